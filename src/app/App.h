@@ -1,0 +1,75 @@
+#pragma once
+// The single application object: the chosen site, the thumbnail options, the
+// watermark settings, the language and its dictionary, and the operations
+// every window uses (questions, preference saving, translation).
+
+#include "app/LanguageDictionary.h"
+#include "platform/Dictionary.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+class App : public QApplication {
+    Q_OBJECT
+public:
+    App(int &argc, char **argv);
+    ~App() override;
+
+    // The accessor: valid from creation to the end of the run.
+    static App *instance();
+
+    // Current site, written only by the site manager's validation.
+    QString PPbase_BaseUrl;
+    QString PPBase_User;
+    QString PPBase_Password; // as typed; memory only, never logged
+    QString PPBase_Directory;
+    qint32 PPBase_TypeSite = 0; // 0 gallery over HTTP, 1 FTP server
+
+    // Thumbnail options (empty until Event_Open).
+    QString PPRedPrefix;
+    QString PPRedTail;
+    QString PPRedDossier;
+    QString PPRedBtRadio;
+
+    // The watermark settings: none until the watermark window's first Valider.
+    std::shared_ptr<platform::Dictionary> PPLacard;
+    // The watermark window activated last (guarded: null once it is gone).
+    QPointer<QWidget> PFenActive;
+
+    QString PPrefLang = QStringLiteral("French");
+    LanguageDictionary DicoLang;
+
+    // The application's long version text: name, a blank, version number.
+    static QString LongVersion();
+    // Shortcut of the Quit menu item.
+    static QString kFileQuitShortcut();
+
+    // The application's open handler: preferences, defaults, dictionary, menus.
+    void Event_Open();
+    // Gathers the current settings into the preference store and writes the file.
+    void MPrefEcritureDaWeb();
+    bool MsgQuitAppli();
+    bool MyMessageBox(const QString &message);
+    bool MTestNewVersion(QString &reply);
+    void LoadDictionnary(const QString &language);
+    QString Dico(const QString &key, const QString &defaultText) const;
+    void ChangeLangage(QWidget *window);
+    void ChangeMenuItemLang(const QString &menuName);
+
+    // How MPrefEcritureDaWeb reaches the main window's single instance
+    // (creating and opening it when none is open). Set by the main window.
+    void setMainWindowAccessor(std::function<QWidget *()> accessor);
+    // How MTestNewVersion fetches and judges the version file. Set by the
+    // update check; without one there is never a newer version.
+    void setVersionCheck(std::function<bool(QString &)> check);
+
+private:
+    std::function<QWidget *()> m_mainWindow;
+    std::function<bool(QString &)> m_versionCheck;
+};

@@ -1,0 +1,47 @@
+#include "app/LanguageDictionary.h"
+
+namespace {
+QString folded(const QString &key)
+{
+    return key.toCaseFolded();
+}
+} // namespace
+
+void LanguageDictionary::addText(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\r'));
+    for (QString line : lines) {
+        // A file saved with CR LF line ends leaves a line feed at the start of
+        // every line after the first: it is not part of the key.
+        if (line.startsWith(QLatin1Char('\n')))
+            line.remove(0, 1);
+        const int first = line.indexOf(QLatin1Char(';'));
+        QString key;
+        QString value;
+        if (first < 0) {
+            key = line;
+        } else {
+            key = line.left(first);
+            const int second = line.indexOf(QLatin1Char(';'), first + 1);
+            value = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
+        }
+        m_texts.insert(folded(key), value);
+    }
+}
+
+void LanguageDictionary::addFileContent(const QByteArray &base64)
+{
+    const QByteArray decoded = QByteArray::fromBase64(base64);
+    addText(QString::fromUtf8(decoded));
+}
+
+bool LanguageDictionary::contains(const QString &key) const
+{
+    return m_texts.contains(folded(key));
+}
+
+QString LanguageDictionary::value(const QString &key, const QString &defaultText) const
+{
+    const auto it = m_texts.constFind(folded(key));
+    return it == m_texts.constEnd() ? defaultText : it.value();
+}

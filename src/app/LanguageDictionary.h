@@ -1,0 +1,23 @@
+#pragma once
+// The texts of one language: key to text, keys compared without regard to case.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+class LanguageDictionary {
+public:
+    // Adds the lines of a dictionary text ("key;text" lines cut at carriage
+    // returns); a later line replaces the text of an equal key.
+    void addText(const QString &text);
+    // Decodes a language file's content (Base64 of UTF-8 text) and adds it.
+    void addFileContent(const QByteArray &base64);
+
+    bool contains(const QString &key) const;
+    QString value(const QString &key, const QString &defaultText) const;
+    int count() const { return int(m_texts.size()); }
+    void clear() { m_texts.clear(); }
+
+private:
+    QHash<QString, QString> m_texts; // folded key -> text
+};

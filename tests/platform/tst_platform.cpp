@@ -1,0 +1,117 @@
+#include "TestSupport.h"
+
+#include "platform/Dictionary.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void numberInText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("plain") << "800" << 800;
+        QTest::newRow("unit after") << "800px" << 800;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("blanks and sign") << "  -15" << -15;
+        QTest::newRow("plus") << "+7" << 7;
+        QTest::newRow("fraction dropped") << "12.9" << 12;
+        QTest::newRow("sign alone") << "-" << 0;
+        QTest::newRow("clamped high") << "99999999999" << 2147483647;
+        QTest::newRow("clamped low") << "-99999999999" << int(-2147483647 - 1);
+    }
+    void numberInText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        QCOMPARE(platform::numberInText(text), expected);
+    }
+
+    void toInt32_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("truncates up") << 2.99 << 2;
+        QTest::newRow("truncates toward zero") << -2.99 << -2;
+        QTest::newRow("narrows to 32 bits") << 4294967297.0 << 1;
+    }
+    void toInt32()
+    {
+        QFETCH(double, x);
+        QFETCH(int, expected);
+        QCOMPARE(platform::toInt32(x), expected);
+    }
+
+    void textEqualsIgnoresCase()
+    {
+        QVERIFY(platform::textEquals("PPRedPrefix", "ppredprefix"));
+        QVERIFY(platform::textEquals("Été", "éTÉ"));
+        QVERIFY(!platform::textEquals("a", "b"));
+    }
+
+    void dictionaryKeepsOrderAndSpelling()
+    {
+        platform::Dictionary d;
+        d.setValue("Rigth", true);
+        d.setValue("Caption", "x");
+        d.setValue("rigth", false);
+        QCOMPARE(d.keys(), QStringList({"Rigth", "Caption"}));
+        QCOMPARE(d.value("RIGTH").toBool(), false);
+        QVERIFY(!d.value("missing").isValid());
+    }
+
+    void dataFolderIsOwnerOnlyInUserData()
+    {
+        QVERIFY(platform::dataFolder().startsWith(mvtest::homeFolder()));
+        QVERIFY(platform::ensureDataFolder());
+        const auto perms = QFileInfo(platform::dataFolder()).permissions();
+        QVERIFY(perms & QFileDevice::ReadOwner);
+        QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+    }
+
+    void atomicWriteKeepsOldFileOnFailure()
+    {
+        const QString dir = mvtest::homeFolder() + "/atomic";
+        QDir().mkpath(dir);
+        const QString path = dir + "/f.txt";
+        QVERIFY(platform::writeFileAtomically(path, "old", platform::FileAccess::OwnerOnly));
+        QVERIFY(!(QFileInfo(path).permissions() & QFileDevice::ReadOther));
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QString error;
+        const bool ok = platform::writeFileAtomically(path, "new", platform::FileAccess::Default, &error);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (ok)
+            QSKIP("running with rights that ignore folder permissions");
+        QVERIFY(!error.isEmpty());
+        QByteArray content;
+        QVERIFY(platform::readWholeFile(path, content));
+        QCOMPARE(content, QByteArray("old"));
+    }
+
+    void emptyFolderFollowsNoLink()
+    {
+        const QString outside = mvtest::homeFolder() + "/outside";
+        const QString work = mvtest::homeFolder() + "/work";
+        QDir().mkpath(outside);
+        QDir().mkpath(work + "/sub/deeper");
+        QFile(outside + "/keep.txt").open(QIODevice::WriteOnly);
+        QFile(work + "/a.jpg").open(QIODevice::WriteOnly);
+        QFile(work + "/sub/deeper/b.jpg").open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(outside, work + "/link"));
+        QVERIFY(platform::emptyFolder(work));
+        QVERIFY(QDir(work).exists());
+        QVERIFY(QDir(work).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(QFile::exists(outside + "/keep.txt"));
+    }
+};
+
+MV_TEST_MAIN(TestPlatform)
+#include "tst_platform.moc"

@@ -1,0 +1,124 @@
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <memory>
+
+namespace mvtest {
+
+namespace {
+RecordingDialogs *g_dialogs = nullptr;
+QString g_home;
+
+template <typename T, typename Q>
+T take(Q &queue, T fallback)
+{
+    return queue.isEmpty() ? fallback : queue.dequeue();
+}
+} // namespace
+
+platform::MessageAnswer RecordingDialogs::message(const platform::MessageRequest &request)
+{
+    messages << request;
+    return take(messageAnswers, fallbackAnswer);
+}
+
+QStringList RecordingDialogs::openFiles(const platform::OpenFilesRequest &request)
+{
+    openRequests << request;
+    return take(openAnswers, QStringList());
+}
+
+QString RecordingDialogs::saveFile(const platform::SaveFileRequest &request)
+{
+    saveRequests << request;
+    return take(saveAnswers, QString());
+}
+
+QString RecordingDialogs::folder(const platform::FolderRequest &request)
+{
+    folderRequests << request;
+    return take(folderAnswers, QString());
+}
+
+QStringList RecordingDialogs::messageTexts() const
+{
+    QStringList out;
+    for (const auto &m : messages)
+        out << m.text;
+    return out;
+}
+
+void RecordingDialogs::reset()
+{
+    messages.clear();
+    openRequests.clear();
+    saveRequests.clear();
+    folderRequests.clear();
+    messageAnswers.clear();
+    openAnswers.clear();
+    saveAnswers.clear();
+    folderAnswers.clear();
+    fallbackAnswer = platform::MessageAnswer::Action;
+}
+
+RecordingDialogs &dialogs()
+{
+    return *g_dialogs;
+}
+
+QString homeFolder()
+{
+    return g_home;
+}
+
+void resetHome()
+{
+    platform::emptyFolder(g_home);
+    for (const char *sub : {".local/share", ".config", ".cache", "Desktop"})
+        QDir().mkpath(g_home + QLatin1Char('/') + QLatin1String(sub));
+}
+
+QString sourceFolder()
+{
+    return qEnvironmentVariable("MV_TEST_SOURCE_DIR");
+}
+
+int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/mvtest-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    g_home = home.path();
+    const QByteArray h = g_home.toUtf8();
+    qputenv("HOME", h);
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("XDG_CACHE_HOME", h + "/.cache");
+    qputenv("XDG_DATA_DIRS", h + "/.local/share-system");
+    qputenv("XDG_CONFIG_DIRS", h + "/.config-system");
+    qunsetenv("XDG_DESKTOP_DIR");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    resetHome();
+
+    App app(argc, argv);
+    RecordingDialogs recorder;
+    g_dialogs = &recorder;
+    platform::setDialogPresenter(&recorder);
+
+    std::unique_ptr<QObject> test(makeTest());
+    const int rc = QTest::qExec(test.get(), argc, argv);
+    test.reset();
+    platform::setDialogPresenter(nullptr);
+    g_dialogs = nullptr;
+    return rc;
+}
+
+} // namespace mvtest

@@ -1,0 +1,59 @@
+#pragma once
+// Shared by every test program: each test runs with its own temporary HOME and
+// XDG folders, a real application object, and dialogs that answer from a
+// queue and record what they were asked instead of blocking.
+
+#include "platform/Dialogs.h"
+
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace mvtest {
+
+class RecordingDialogs final : public platform::DialogPresenter {
+public:
+    QList<platform::MessageRequest> messages;
+    QList<platform::OpenFilesRequest> openRequests;
+    QList<platform::SaveFileRequest> saveRequests;
+    QList<platform::FolderRequest> folderRequests;
+
+    // Answers given in order; once a queue is empty the fallback answers.
+    QQueue<platform::MessageAnswer> messageAnswers;
+    platform::MessageAnswer fallbackAnswer = platform::MessageAnswer::Action;
+    QQueue<QStringList> openAnswers;
+    QQueue<QString> saveAnswers;
+    QQueue<QString> folderAnswers;
+
+    platform::MessageAnswer message(const platform::MessageRequest &request) override;
+    QStringList openFiles(const platform::OpenFilesRequest &request) override;
+    QString saveFile(const platform::SaveFileRequest &request) override;
+    QString folder(const platform::FolderRequest &request) override;
+
+    QStringList messageTexts() const;
+    void reset();
+};
+
+// The recorder installed for the running test program.
+RecordingDialogs &dialogs();
+
+// The test's own home folder (HOME); XDG folders are inside it.
+QString homeFolder();
+// Removes everything from the home folder, so a test starts afresh.
+void resetHome();
+// The project's source folder, for fixtures kept beside the tests.
+QString sourceFolder();
+
+int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest);
+
+} // namespace mvtest
+
+#define MV_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char **argv)                                                       \
+    {                                                                                     \
+        return mvtest::runTests(argc, argv, [] { return new TestClass; });                \
+    }

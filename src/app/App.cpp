@@ -1,12 +1,99 @@
 #include "app/App.h"
 
+#include "app/FichierPreference.h"
+#include "app/MenuImage.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace {
+
+const QString kNil = QStringLiteral("NIL");
+
+QStringList rowsOf(const QString &initialValue)
+{
+    QString text = initialValue;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+// Replaces the rows a combo box or list got from its initial value, when they
+// are still in place; rows added afterwards by code stay.
+template <typename RowCount, typename RowText, typename Remove, typename Insert>
+void replaceInitialRows(const QStringList &oldRows, const QStringList &newRows, RowCount count,
+                        RowText text, Remove remove, Insert insert)
+{
+    if (count() < oldRows.size())
+        return;
+    for (int i = 0; i < oldRows.size(); ++i)
+        if (text(i) != oldRows.at(i))
+            return;
+    for (int i = int(oldRows.size()) - 1; i >= 0; --i)
+        remove(i);
+    for (int i = 0; i < newRows.size(); ++i)
+        insert(i, newRows.at(i));
+}
+
+void translateInitialValue(App *app, QWidget *control, const QString &key)
+{
+    const QVariant current = control->property("initialValue");
+    if (!current.isValid())
+        return;
+    const QString before = current.toString();
+    const QString after = app->Dico(key, before);
+    if (after == before)
+        return;
+    const bool ownSetter = control->metaObject()->indexOfProperty("initialValue") >= 0;
+    control->setProperty("initialValue", after);
+    if (ownSetter)
+        return;
+    const QStringList oldRows = rowsOf(before);
+    const QStringList newRows = rowsOf(after);
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        const QSignalBlocker block(combo);
+        const int index = combo->currentIndex();
+        replaceInitialRows(
+            oldRows, newRows, [&] { return combo->count(); },
+            [&](int i) { return combo->itemText(i); }, [&](int i) { combo->removeItem(i); },
+            [&](int i, const QString &t) { combo->insertItem(i, t); });
+        combo->setCurrentIndex(index < combo->count() ? index : -1);
+    } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+        const QSignalBlocker block(list);
+        replaceInitialRows(
+            oldRows, newRows, [&] { return list->count(); },
+            [&](int i) { return list->item(i)->text(); }, [&](int i) { delete list->takeItem(i); },
+            [&](int i, const QString &t) { list->insertItem(i, t); });
+    }
+}
+
+bool unsafeLanguageName(const QString &name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+           || name.contains(QStringLiteral(".."));
+}
+
+} // namespace
 
 App::App(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("MirvaneMac"));
     setApplicationDisplayName(QStringLiteral("MirvaneMac"));
+    setApplicationVersion(LongVersion().section(QLatin1Char(' '), 1));
 }
 
 App::~App() = default;
@@ -26,8 +113,74 @@ QString App::kFileQuitShortcut()
     return QStringLiteral("Cmd+Q");
 }
 
-void App::Event_Open() {}
-void App::MPrefEcritureDaWeb() {}
+void App::Event_Open()
+{
+    DicoLang.clear();
+    FichierPreference::PrefLecture();
+
+    PPRedPrefix = FichierPreference::PrefItemLecture(QStringLiteral("PPRedPrefix"), kNil);
+    PPRedTail = FichierPreference::PrefItemLecture(QStringLiteral("PPRedTail"), kNil);
+    PPRedDossier = FichierPreference::PrefItemLecture(QStringLiteral("PPRedDossier"), kNil);
+    PPRedBtRadio = FichierPreference::PrefItemLecture(QStringLiteral("PPRedBtRadio"), kNil);
+    PPrefLang = FichierPreference::PrefItemLecture(QStringLiteral("PPRefLang"), kNil);
+
+    // Without a stored prefix the four thumbnail options start afresh; a
+    // damaged file that lacks one of the others gives that one its default.
+    const bool fresh = platform::textEquals(PPRedPrefix, kNil);
+    auto withDefault = [&](QString &option, const char *fallback) {
+        if (fresh || platform::textEquals(option, kNil))
+            option = QString::fromUtf8(fallback);
+    };
+    withDefault(PPRedPrefix, "TN-");
+    withDefault(PPRedTail, "128");
+    withDefault(PPRedDossier, "thumbnail");
+    withDefault(PPRedBtRadio, "1");
+
+    if (platform::textEquals(PPrefLang, kNil))
+        PPrefLang = QStringLiteral("French");
+
+    LoadDictionnary(PPrefLang);
+    ChangeMenuItemLang(QStringLiteral("MnFile"));
+    ChangeMenuItemLang(QStringLiteral("MnEdit"));
+    ChangeMenuItemLang(QStringLiteral("MnAide"));
+}
+
+void App::MPrefEcritureDaWeb()
+{
+    using namespace FichierPreference;
+    PrefItemEcriture(QStringLiteral("PPRedPrefix"), PPRedPrefix);
+    PrefItemEcriture(QStringLiteral("PPRedTail"), PPRedTail);
+    PrefItemEcriture(QStringLiteral("PPRedDossier"), PPRedDossier);
+    PrefItemEcriture(QStringLiteral("PPRedBtRadio"), PPRedBtRadio);
+
+    if (QWidget *window = m_mainWindow ? m_mainWindow() : nullptr) {
+        auto check = [&](const char *key, const char *name) {
+            if (auto *box = window->findChild<QAbstractButton *>(QLatin1String(name)))
+                PrefItemEcriture(QLatin1String(key), MBool2Text(box->isChecked()));
+        };
+        auto text = [&](const char *key, const char *name) {
+            if (auto *combo = window->findChild<QComboBox *>(QLatin1String(name)))
+                PrefItemEcriture(QLatin1String(key), combo->currentText());
+        };
+        check("PPWImgBtCadre", "CheckCadre");
+        check("PPWImgBtBord", "CheckBordure");
+        check("PPWImgBtOmbre", "CheckOmbre");
+        text("PPWImgChTailCadre", "ChTailCadre");
+        if (auto *colour = window->findChild<QComboBox *>(QStringLiteral("ChCouleurCadre")))
+            PrefItemEcriture(QStringLiteral("PPWImgChCoulCadre"), MInteger2Text(colour->currentIndex()));
+        check("PPWImgBtSansModif", "CheckSansModif");
+        text("PPWImgChTail", "ChTail");
+        check("PPWImgBtLargHaut", "RadioLargHaut");
+        check("PPWImgBtLargeur", "RadioLargeur");
+        check("PPWImgBtHauteur", "RadioHauteur");
+    }
+
+    QString error;
+    if (!PrefEcriture(&error))
+        platform::msgBox(Dico(QStringLiteral("KErrSauvPref"),
+                              QStringLiteral("Les préférences n'ont pas pu être enregistrées : "))
+                         + error);
+}
 
 bool App::MsgQuitAppli()
 {
@@ -50,15 +203,75 @@ bool App::MTestNewVersion(QString &reply)
     return m_versionCheck ? m_versionCheck(reply) : false;
 }
 
-void App::LoadDictionnary(const QString &) {}
+void App::LoadDictionnary(const QString &language)
+{
+    QByteArray content;
+    const QString path = platform::dataFolder() + QStringLiteral("/MirvaneMac_") + language
+                         + QStringLiteral(".lng");
+    if (unsafeLanguageName(language) || !platform::readWholeFile(path, content)) {
+        platform::msgBox(Dico(QStringLiteral("KErrLectDic"), QStringLiteral("Erreur Lecture Dictionnaire")));
+        return;
+    }
+    DicoLang.addFileContent(content);
+}
 
 QString App::Dico(const QString &key, const QString &defaultText) const
 {
     return DicoLang.value(key, defaultText);
 }
 
-void App::ChangeLangage(QWidget *) {}
-void App::ChangeMenuItemLang(const QString &) {}
+void App::ChangeLangage(QWidget *window)
+{
+    if (!window)
+        return;
+    const QList<QWidget *> controls = window->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        const QString name = control->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        const QString key = QStringLiteral("K") + name;
+        const QString helpKey = QStringLiteral("KHelp") + name;
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            label->setText(Dico(key, label->text()));
+        } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+            group->setTitle(Dico(key, group->title()));
+        } else if (auto *push = qobject_cast<QPushButton *>(control)) {
+            push->setText(Dico(key, push->text()));
+            push->setToolTip(Dico(helpKey, push->toolTip()));
+        } else if (auto *field = qobject_cast<QLineEdit *>(control)) {
+            field->setToolTip(Dico(helpKey, field->toolTip()));
+        } else if (qobject_cast<QAbstractItemView *>(control)) {
+            translateInitialValue(this, control, key);
+        } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+            check->setText(Dico(key, check->text()));
+        } else if (qobject_cast<QComboBox *>(control)) {
+            translateInitialValue(this, control, key);
+        } else if (auto *bevel = qobject_cast<QToolButton *>(control)) {
+            bevel->setText(Dico(key, bevel->text()));
+        } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+            radio->setText(Dico(key, radio->text()));
+        }
+    }
+}
+
+void App::ChangeMenuItemLang(const QString &menuName)
+{
+    MenuDef *menu = MenuImage::instance().menu(menuName);
+    if (!menu)
+        return;
+    menu->title = Dico(QStringLiteral("K") + menu->name, menu->title);
+    for (MenuItemDef &item : menu->items) {
+        const QString t = Dico(QStringLiteral("K") + item.name, item.text);
+        const int amp = t.indexOf(QLatin1Char('&'));
+        if (amp < 0) {
+            item.text = t;
+        } else {
+            item.text = t.left(amp) + t.mid(amp + 1);
+            item.shortcut = t.mid(amp + 1, 1);
+        }
+    }
+    MenuImage::instance().refresh(menuName);
+}
 
 void App::setMainWindowAccessor(std::function<QWidget *()> accessor)
 {

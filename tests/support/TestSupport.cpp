@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +105,10 @@ int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest)
     qputenv("XDG_DATA_DIRS", h + "/.local/share-system");
     qputenv("XDG_CONFIG_DIRS", h + "/.config-system");
     qunsetenv("XDG_DESKTOP_DIR");
+    QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/mvtest-run-XXXXXX"));
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     resetHome();

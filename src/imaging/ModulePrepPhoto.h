@@ -1,0 +1,74 @@
+#pragma once
+// Image preparation: resize onto a white canvas with frame, border lines and
+// shadow, rotation by whole degrees, and the shared settings of the
+// preparation (frame flags and size, frame colour, working folder).
+//
+// Every caller sets the frame settings with MReglagCadre immediately before
+// its MTraitImage; nothing that could let another caller run may come between
+// the two, since the settings are shared module variables.
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+namespace ModulePrepPhoto {
+
+// The frame is on.
+inline bool PTopCadre = false;
+// The border lines are on (drawn only with the frame).
+inline bool PTopBordure = false;
+// The shadow is on (drawn only with the frame).
+inline bool PTopOmbre = false;
+// Frame width in pixels.
+inline qint32 PTailleCadre = 15;
+// Colour of the frame bands, 0xRRGGBB (any alpha byte is ignored). Set only by
+// the main window's frame-colour choice; the transfers use the last chosen.
+inline QRgb PCouleurCadre = 0xFFFFFF;
+// The working folder for prepared JPEG files; empty until a transfer window
+// has set it, then kept for the rest of the run.
+inline QString PChildRep;
+
+// Stores the frame settings used by the next MTraitImage.
+void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize);
+
+// Where the picture goes on the prepared canvas: at (frame, frame), width x
+// height; the canvas adds 2 x frame + shadow to each side of the picture.
+struct Layout {
+    qint32 frame = 0;  // frame width used (T)
+    qint32 shadow = 0; // room left for the shadow (E): 0 or 2
+    qint32 width = 0;  // size of the picture inside the frame (w, h)
+    qint32 height = 0;
+    QSize picture() const { return {width, height}; }
+};
+
+// The layout MTraitImage gives a source of the given size, from the current
+// frame settings. A size below 8 means no limit. The limited side of the
+// canvas comes out at the requested size; no side of the picture ever grows.
+Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
+                    bool noFrame);
+
+// A new 32-bit RGB picture: the source scaled (by averaging) into the layout
+// above on a white canvas, with the frame bands, border lines and shadow when
+// the frame is on and noFrame is false. A null source gives a null picture; so
+// does a canvas too large to allocate.
+QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
+                   bool byWidth, bool noFrame);
+
+// Draws an already laid-out preparation: `source` is scaled into the layout's
+// picture rectangle unless it already has that size. MTraitImage is
+// MCalculCadre followed by this; the file preparation uses it with a picture
+// decoded at reduced size.
+QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame);
+
+// A new 32-bit RGB picture turned by `degrees` (clockwise for positive
+// angles) around its centre. The canvas keeps the source's size for 0 and
+// 180 and swaps width and height for every other angle; it is white where the
+// turned picture does not reach. A null source gives a null picture.
+QImage mRotate(const QImage &source, qint32 degrees);
+
+// "Oui" gives true, "Non" false (letter case ignored), anything else the default.
+bool MText2Bool(const QString &text, bool defaultValue);
+
+} // namespace ModulePrepPhoto

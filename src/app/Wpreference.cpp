@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -49,7 +50,9 @@ Wpreference::Wpreference()
     PopLang = new QComboBox(GrpLang);
     PopLang->setObjectName(QStringLiteral("PopLang"));
     PopLang->setGeometry(35 - 23, 51 - 25, 231, 24);
-    PopLang->setFont(font());
+    QFont regular = QApplication::font();
+    regular.setBold(false); // explicitly, so the group's bold is not inherited
+    PopLang->setFont(regular);
     PopLang->setProperty("initialValue", QString());
 
     BtnSortir = new QPushButton(QStringLiteral("Sortir"), this);

@@ -1,5 +1,6 @@
 #include "imaging/ModulePrepPhoto.h"
 
+#include "imaging/PhotoFiles.h"
 #include "platform/Text.h"
 
 #include <QColor>
@@ -175,6 +176,19 @@ QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHei
     return MDessineCadre(source, MCalculCadre(source.size(), size, byMaxSide, byHeight, byWidth,
                                               noFrame),
                          noFrame);
+}
+
+QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
+                     bool byWidth, bool noFrame, QString *error)
+{
+    const QSize stored = PhotoFiles::photoSize(path);
+    if (!stored.isValid()) {
+        const QImage whole = PhotoFiles::readPhoto(path, error);
+        return MTraitImage(whole, size, byMaxSide, byHeight, byWidth, noFrame);
+    }
+    const Layout layout = MCalculCadre(stored, size, byMaxSide, byHeight, byWidth, noFrame);
+    const QImage source = PhotoFiles::readPhotoScaled(path, layout.picture(), error);
+    return MDessineCadre(source, layout, noFrame);
 }
 
 QImage mRotate(const QImage &source, qint32 degrees)

@@ -56,6 +56,13 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame);
 
+// MTraitImage on the picture stored in a file, decoding it straight at the
+// size it gets inside the frame: the same layout and the same averaging, far
+// faster and lighter for large JPEG photos. A file that cannot be read gives a
+// null picture and, when given, sets *error.
+QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
+                     bool byWidth, bool noFrame, QString *error = nullptr);
+
 // Draws an already laid-out preparation: `source` is scaled into the layout's
 // picture rectangle unless it already has that size. MTraitImage is
 // MCalculCadre followed by this; the file preparation uses it with a picture

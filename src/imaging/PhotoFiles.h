@@ -1,0 +1,43 @@
+#pragma once
+// Reading photos and writing prepared pictures as JPEG files.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QImageReader;
+
+namespace PhotoFiles {
+
+// Qt's image allocation limit while the program reads photos, in megabytes.
+// The default of 256 MB refuses photos above about 67 megapixels.
+constexpr int kAllocationLimitMB = 2048;
+
+// Sets up a reader for a photo: the picture is used as stored (no automatic
+// rotation from its orientation tag) and large photos are allowed.
+void prepareReader(QImageReader &reader);
+
+// Reads a picture file as stored. On failure returns a null picture and,
+// when given, sets *error to a readable text naming the file and the cause.
+QImage readPhoto(const QString &path, QString *error = nullptr);
+
+// Reads a picture file decoded straight at `size` (JPEG files are decoded at
+// a reduced scale, then averaged down), as readPhoto followed by an
+// averaging resize would give. An invalid or larger size reads it whole.
+QImage readPhotoScaled(const QString &path, QSize size, QString *error = nullptr);
+
+// The stored size of a picture file without decoding it; invalid when the
+// file cannot be read as a picture.
+QSize photoSize(const QString &path);
+
+// A JPEG quality on the 0..1024 scale of the program's settings mapped onto
+// Qt's 0..100 (out-of-range values are clamped).
+int jpegQuality(int quality1024);
+
+// Writes `image` as a JPEG file of the given quality (0..1024). The file is
+// replaced only once it is completely written. False on any failure (no
+// picture, folder missing or unwritable, disk full), with *error set.
+bool writeJpeg(const QImage &image, const QString &path, int quality1024,
+               QString *error = nullptr);
+
+} // namespace PhotoFiles

@@ -1,0 +1,199 @@
+#include "imaging/WatermarkRendering.h"
+
+#include "imaging/ModulePrepPhoto.h"
+#include "platform/Text.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace WatermarkRendering {
+
+namespace {
+
+// Sides beyond this are not drawn (QImage cannot hold them anyway).
+constexpr qint64 kMaxSide = 32767;
+
+QString textOf(const platform::Dictionary &s, const char *key)
+{
+    return s.value(QLatin1String(key)).toString();
+}
+
+qint32 intOf(const platform::Dictionary &s, const char *key)
+{
+    const QVariant v = s.value(QLatin1String(key));
+    if (v.typeId() == QMetaType::QString)
+        return platform::numberInText(v.toString());
+    return platform::toInt32(v.toDouble());
+}
+
+bool boolOf(const platform::Dictionary &s, const char *key)
+{
+    const QVariant v = s.value(QLatin1String(key));
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        return ModulePrepPhoto::MText2Bool(t, platform::textEquals(t, QStringLiteral("true")));
+    }
+    return v.toBool();
+}
+
+QColor colourOf(const platform::Dictionary &s, const char *key)
+{
+    const QVariant v = s.value(QLatin1String(key));
+    if (v.typeId() == QMetaType::QColor)
+        return v.value<QColor>();
+    if (v.typeId() == QMetaType::QString) {
+        QString t = v.toString().trimmed();
+        if (t.startsWith(QLatin1String("&h"), Qt::CaseInsensitive))
+            t = t.mid(2);
+        else if (t.startsWith(QLatin1Char('#')))
+            t = t.mid(1);
+        return QColor::fromRgb(QRgb(t.toUInt(nullptr, 16)));
+    }
+    return QColor::fromRgb(QRgb(v.toUInt()));
+}
+
+QFont fontOf(const platform::Dictionary &s)
+{
+    return captionFont(textOf(s, "textfont"), intOf(s, "textsize"), intOf(s, "fontsize"),
+                       boolOf(s, "bold"), boolOf(s, "underline"), boolOf(s, "italic"));
+}
+
+// A picture of the same kind as the marks, to measure text on.
+const QImage &measuringPicture()
+{
+    static const QImage picture = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        return img;
+    }();
+    return picture;
+}
+
+} // namespace
+
+QFont captionFont(const QString &family, int textSize, int fontSize, bool bold, bool underline,
+                  bool italic)
+{
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamily(family);
+    if (textSize > 0)
+        font.setPixelSize(textSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    font.setItalic(italic);
+    if (fontSize > 0)
+        font.setPixelSize(fontSize);
+    // The mask turns grey levels into transparency: one level per pixel.
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
+    return font;
+}
+
+QSize measureCaption(const QString &caption, const QFont &font)
+{
+    QFont f = font;
+    f.setStyleStrategy(QFont::NoSubpixelAntialias);
+    const QFontMetrics metrics(f, &measuringPicture());
+    const QRect ink = metrics.boundingRect(caption);
+    const int width = caption.isEmpty()
+                          ? 0
+                          : std::max(metrics.horizontalAdvance(caption), ink.right() + 1);
+    return {width, metrics.height()};
+}
+
+QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int> selectedWidth)
+{
+    if (!settings)
+        return {};
+    const platform::Dictionary &s = *settings;
+    const qint32 textWidth = intOf(s, "TextWidth");
+    const qint32 textHeight = intOf(s, "TextHeight");
+    const qint32 textSize = intOf(s, "textsize");
+
+    qint64 w = qint64(textWidth) + 10;
+    const qint64 h = qint64(textHeight) + 4;
+    if (selectedWidth && *selectedWidth < w)
+        w = qint64(*selectedWidth) - 10;
+    if (h < 1 || w < 1)
+        return {};
+    if (w > kMaxSide || h > kMaxSide)
+        return {};
+
+    const QString caption = textOf(s, "Caption");
+    const QColor colour = colourOf(s, "tcolor");
+    const QFont font = fontOf(s);
+    const QPointF start(5, platform::toInt32(double(h) - (double(textHeight) - textSize)));
+
+    // The mark carries the caption in its colour; its ground is that colour
+    // too, so the text's soft edges never take another colour.
+    QImage mark(int(w), int(h), QImage::Format_RGB32);
+    mark.fill(colour);
+    {
+        QPainter p(&mark);
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(start, caption);
+    }
+    // The mask: the same caption in black on white; black lets the mark through.
+    QImage mask(int(w), int(h), QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    {
+        QPainter p(&mask);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(start, caption);
+    }
+
+    QImage out(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        const QRgb *m = reinterpret_cast<const QRgb *>(mark.constScanLine(y));
+        const QRgb *k = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int alpha = 255 - qGray(k[x]);
+            o[x] = qPremultiply(qRgba(qRed(m[x]), qGreen(m[x]), qBlue(m[x]), alpha));
+        }
+    }
+    return out;
+}
+
+QImage MakeImgWatermark(const platform::Dictionary *settings, const QImage &selected)
+{
+    return MakeImgWatermark(settings, selected.isNull() ? std::nullopt
+                                                        : std::optional<int>(selected.width()));
+}
+
+qint32 RetPosXWatermark(const platform::Dictionary *settings, const QImage &target)
+{
+    if (!settings)
+        return 0;
+    if (boolOf(*settings, "Left"))
+        return 0;
+    if (boolOf(*settings, "XCenter"))
+        return platform::toInt32(target.width() / 2.0);
+    return platform::toInt32(double(target.width()) - intOf(*settings, "TextWidth") - 2);
+}
+
+qint32 RetPosYWatermark(const platform::Dictionary *settings, const QImage &target)
+{
+    if (!settings)
+        return 0;
+    if (boolOf(*settings, "Top"))
+        return 0;
+    if (boolOf(*settings, "CenterY"))
+        return platform::toInt32(target.height() / 2.0);
+    return platform::toInt32(double(target.height()) - intOf(*settings, "TextHeight") - 2);
+}
+
+void drawWatermark(QImage &target, const QImage &mark, int x, int y)
+{
+    if (target.isNull() || mark.isNull())
+        return;
+    QPainter p(&target);
+    p.drawImage(x, y, mark);
+}
+
+} // namespace WatermarkRendering

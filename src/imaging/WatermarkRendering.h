@@ -1,0 +1,57 @@
+#pragma once
+// The text watermark: a small picture holding one line of text whose
+// transparency lets only the text through, and its place on a picture.
+//
+// The settings are the watermark window's dictionary (App::PPLacard), read by
+// key without regard to case:
+//   Caption (text), tcolor (QColor, or 0xRRGGBB as a number or "&hRRGGBB" /
+//   "#RRGGBB" text), textfont (font family), textsize and FontSize (text
+//   sizes in pixels; FontSize is the one drawn), bold, underline, italic,
+//   Left, XCenter, Top, CenterY (bool, or "Oui"/"Non"), TextWidth and
+//   TextHeight (the caption's measured width and line height in pixels).
+// A null settings pointer means the window was never validated: no mark.
+
+#include "platform/Dictionary.h"
+
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace WatermarkRendering {
+
+// The mark for the current settings, or a null picture when there are no
+// settings or the mark would be less than a pixel wide or high. The mark is
+// TextWidth + 10 by TextHeight + 4 pixels, narrowed to the selected picture's
+// width - 10 when that picture is narrower; no selected width, no limit.
+// The caption starts 5 pixels from the left, its baseline textsize + 4 below
+// the top. The result is premultiplied ARGB: opaque on the text only.
+QImage MakeImgWatermark(const platform::Dictionary *settings,
+                        std::optional<int> selectedWidth = std::nullopt);
+// The same with the selected picture itself; a null picture sets no limit.
+QImage MakeImgWatermark(const platform::Dictionary *settings, const QImage &selected);
+
+// The x and y of the mark's top-left corner on `target`: left, middle or
+// right edge (target width - TextWidth - 2), top, middle or bottom edge
+// (target height - TextHeight - 2). 0 without settings.
+qint32 RetPosXWatermark(const platform::Dictionary *settings, const QImage &target);
+qint32 RetPosYWatermark(const platform::Dictionary *settings, const QImage &target);
+
+// Draws the mark on `target` with its top-left corner at (x, y), at its own
+// size; only the text shows.
+void drawWatermark(QImage &target, const QImage &mark, int x, int y);
+
+// The caption's font: the family, the size textsize, the styles, then the
+// size FontSize, sizes in pixels (a size of 0 or less is left out).
+QFont captionFont(const QString &family, int textSize, int fontSize, bool bold, bool underline,
+                  bool italic);
+// The caption measured as the mark draws it (same font, styles included, on
+// the same kind of picture): width in pixels covering every drawn column,
+// and the height of a line. The watermark window stores these as TextWidth
+// and TextHeight, so a bold or italic caption is never cut.
+QSize measureCaption(const QString &caption, const QFont &font);
+
+} // namespace WatermarkRendering

@@ -1,0 +1,252 @@
+#include "TestSupport.h"
+
+#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoFiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace PhotoFiles;
+
+namespace {
+
+// A photo-like picture: smooth gradients with coarse low-contrast squares.
+QImage scene(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(x * 255 / w, y * 255 / h, ((x / 32 + y / 32) % 2) ? 160 : 100);
+    }
+    return img;
+}
+
+QByteArray jpegBytes(const QImage &img, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+// A JPEG whose EXIF orientation tag says "turn 90 degrees to show".
+QByteArray withOrientationTag(const QByteArray &jpeg)
+{
+    QByteArray tiff;
+    tiff.append("MM\x00\x2a\x00\x00\x00\x08", 8); // big-endian header, IFD at 8
+    tiff.append("\x00\x01", 2);                  // one entry
+    tiff.append("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12); // Orientation = 6
+    tiff.append("\x00\x00\x00\x00", 4);          // no next IFD
+    QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = app1.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(app1);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                   + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestPhotoFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::newRow("missing") << "missing.jpg" << QByteArray();
+        QTest::newRow("not a picture") << "notes.jpg" << QByteArray("just some text\n");
+        QTest::newRow("truncated header") << "cut.jpg" << QByteArray("\xFF\xD8\xFF", 3);
+    }
+    void unreadableFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        if (!content.isEmpty())
+            QVERIFY(writeBytes(path(name), content));
+        QString error;
+        QVERIFY(readPhoto(path(name), &error).isNull());
+        QVERIFY2(error.contains(name), qPrintable(error));
+        error.clear();
+        QVERIFY(readPhotoScaled(path(name), QSize(10, 10), &error).isNull());
+        QVERIFY(!error.isEmpty());
+        error.clear();
+        QVERIFY(ModulePrepPhoto::MTraitFichier(path(name), 100, true, false, false, false, &error)
+                    .isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
+    void orientationTagIgnored()
+    {
+        const QString file = path("turned.jpg");
+        QVERIFY(writeBytes(file, withOrientationTag(jpegBytes(scene(40, 20)))));
+        QImageReader turning(file);
+        turning.setAutoTransform(true);
+        QCOMPARE(turning.read().size(), QSize(20, 40)); // the tag is there
+        QCOMPARE(readPhoto(file).size(), QSize(40, 20));
+        QCOMPARE(photoSize(file), QSize(40, 20));
+    }
+
+    // 8200 x 8200 decodes to 269 MB, over Qt's default 256 MB limit.
+    void largePhotoLoads()
+    {
+        QImage big(8200, 8200, QImage::Format_Indexed8);
+        big.setColorTable({qRgb(200, 30, 30), qRgb(30, 200, 30)});
+        big.fill(0);
+        const QString file = path("big.jpg");
+        QVERIFY(big.save(file, "JPEG", 50));
+        big = QImage();
+
+        if (QImageReader::allocationLimit() == 256) {
+            QImageReader plain(file);
+            QVERIFY(plain.read().isNull());
+        }
+        QString error;
+        const QImage photo = readPhoto(file, &error);
+        QVERIFY2(!photo.isNull(), qPrintable(error));
+        QCOMPARE(photo.size(), QSize(8200, 8200));
+    }
+
+    void quality_data()
+    {
+        QTest::addColumn<int>("q1024");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("256") << 256 << 25;
+        QTest::newRow("512") << 512 << 50;
+        QTest::newRow("768") << 768 << 75;
+        QTest::newRow("1024") << 1024 << 100;
+        QTest::newRow("slider 33") << 337 << 33;
+        QTest::newRow("slider 1") << 10 << 1;
+        QTest::newRow("below range") << -5 << 0;
+        QTest::newRow("above range") << 5000 << 100;
+    }
+    void quality()
+    {
+        QFETCH(int, q1024);
+        QFETCH(int, expected);
+        QCOMPARE(jpegQuality(q1024), expected);
+    }
+
+    void writeAndReadBack()
+    {
+        const QImage img = scene(300, 200);
+        const QString best = path("best.jpg"), small = path("small.jpg");
+        QString error;
+        QVERIFY2(writeJpeg(img, best, 1024, &error), qPrintable(error));
+        QVERIFY2(writeJpeg(img, small, 102, &error), qPrintable(error));
+        QVERIFY(QFileInfo(small).size() < QFileInfo(best).size() / 2);
+        const QImage back = readPhoto(best);
+        QCOMPARE(back.size(), img.size());
+        QVERIFY(meanDifference(back.convertToFormat(QImage::Format_RGB32), img) < 2.0);
+        QCOMPARE(QImageReader(best).format(), QByteArray("jpeg"));
+    }
+
+    void writeFailures_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("nullImage");
+        QTest::newRow("no picture") << "ok.jpg" << true;
+        QTest::newRow("folder missing") << "no/such/folder/out.jpg" << false;
+        QTest::newRow("folder is a file") << "plain.txt/out.jpg" << false;
+    }
+    void writeFailures()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, nullImage);
+        QVERIFY(writeBytes(path("plain.txt"), "x"));
+        QString error;
+        QVERIFY(!writeJpeg(nullImage ? QImage() : scene(20, 20), path(target), 800, &error));
+        QVERIFY2(!error.isEmpty(), "a failure must say why");
+        QVERIFY(!QFile::exists(path(target)));
+    }
+
+    // A failed write leaves the earlier file as it was.
+    void failedWriteKeepsOldFile()
+    {
+        const QString file = path("kept.jpg");
+        QVERIFY(writeJpeg(scene(30, 30), file, 1024));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(!writeJpeg(QImage(), file, 1024));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // Preparing from the file gives the layout of MTraitImage on the whole
+    // photo and practically the same pixels.
+    void fileMatchesMemory_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("frame");
+        QTest::newRow("web size with frame") << QSize(1203, 802) << 300 << true;
+        QTest::newRow("thumbnail") << QSize(1200, 800) << 64 << false;
+        QTest::newRow("no reduction") << QSize(200, 100) << 800 << true;
+    }
+    void fileMatchesMemory()
+    {
+        QFETCH(QSize, source);
+        QFETCH(int, size);
+        QFETCH(bool, frame);
+        const QString file = path("photo.jpg");
+        QVERIFY(writeJpeg(scene(source.width(), source.height()), file, 1024));
+        ModulePrepPhoto::PCouleurCadre = 0x336699;
+        ModulePrepPhoto::MReglagCadre(frame, true, true, 10);
+        const QImage memory =
+            ModulePrepPhoto::MTraitImage(readPhoto(file), size, true, false, false, false);
+        QString error;
+        const QImage fromFile =
+            ModulePrepPhoto::MTraitFichier(file, size, true, false, false, false, &error);
+        QVERIFY2(!fromFile.isNull(), qPrintable(error));
+        QCOMPARE(fromFile.size(), memory.size());
+        QCOMPARE(fromFile.format(), QImage::Format_RGB32);
+        QVERIFY(meanDifference(fromFile, memory) < 2.0);
+        if (frame)
+            QCOMPARE(fromFile.pixel(5, 5) & 0xFFFFFF, 0x336699u);
+    }
+
+    void scaledReadGivesExactSize()
+    {
+        const QString png = path("photo.png");
+        QVERIFY(scene(400, 300).save(png));
+        QCOMPARE(readPhotoScaled(png, QSize(101, 77)).size(), QSize(101, 77));
+        const QString jpg = path("photo2.jpg");
+        QVERIFY(writeJpeg(scene(1001, 601), jpg, 900));
+        QCOMPARE(readPhotoScaled(jpg, QSize(133, 80)).size(), QSize(133, 80));
+        QCOMPARE(readPhotoScaled(jpg, QSize()).size(), QSize(1001, 601));
+    }
+};
+
+MV_TEST_MAIN(TestPhotoFiles)
+#include "tst_photofiles.moc"

@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "about/UpdateCheck.h"
 #include "app/FichierPreference.h"
 #include "app/MenuImage.h"
 #include "platform/Dialogs.h"
@@ -200,7 +201,7 @@ bool App::MyMessageBox(const QString &message)
 
 bool App::MTestNewVersion(QString &reply)
 {
-    return m_versionCheck ? m_versionCheck(reply) : false;
+    return m_versionCheck ? m_versionCheck(reply) : UpdateCheck::run(reply, LongVersion());
 }
 
 void App::LoadDictionnary(const QString &language)

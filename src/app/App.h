@@ -65,8 +65,8 @@ public:
     // How MPrefEcritureDaWeb reaches the main window's single instance
     // (creating and opening it when none is open). Set by the main window.
     void setMainWindowAccessor(std::function<QWidget *()> accessor);
-    // How MTestNewVersion fetches and judges the version file. Set by the
-    // update check; without one there is never a newer version.
+    // Replaces the update check (the fetch of the version file and its
+    // judgement); an empty function restores the real one.
     void setVersionCheck(std::function<bool(QString &)> check);
 
 private:

@@ -114,6 +114,11 @@ int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest)
     resetHome();
 
     App app(argc, argv);
+    // No test reaches for the real update server.
+    app.setVersionCheck([](QString &reply) {
+        reply.clear();
+        return false;
+    });
     RecordingDialogs recorder;
     g_dialogs = &recorder;
     platform::setDialogPresenter(&recorder);

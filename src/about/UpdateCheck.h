@@ -1,0 +1,28 @@
+#pragma once
+// Whether the maker announces a newer version of the program: the version file
+// "mirvaneversion.txt" fetched over plain HTTP, one "application;version;date"
+// line per application, this program's first.
+
+#include <QString>
+
+namespace UpdateCheck {
+
+// The update server's host name: the preference "PPUpdateHost" when it is
+// set, a neutral default otherwise. "host:port" is accepted.
+QString host();
+QString versionFileUrl(const QString &host);
+
+// CR LF and LF line ends become CR.
+QString normalizeLineEnds(QString text);
+// The decimal number a text starts with (digits, optionally a point and more
+// digits); 0 when it starts with none.
+double leadingNumber(const QString &text);
+// True when the reply's first two fields announce a version that is not
+// written exactly as the running one and whose number is not smaller.
+bool announcesNewer(const QString &normalizedReply, const QString &longVersion);
+
+// Fetches the version file (15 seconds without progress at most), hands the
+// normalised reply back and judges it against the long version.
+bool run(QString &reply, const QString &longVersion);
+
+} // namespace UpdateCheck

@@ -279,6 +279,11 @@ void App::setMainWindowAccessor(std::function<QWidget *()> accessor)
     m_mainWindow = std::move(accessor);
 }
 
+QWidget *App::mainWindow() const
+{
+    return m_mainWindow ? m_mainWindow() : nullptr;
+}
+
 void App::setVersionCheck(std::function<bool(QString &)> check)
 {
     m_versionCheck = std::move(check);

@@ -65,6 +65,9 @@ public:
     // How MPrefEcritureDaWeb reaches the main window's single instance
     // (creating and opening it when none is open). Set by the main window.
     void setMainWindowAccessor(std::function<QWidget *()> accessor);
+    // The main window through that accessor (created when none is open);
+    // null while no accessor is registered.
+    QWidget *mainWindow() const;
     // Replaces the update check (the fetch of the version file and its
     // judgement); an empty function restores the real one.
     void setVersionCheck(std::function<bool(QString &)> check);

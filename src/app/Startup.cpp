@@ -3,8 +3,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
-
-#include <QLabel>
+#include "sites/WGestionnaireSite.h"
 
 int runApplication(int argc, char **argv)
 {
@@ -12,9 +11,6 @@ int runApplication(int argc, char **argv)
     App app(argc, argv);
     MenuImage::instance();
     app.Event_Open();
-    // Stand-in first window until the site manager is in place.
-    QLabel window(App::LongVersion());
-    window.resize(320, 120);
-    window.show();
+    WGestionnaireSite::instance();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "sites/WGestionnaireSite.h"
 
+#include "about/WHelp.h"
+#include "about/WNewVersion.h"
 #include "app/App.h"
 #include "app/Pictures.h"
 #include "app/Wpreference.h"
@@ -211,6 +213,8 @@ void WGestionnaireSite::CreateControls()
 
 void WGestionnaireSite::AddMenuHandlers()
 {
+    m_handlers.add(QStringLiteral("MnAPropos"), [] { WHelp::instance()->show(); });
+    m_handlers.add(QStringLiteral("MnNewVersion"), [] { WNewVersion::instance()->show(); });
     m_handlers.add(QStringLiteral("MnPreference"), [] { Wpreference::instance()->show(); });
 }
 
@@ -259,7 +263,12 @@ void WGestionnaireSite::Event_Open()
     // the opening back.
     QTimer::singleShot(0, this, [] {
         QString versions;
-        App::instance()->MTestNewVersion(versions);
+        if (!App::instance()->MTestNewVersion(versions))
+            return;
+        if (WNewVersion::isOpen())
+            WNewVersion::instance()->MOuvrir();
+        else
+            WNewVersion::instance(); // opening runs the check and shows the result
     });
 }
 

@@ -63,6 +63,7 @@ class TestSiteManager : public QObject {
     Q_OBJECT
 private:
     bool m_ended = false;
+    int m_versionChecks = 0;
     QWidget *m_main = nullptr;
 
     WGestionnaireSite *open()
@@ -76,6 +77,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         WGestionnaireSite::endProgram = [this] { m_ended = true; };
+        App::instance()->setVersionCheck([this](QString &) {
+            ++m_versionChecks;
+            return false;
+        });
         App::instance()->setMainWindowAccessor([this] {
             if (!m_main) {
                 m_main = new QWidget;
@@ -92,6 +97,7 @@ private Q_SLOTS:
         delete m_main;
         m_main = nullptr;
         m_ended = false;
+        m_versionChecks = 0;
         mvtest::resetHome();
         mvtest::dialogs().reset();
         App *app = App::instance();
@@ -116,6 +122,7 @@ private Q_SLOTS:
         QVERIFY(w->ChDirectory->isHidden());
         QVERIFY(!QFile::exists(FichierCompte::path())); // written at the first save only
         QVERIFY(mvtest::dialogs().messages.isEmpty());
+        QCOMPARE(m_versionChecks, 1);
     }
 
     // A new user makes a folder, a gallery site and an FTP site, validates,

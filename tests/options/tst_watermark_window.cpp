@@ -1,0 +1,342 @@
+// The watermark window (defaults, Valider, restoring, handlers) and the
+// colour picker that colours its preview.
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "options/CaptionLayout.h"
+#include "options/PlacardButton.h"
+#include "options/WPCouleur.h"
+#include "options/Watermark.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QtTest>
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+int rowOf(const QString &family)
+{
+    return QFontDatabase::families().indexOf(family);
+}
+
+// A family of this system, other than the first one.
+QString someFamily()
+{
+    const QStringList families = QFontDatabase::families();
+    for (const QString &f : families)
+        if (f.startsWith(QLatin1String("DejaVu Sans")))
+            return f;
+    return families.value(families.size() / 2);
+}
+
+} // namespace
+
+class TestWatermarkWindow : public QObject {
+    Q_OBJECT
+    QPointer<Watermark> w;
+
+    placardButton *preview() { return child<placardButton>(w, "CvsWatermark"); }
+    QVariant stored(const char *key) { return App::instance()->PPLacard->value(QLatin1String(key)); }
+    void reopen()
+    {
+        settle();
+        w = Watermark::instance();
+        w->show();
+    }
+    WPCouleur *openPicker()
+    {
+        QPushButton *colour = child<QPushButton>(w, "BtnColor");
+        QTest::mousePress(colour, Qt::LeftButton);
+        QTest::mouseRelease(colour, Qt::LeftButton, {}, QPoint(-20, -20));
+        WPCouleur *picker = WPCouleur::instance(w);
+        if (!QTest::qWaitForWindowExposed(picker))
+            qWarning("picker not exposed");
+        return picker;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        App::instance()->PPLacard.reset();
+        reopen();
+    }
+    void cleanup()
+    {
+        if (w)
+            w->close();
+        settle();
+    }
+
+    void firstOpeningShowsDefaults()
+    {
+        QCOMPARE(child<QLineEdit>(w, "TextWatermark")->text(), Watermark::defaultCaption());
+        QVERIFY(Watermark::defaultCaption().contains(QLatin1String("2009")));
+        placardButton *p = preview();
+        QCOMPARE(p->caption, Watermark::defaultCaption());
+        QCOMPARE(p->textFont, QStringLiteral("Geneva"));
+        QCOMPARE(p->textSize, 9);
+        QCOMPARE(p->textColor, QColor(0, 0, 0));
+        QVERIFY(!p->bold && !p->italic && !p->underline);
+        QCOMPARE(p->captionDX, 0);
+        QCOMPARE(p->captionDY, 0);
+        QCOMPARE(p->downDX, 1);
+        QVERIFY(p->invertTextColor);
+        QCOMPARE(child<QComboBox>(w, "PopFontSize")->currentText(), QStringLiteral("9"));
+        QCOMPARE(child<QComboBox>(w, "PopFontSize")->count(), 20);
+        QCOMPARE(child<QComboBox>(w, "PopTypeFont")->currentIndex(), rowOf(QStringLiteral("Geneva")));
+        QCOMPARE(child<QComboBox>(w, "PopTypeFont")->count(), QFontDatabase::families().size());
+    }
+
+    void validerOnFirstOpeningStoresDefaults()
+    {
+        QPointer<Watermark> first = w;
+        w->BtnOK_Action();
+        QVERIFY(first->isClosedWindow());
+        auto d = App::instance()->PPLacard;
+        QVERIFY(d);
+        QCOMPARE(d->count(), 19);
+        const auto m = watermark::measureCaption(Watermark::defaultCaption(),
+                                                 QStringLiteral("Geneva"), 9, false);
+        QCOMPARE(stored("Caption").toString(), Watermark::defaultCaption());
+        QCOMPARE(stored("tcolor").value<QColor>(), QColor(0, 0, 0));
+        QCOMPARE(stored("textfont").toString(), QStringLiteral("Geneva"));
+        QCOMPARE(stored("textsize").toInt(), 9);
+        for (const char *off : {"bold", "underline", "italic", "Top", "Bottom", "Left", "Rigth"})
+            QVERIFY2(!stored(off).toBool(), off);
+        QVERIFY(stored("XCenter").toBool());
+        QVERIFY(stored("CenterY").toBool());
+        QCOMPARE(stored("transparent").toInt(), 1);
+        QCOMPARE(stored("FontSize").toInt(), 9);
+        QCOMPARE(stored("TextWidth").toInt(), m.textWidth);
+        QVERIFY(m.textWidth > 0);
+        QCOMPARE(stored("TextHeight").toInt(), m.textHeight);
+        QCOMPARE(stored("SaufPopFont").toInt(), rowOf(QStringLiteral("Geneva")));
+        QCOMPARE(stored("SaufPopSize").toInt(), 3);
+
+        // A later Valider empties and refills the same record.
+        reopen();
+        QVERIFY(w != first);
+        child<QLineEdit>(w, "TextWatermark")->clear();
+        w->BtnOK_Action();
+        QCOMPARE(App::instance()->PPLacard, d);
+        QCOMPARE(d->count(), 19);
+        QCOMPARE(stored("Caption").toString(), QString());
+        QCOMPARE(stored("TextWidth").toInt(), 0);
+    }
+
+    void reopeningRestoresEverything()
+    {
+        const QString family = someFamily();
+        child<QLineEdit>(w, "TextWatermark")->setText(QStringLiteral("Hello"));
+        child<QComboBox>(w, "PopTypeFont")->setCurrentIndex(rowOf(family));
+        child<QComboBox>(w, "PopFontSize")->setCurrentIndex(10);
+        child<QCheckBox>(w, "CheckBold")->setChecked(true);
+        child<QCheckBox>(w, "CheckItalic")->setChecked(true);
+        child<QRadioButton>(w, "RadioTop")->setChecked(true);
+        child<QRadioButton>(w, "RadioRight")->setChecked(true);
+        preview()->textColor = QColor(255, 255, 255);
+        w->BtnOK_Action();
+
+        reopen();
+        QCOMPARE(child<QLineEdit>(w, "TextWatermark")->text(), QStringLiteral("Hello"));
+        QCOMPARE(child<QLineEdit>(w, "TextWatermark")->palette().color(QPalette::Text),
+                 QColor(255, 255, 255));
+        placardButton *p = preview();
+        QCOMPARE(p->caption, QStringLiteral("Hello"));
+        QCOMPARE(p->textFont, family);
+        QCOMPARE(p->textSize, 16);
+        QCOMPARE(p->textColor, QColor(255, 255, 255));
+        QVERIFY(p->bold && p->italic && !p->underline);
+        QVERIFY(child<QCheckBox>(w, "CheckBold")->isChecked());
+        QVERIFY(child<QRadioButton>(w, "RadioTop")->isChecked());
+        QVERIFY(!child<QRadioButton>(w, "RadioYCenter")->isChecked());
+        QVERIFY(child<QRadioButton>(w, "RadioRight")->isChecked());
+        QVERIFY(!child<QRadioButton>(w, "RadioXCenter")->isChecked());
+        const auto m = watermark::measureCaption(QStringLiteral("Hello"), family, 16, true);
+        QCOMPARE(w->SaufTextWidth, m.textWidth);
+        QCOMPARE(w->SaufTextHeight, m.textHeight);
+        QCOMPARE(w->SaufFontSIze, 16);
+        const auto o = watermark::placeCaption(m, 16, 445, 144, watermark::Vertical::Top,
+                                               watermark::Horizontal::Right);
+        QCOMPARE(p->captionDX, o.dx);
+        QCOMPARE(p->captionDY, o.dy);
+    }
+
+    void annulerKeepsTheStoredRecord()
+    {
+        w->BtnOK_Action();
+        const QStringList keys = App::instance()->PPLacard->keys();
+        QList<QVariant> before;
+        for (const QString &k : keys)
+            before << App::instance()->PPLacard->value(k);
+        reopen();
+        child<QLineEdit>(w, "TextWatermark")->setText(QStringLiteral("changed"));
+        child<QRadioButton>(w, "RadioBottom")->setChecked(true);
+        preview()->textColor = QColor(255, 0, 0);
+        w->BtnCancel_Action();
+        QVERIFY(w->isClosedWindow());
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(App::instance()->PPLacard->value(keys.at(i)), before.at(i));
+    }
+
+    void whichChangesMeasureAgain()
+    {
+        placardButton *p = preview();
+        p->caption = QStringLiteral("WWWWWWWWWW");
+        const int width = w->SaufTextWidth;
+        child<QCheckBox>(w, "CheckItalic")->setChecked(true);
+        child<QCheckBox>(w, "CheckUnderline")->setChecked(true);
+        QCOMPARE(w->SaufTextWidth, width);
+        QVERIFY(p->italic && p->underline);
+        child<QCheckBox>(w, "CheckBold")->setChecked(true);
+        QCOMPARE(w->SaufTextWidth,
+                 watermark::measureCaption(p->caption, p->textFont, 9, true).textWidth);
+
+        // Changing one position group keeps the other group's offset.
+        child<QRadioButton>(w, "RadioLeft")->setChecked(true);
+        const int dx = p->captionDX;
+        QVERIFY(dx < 0);
+        child<QRadioButton>(w, "RadioBottom")->setChecked(true);
+        QCOMPARE(p->captionDX, dx);
+        QVERIFY(p->captionDY > 0);
+    }
+
+    void keysAndTheColourButtonsOwnAction()
+    {
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTest::keyClick(w, Qt::Key_Return);
+        QVERIFY(!w->isClosedWindow());
+        QVERIFY(w->isVisible());
+        QVERIFY(!App::instance()->PPLacard);
+        child<QPushButton>(w, "BtnColor")->click();
+        QVERIFY(!w->findChild<WPCouleur *>());
+    }
+
+    void activationRecordsTheWindow()
+    {
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            QSKIP("no window activation on this platform");
+        QCOMPARE(App::instance()->PFenActive.data(), static_cast<QWidget *>(w.data()));
+    }
+
+    void pickerStartsBlackAndFollowsTheSliders()
+    {
+        WPCouleur *picker = openPicker();
+        QCOMPARE(picker->parentWidget(), static_cast<QWidget *>(w.data()));
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->windowTitle(), QStringLiteral("Choix Couleur"));
+        auto *code = child<QLineEdit>(picker, "ChCouleur");
+        auto *named = child<QComboBox>(picker, "PopColor");
+        QCOMPARE(named->count(), 8);
+        QCOMPARE(named->currentIndex(), -1);
+        QCOMPARE(code->text(), QStringLiteral("#000000"));
+        child<QSlider>(picker, "SLRouge")->setValue(1);
+        child<QSlider>(picker, "SLVert")->setValue(10);
+        child<QSlider>(picker, "SLBleu")->setValue(15);
+        QCOMPARE(picker->currentColour(), QColor(17, 170, 255));
+        QCOMPARE(code->text(), QStringLiteral("#11AAFF"));
+        QCOMPARE(child<QWidget>(picker, "CVCouleur")->grab().toImage().pixelColor(35, 35),
+                 QColor(17, 170, 255));
+        // The colour button again brings the same picker, sliders as they are.
+        QCOMPARE(openPicker(), picker);
+        QCOMPARE(picker->currentColour(), QColor(17, 170, 255));
+    }
+
+    void pickerNamedColours()
+    {
+        WPCouleur *picker = openPicker();
+        auto *code = child<QLineEdit>(picker, "ChCouleur");
+        auto *named = child<QComboBox>(picker, "PopColor");
+        auto *red = child<QSlider>(picker, "SLRouge");
+
+        named->setCurrentIndex(0); // Noir in a new picker: nothing moves
+        QCOMPARE(code->text(), QStringLiteral("Noir"));
+        QCOMPARE(named->currentIndex(), -1);
+
+        named->setCurrentIndex(7); // Gris
+        QCOMPARE(picker->currentColour(), QColor(119, 119, 119));
+        QCOMPARE(red->value(), 7);
+        QCOMPARE(code->text(), QStringLiteral("Gris"));
+        child<QWidget>(picker, "CVCouleur")->repaint();
+        QCOMPARE(code->text(), QStringLiteral("#777777"));
+
+        named->setCurrentIndex(2); // the divider changes nothing
+        QCOMPARE(picker->currentColour(), QColor(119, 119, 119));
+        QCOMPARE(code->text(), QStringLiteral("#777777"));
+        QCOMPARE(named->currentIndex(), -1);
+
+        named->setCurrentIndex(1); // Blanc, twice
+        QCOMPARE(picker->currentColour(), QColor(255, 255, 255));
+        red->setValue(0);
+        named->setCurrentIndex(1);
+        QCOMPARE(picker->currentColour(), QColor(255, 255, 255));
+        QCOMPARE(code->text(), QStringLiteral("Blanc"));
+    }
+
+    void pickerValiderColoursThePreviewOnly()
+    {
+        w->Event_Activate();
+        WPCouleur *picker = openPicker();
+        QPointer<WPCouleur> guard = picker;
+        child<QComboBox>(picker, "PopColor")->setCurrentIndex(3); // Rouge
+        picker->BtnOK_Action();
+        QVERIFY(picker->isClosedWindow());
+        QCOMPARE(preview()->textColor, QColor(255, 0, 0));
+        QCOMPARE(child<QLineEdit>(w, "TextWatermark")->palette().color(QPalette::Text),
+                 QColor(0, 0, 0));
+        QVERIFY(!App::instance()->PPLacard);
+        settle();
+        QVERIFY(!guard);
+
+        // A new picker starts at black again; Annuler changes nothing.
+        picker = openPicker();
+        QCOMPARE(picker->currentColour(), QColor(0, 0, 0));
+        child<QSlider>(picker, "SLBleu")->setValue(15);
+        picker->BtnCancel_Action();
+        QCOMPARE(preview()->textColor, QColor(255, 0, 0));
+
+        w->BtnOK_Action();
+        QCOMPARE(stored("tcolor").value<QColor>(), QColor(255, 0, 0));
+    }
+
+    void pickerValidatedAfterItsWindowClosed()
+    {
+        w->Event_Activate();
+        QPointer<WPCouleur> picker = openPicker();
+        // The picker outlives the watermark window here: it was made a
+        // window of its own, as after the window was deleted and reopened.
+        picker->setParent(nullptr, Qt::Window);
+        w->BtnCancel_Action();
+        settle();
+        child<QSlider>(picker, "SLRouge")->setValue(15);
+        picker->BtnOK_Action();
+        QVERIFY(picker->isClosedWindow());
+        settle();
+        QVERIFY(!picker);
+    }
+};
+
+MV_TEST_MAIN(TestWatermarkWindow)
+#include "tst_watermark_window.moc"

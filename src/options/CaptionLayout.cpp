@@ -1,53 +1,28 @@
 #include "options/CaptionLayout.h"
 
+#include "imaging/WatermarkRendering.h"
 #include "platform/Text.h"
-
-#include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QImage>
 
 namespace watermark {
 
-namespace {
-
-// The measuring surface: a 32-bit picture; its size limits nothing.
-const QImage &measuringSurface()
-{
-    static const QImage surface(2000, 100, QImage::Format_RGB32);
-    return surface;
-}
-
-} // namespace
-
 QFont captionFont(const QString &family, qint32 pixelSize, bool bold, bool italic, bool underline)
 {
-    QFont font(family.isEmpty() ? QGuiApplication::font().family() : family);
-    font.setPixelSize(pixelSize > 0 ? pixelSize : kFallbackSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    return font;
+    return WatermarkRendering::captionFont(family, pixelSize, pixelSize, bold, underline, italic);
 }
 
-double textWidth(const QString &text, const QFont &font)
+qint32 captionWidth(const QString &caption, const QFont &font)
 {
-    return QFontMetricsF(font, &measuringSurface()).horizontalAdvance(text);
-}
-
-qint32 lineHeight(const QFont &font)
-{
-    return QFontMetrics(font, &measuringSurface()).height();
+    return WatermarkRendering::measureCaption(caption, font).width();
 }
 
 Measure measureCaption(const QString &caption, const QString &family, qint32 size, bool bold)
 {
-    const QFont font = captionFont(family, size, bold);
+    const QSize measured = WatermarkRendering::measureCaption(caption, captionFont(family, size, bold));
     Measure m;
     m.fontSize = size;
-    m.halfWidth = textWidth(caption, font) / 2;
-    m.textWidth = platform::toInt32(m.halfWidth * 2);
-    m.textHeight = lineHeight(font);
+    m.textWidth = measured.width();
+    m.halfWidth = measured.width() / 2.0;
+    m.textHeight = measured.height();
     return m;
 }
 

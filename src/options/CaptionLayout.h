@@ -1,31 +1,29 @@
 #pragma once
-// Fonts, text metrics and caption placement of the text watermark. Sizes are
-// pixels, so the watermark window's preview, its measurement and the drawing
-// of the mark on the pictures agree whatever the screen's resolution. Every
-// width and line height comes from the functions here.
+// Measurement and placement of the watermark caption in the watermark
+// window. Sizes are pixels, and the font and the metrics are the watermark
+// rendering's own (imaging/WatermarkRendering.h), so the window's preview,
+// the stored measure and the mark drawn on the pictures agree.
 
 #include <QFont>
 #include <QString>
 
 namespace watermark {
 
-// The caption's font: family, size in pixels and styles. An empty family
-// stands for the application's font, a size of 0 or less for kFallbackSize.
-inline constexpr int kFallbackSize = 12;
+// The caption's font as the mark draws it; an empty family or a size of 0
+// or less stands for the application's font and size.
 QFont captionFont(const QString &family, qint32 pixelSize, bool bold = false,
                   bool italic = false, bool underline = false);
-
-// Width of a one-line text in fractional pixels, and the font's line height
-// in whole pixels, both measured on a 32-bit off-screen picture.
-double textWidth(const QString &text, const QFont &font);
-qint32 lineHeight(const QFont &font);
+// The caption's width in pixels as the mark needs it (covering every drawn
+// column).
+qint32 captionWidth(const QString &caption, const QFont &font);
 
 struct Measure {
     qint32 fontSize = 0;   // the size the caption was measured at
-    qint32 textWidth = 0;  // the caption's width, fraction dropped
+    qint32 textWidth = 0;  // the caption's width in pixels
     qint32 textHeight = 0; // the line height at that size
-    double halfWidth = 0;  // half the caption's fractional width
+    double halfWidth = 0;  // half the caption's width
 };
+// Measured in the family and size, with bold when it is on.
 Measure measureCaption(const QString &caption, const QString &family, qint32 size, bool bold);
 
 enum class Vertical { Top, Center, Bottom };

@@ -98,7 +98,7 @@ void placardButton::drawIt(const QColor &face, const QColor &upper, const QColor
         const QFont font = watermark::captionFont(textFont, textSize, bold, italic, underline);
         p.setFont(font);
         p.setPen(captionColour);
-        const double s = watermark::textWidth(caption, font);
+        const double s = watermark::captionWidth(caption, font);
         const int x = dx + platform::toInt32(w / 2.0 - s / 2) + captionDX;
         const int y = dy + platform::toInt32(h / 2.0 + textSize / 2.0) + captionDY;
         p.drawText(QPoint(x, y), caption);

@@ -6,9 +6,9 @@
 #include "options/ColourChoice.h"
 #include "options/ThumbnailOptions.h"
 #include "options/WatermarkSettings.h"
+#include "imaging/WatermarkRendering.h"
 
 #include <QtTest>
-#include <cmath>
 
 using namespace watermark;
 
@@ -94,42 +94,25 @@ private Q_SLOTS:
             QVERIFY(qAbs(x + int(2 * halfWidth) - 443) <= 1);
     }
 
-    void measurementCutsTheFraction()
-    {
-        // A caption whose width has a fraction at this size.
-        QString caption;
-        QFont font;
-        for (const char *text : {"Ag", "Mirvane", "il1 WwX", "\u00A9 2009"}) {
-            font = captionFont(QString(), 13);
-            const double w = textWidth(QString::fromUtf8(text), font);
-            if (w != std::floor(w)) {
-                caption = QString::fromUtf8(text);
-                break;
-            }
-        }
-        if (caption.isEmpty())
-            QSKIP("no caption with a fractional width in this font");
-        const Measure m = measureCaption(caption, QString(), 13, false);
-        QCOMPARE(m.textWidth, int(std::floor(textWidth(caption, font))));
-        QCOMPARE(m.fontSize, 13);
-        QCOMPARE(m.textHeight, lineHeight(font));
-        QVERIFY(m.textHeight >= 13);
-    }
-
     void measurementFollowsSizeAndBold()
     {
         const QString caption = QStringLiteral("Watermark sample");
         const Measure small = measureCaption(caption, QString(), 9, false);
         const Measure big = measureCaption(caption, QString(), 25, false);
+        QCOMPARE(small.fontSize, 9);
         QVERIFY(big.textWidth > small.textWidth);
         QVERIFY(big.textHeight > small.textHeight);
+        QVERIFY(small.textHeight >= 9);
+        QCOMPARE(big.halfWidth * 2, double(big.textWidth));
+        // Bold is measured as the mark draws it.
         const Measure bold = measureCaption(caption, QString(), 25, true);
-        QCOMPARE(bold.textWidth,
-                 int(textWidth(caption, captionFont(QString(), 25, true))));
-        QVERIFY(bold.textWidth >= big.textWidth);
+        const QFont boldFont = WatermarkRendering::captionFont(QString(), 25, 25, true, false, false);
+        QCOMPARE(bold.textWidth, WatermarkRendering::measureCaption(caption, boldFont).width());
+        QVERIFY(bold.textWidth > big.textWidth);
         QCOMPARE(measureCaption(QString(), QString(), 9, false).textWidth, 0);
         // The size measured with is kept as given, also the unset size 0.
         QCOMPARE(measureCaption(caption, QString(), 0, false).fontSize, 0);
+        QVERIFY(measureCaption(caption, QString(), 0, false).textWidth > 0);
     }
 
     void fieldChecks_data()

@@ -3,12 +3,16 @@
 #include "TestSupport.h"
 
 #include "app/App.h"
+#include "app/FichierPreference.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
 #include "options/WReduction.h"
 
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -75,6 +79,7 @@ private Q_SLOTS:
         mainSize->setObjectName(QStringLiteral("ChTail"));
         mainSize->setEditable(true);
         mainWindow->show();
+        QVERIFY(platform::ensureDataFolder());
         App::instance()->setMainWindowAccessor([this] { return mainWindow.get(); });
     }
     void cleanupTestCase()
@@ -135,6 +140,12 @@ private Q_SLOTS:
         QVERIFY(first->isClosedWindow());
         QCOMPARE(appValues(), QStringList({"Rd-", "250", "", "1"}));
         QVERIFY(mvtest::dialogs().messages.isEmpty());
+        QByteArray file;
+        QVERIFY(platform::readWholeFile(FichierPreference::filePath(), file));
+        const QStringList lines = QString::fromUtf8(file).split(QRegularExpression(QStringLiteral("[\r\n]")));
+        for (const char *line : {"[-PPRedPrefix-] Rd-", "[-PPRedTail-] 250", "[-PPRedDossier-] ",
+                                 "[-PPRedBtRadio-] 1", "[-PPWImgChTail-] 800"})
+            QVERIFY2(lines.contains(QString::fromUtf8(line)), line);
         // A new opening shows what was stored.
         open();
         QVERIFY(sheet != first);

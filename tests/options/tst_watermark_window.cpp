@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/App.h"
+#include "imaging/WatermarkRendering.h"
 #include "options/CaptionLayout.h"
 #include "options/PlacardButton.h"
 #include "options/WPCouleur.h"
@@ -181,6 +182,29 @@ private Q_SLOTS:
                                                watermark::Horizontal::Right);
         QCOMPARE(p->captionDX, o.dx);
         QCOMPARE(p->captionDY, o.dy);
+    }
+
+    // The stored measure is the one the mark is drawn with: a bold caption
+    // placed right is neither cut in the mark nor beyond its 5-pixel margins.
+    void storedMeasureFitsTheMark()
+    {
+        child<QLineEdit>(w, "TextWatermark")->setText(QStringLiteral("WMWMWM"));
+        child<QComboBox>(w, "PopFontSize")->setCurrentIndex(19);
+        child<QCheckBox>(w, "CheckBold")->setChecked(true);
+        w->BtnOK_Action();
+        const QImage mark = WatermarkRendering::MakeImgWatermark(App::instance()->PPLacard.get());
+        QCOMPARE(mark.width(), stored("TextWidth").toInt() + 10);
+        QCOMPARE(mark.height(), stored("TextHeight").toInt() + 4);
+        int first = mark.width(), last = -1;
+        for (int x = 0; x < mark.width(); ++x)
+            for (int y = 0; y < mark.height(); ++y)
+                if (qAlpha(mark.pixel(x, y)) > 0) {
+                    first = qMin(first, x);
+                    last = qMax(last, x);
+                }
+        QVERIFY(last > 0);
+        QVERIFY2(first >= 4 && last <= mark.width() - 4,
+                 qPrintable(QStringLiteral("ink %1..%2 in %3").arg(first).arg(last).arg(mark.width())));
     }
 
     void annulerKeepsTheStoredRecord()

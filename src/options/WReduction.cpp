@@ -30,10 +30,10 @@ QString noneText()
 
 QPointer<WReduction> WReduction::s_instance;
 
-WReduction *WReduction::instance()
+WReduction *WReduction::instance(QWidget *mainWindow)
 {
     if (!s_instance || s_instance->m_closed) {
-        s_instance = new WReduction(App::instance()->mainWindow());
+        s_instance = new WReduction(mainWindow ? mainWindow : App::instance()->mainWindow());
         s_instance->Event_Open();
     }
     return s_instance;

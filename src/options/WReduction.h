@@ -15,8 +15,8 @@ class WReduction : public QDialog {
     Q_OBJECT
 public:
     // The open sheet, else a new one, built and opened as a sheet of the
-    // main window (not yet shown).
-    static WReduction *instance();
+    // main window (the one given, else App's), not yet shown.
+    static WReduction *instance(QWidget *mainWindow = nullptr);
     ~WReduction() override;
 
     bool isClosedWindow() const { return m_closed; }

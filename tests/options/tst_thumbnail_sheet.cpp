@@ -6,6 +6,7 @@
 #include "app/FichierPreference.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "options/OptionWindows.h"
 #include "options/WReduction.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -151,6 +153,29 @@ private Q_SLOTS:
         QVERIFY(sheet != first);
         QCOMPARE(prefix()->currentText(), QStringLiteral("Rd-"));
         QCOMPARE(size()->currentText(), QStringLiteral("250"));
+    }
+
+    // As the main window's button opens it: a modal sheet of the main window,
+    // whose preset sets the size field while it is open.
+    void modalSheetFromTheMainWindow()
+    {
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPointer<WReduction> shown;
+        QString sizeWhileOpen;
+        QTimer::singleShot(0, this, [&] {
+            shown = WReduction::instance();
+            QVERIFY(shown->isModal());
+            QCOMPARE(shown->parentWidget(), mainWindow.get());
+            child<QPushButton>(shown, "BtnDefForum")->click();
+            sizeWhileOpen = mainSize->currentText();
+            child<QPushButton>(shown, "BtnCancel")->click();
+        });
+        options::showThumbnailSheet(mainWindow.get());
+        QVERIFY(!shown);
+        QCOMPARE(sizeWhileOpen, QStringLiteral("800"));
+        QCOMPARE(mainSize->currentText(), QStringLiteral("800"));
+        QCOMPARE(appValues(), QStringList({"TN-", "128", "thumbnail", "1"}));
     }
 
     void piwigoPresetThenAnnuler()

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "imaging/WatermarkRendering.h"
 #include "options/CaptionLayout.h"
+#include "options/OptionWindows.h"
 #include "options/PlacardButton.h"
 #include "options/WPCouleur.h"
 #include "options/Watermark.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -87,6 +89,26 @@ private Q_SLOTS:
         if (w)
             w->close();
         settle();
+    }
+
+    // As the main window's button opens it: modal, back once Valider closed
+    // it, the settings stored and the window gone.
+    void modalShowReturnsAfterValider()
+    {
+        w->close();
+        settle();
+        QPointer<Watermark> shown;
+        QTimer::singleShot(0, this, [&] {
+            shown = Watermark::instance();
+            QVERIFY(shown->isModal());
+            child<QRadioButton>(shown, "RadioLeft")->setChecked(true);
+            child<QPushButton>(shown, "BtnOK")->click();
+        });
+        options::showWatermarkModal();
+        QVERIFY(!shown);
+        QVERIFY(App::instance()->PPLacard);
+        QVERIFY(stored("Left").toBool());
+        QVERIFY(!stored("XCenter").toBool());
     }
 
     void firstOpeningShowsDefaults()

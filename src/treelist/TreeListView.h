@@ -1,0 +1,98 @@
+#pragma once
+// The widget of a tree list box: a QTreeView over a flat model of the rows of
+// a RowList. It paints the indentation, the disclosure triangle and the row
+// picture, passes clicks, edits and pointer movement to the rows, and follows
+// them through RowObserver. It keeps no state of its own: selection, scroll
+// position, heading and row height all live in the RowList.
+
+#include "treelist/RowList.h"
+
+#include <QTreeView>
+
+class QAbstractItemDelegate;
+
+namespace treelist {
+
+class RowModel;
+
+class TreeListView : public QTreeView, public RowObserver {
+    Q_OBJECT
+    // For translation: the heading text (empty without a heading).
+    Q_PROPERTY(QString initialValue READ initialValue WRITE setInitialValue)
+public:
+    ~TreeListView() override;
+
+    QString initialValue() const;
+    void setInitialValue(const QString &value);
+
+    // Starts editing the cell in place; when the editor loses the focus the
+    // edited text is in the cell and cellEditEnded(row, column) runs.
+    void EditCell(int row, int column);
+    // Shows or hides the heading row.
+    void SetHasHeading(bool shown);
+
+    // Model roles beside the text and the picture (DecorationRole).
+    enum Role { IndentRole = Qt::UserRole + 1, FolderRole, OpenRole };
+
+    // The width of one level of indentation, in pixels.
+    static constexpr int kIndent = 16;
+    // Where a cell's content starts: indentation plus the disclosure triangle.
+    int contentLeft(int row) const;
+
+Q_SIGNALS:
+    void Open();
+    void DebugMsg(const QString &text);
+    void ErrMsg(int code);
+
+protected:
+    explicit TreeListView(QWidget *parent);
+    // Connects the view to its rows; called once by the list box.
+    void attach(RowList *rows);
+    // Measures the row height from the font (at least 18) into the rows.
+    void SetRowHeight();
+
+    // Hooks for the list box: the pointer for the drag reordering, and the end
+    // of an in-place edit.
+    virtual bool cellPressed(int row, int x, int y) = 0;
+    virtual void pointerMoved(int x, int y, bool buttonHeld) = 0;
+    virtual bool pointerCaptured() const = 0;
+    virtual void pointerEntered() = 0;
+    virtual void pointerLeft() = 0;
+    virtual void cellEditEnded(int, int) {}
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+    // RowObserver
+    void willInsertRows(int first, int count) override;
+    void didInsertRows() override;
+    void willRemoveRows(int first, int count) override;
+    void didRemoveRows() override;
+    void rowsEdited(int first, int last) override;
+    void selectionEdited() override;
+    void scrollEdited() override;
+    void headingEdited() override;
+    void redrawRequested() override;
+
+    bool m_opened = false;
+
+private:
+    void selectionFromCore();
+    void selectionFromView();
+    bool onTriangle(int row, int x) const;
+
+    RowList *m_rows = nullptr;
+    RowModel *m_model = nullptr;
+    bool m_syncing = false;
+    int m_editRow = -1;
+};
+
+} // namespace treelist

@@ -1,0 +1,116 @@
+#include "TestSupport.h"
+#include "TreeSpec.h"
+
+#include "treelist/ListBoxes.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestTreeListView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsTheRows()
+    {
+        vy_ListBox lb;
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        lb.rowPicture = [&] { return picture; };
+        lb.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("F+(S1,G(S2)),S3")));
+        lb.Append(QStringLiteral("<b>plain</b>"), false);
+        lb.resize(200, 200);
+        lb.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lb));
+
+        const QAbstractItemModel *m = lb.model();
+        QCOMPARE(m->rowCount(), lb.ListCount());
+        struct Expect {
+            const char *text;
+            int indent;
+            bool folder;
+            bool open;
+            bool picture;
+        };
+        const Expect expected[] = {{"F", 0, true, true, true},    {"S1", 1, false, false, true},
+                                   {"G", 1, true, false, true},   {"S3", 0, false, false, true},
+                                   {"<b>plain</b>", 0, false, false, false}};
+        for (int r = 0; r < 5; ++r) {
+            const QModelIndex i = m->index(r, 0);
+            QCOMPARE(i.data().toString(), QString::fromLatin1(expected[r].text));
+            QCOMPARE(i.data(treelist::TreeListView::IndentRole).toInt(), expected[r].indent);
+            QCOMPARE(i.data(treelist::TreeListView::FolderRole).toBool(), expected[r].folder);
+            QCOMPARE(i.data(treelist::TreeListView::OpenRole).toBool(), expected[r].open);
+            QCOMPARE(!i.data(Qt::DecorationRole).value<QImage>().isNull(), expected[r].picture);
+        }
+        QCOMPARE(lb.visualRect(m->index(0, 0)).height(), lb.DefaultRowHeight());
+        QVERIFY(lb.DefaultRowHeight() >= 18);
+        QVERIFY(lb.isHeaderHidden());
+
+        // A click on G's triangle opens it, in the rows and in the view.
+        const QRect g = lb.visualRect(m->index(2, 0));
+        QTest::mouseClick(lb.viewport(), Qt::LeftButton, {},
+                          QPoint(g.left() + treelist::TreeListView::kIndent + 4, g.center().y()));
+        QCOMPARE(spec::rows(lb), QStringLiteral("F+ .S1 .G+ ..S2 S3 <b>plain</b>"));
+        QCOMPARE(m->rowCount(), 6);
+        QCOMPARE(m->index(3, 0).data(treelist::TreeListView::IndentRole).toInt(), 2);
+    }
+
+    void selectionBothWays()
+    {
+        vy_ListBox lb;
+        lb.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("A,B,C")));
+        lb.resize(200, 200);
+        lb.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lb));
+        QSignalSpy change(&lb, &vy_ListBox::Change);
+
+        lb.SetListIndex(1);
+        QCOMPARE(change.count(), 1);
+        QCOMPARE(lb.selectionModel()->selectedRows().value(0).row(), 1);
+
+        const QRect c = lb.visualRect(lb.model()->index(2, 0));
+        QTest::mouseClick(lb.viewport(), Qt::LeftButton, {}, QPoint(c.left() + 40, c.center().y()));
+        QCOMPARE(lb.ListIndex(), 2);
+        QCOMPARE(change.count(), 2);
+
+        lb.RemoveSelected();
+        QCOMPARE(lb.ListIndex(), -1);
+        QVERIFY(lb.selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(change.count(), 3);
+    }
+
+    void editingEndsWithCellLostFocus()
+    {
+        vy_ListBox lb;
+        lb.Append(QStringLiteral("old"), true);
+        lb.resize(200, 200);
+        lb.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lb));
+        QSignalSpy lost(&lb, &vy_ListBox::CellLostFocus);
+        lb.EditCell(0, 0);
+        auto *editor = lb.findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("new"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(lb.Cell(0, 0), QStringLiteral("new")); // the delegate commits later
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.at(0).at(0).toInt(), 0);
+        QCOMPARE(lost.at(0).at(1).toInt(), 0);
+    }
+
+    void categoryVariant()
+    {
+        zovy_ListBox lb;
+        QVERIFY(lb.MultipleSelection());
+        QSignalSpy err(&lb, &zovy_ListBox::ErrMsg);
+        lb.Append(QStringLiteral("leaf"), false);
+        lb.SetListIndex(0);
+        lb.AddChildToSelection(QStringLiteral("child"), false);
+        QCOMPARE(err.count(), 1);
+        QCOMPARE(err.at(0).at(0).toInt(), -2);
+    }
+};
+
+MV_TEST_MAIN(TestTreeListView)
+#include "tst_treelistview.moc"

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,11 +19,32 @@ namespace {
 
 constexpr int kTriangle = 14;
 
+} // namespace
+
 // Paints a row: indentation, disclosure triangle for folder rows, then the
 // picture and the text (always plain text) as the standard delegate does.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    RowDelegate(const RowList &rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows) {}
+    RowDelegate(const RowList &rows, TreeListView *view)
+        : QStyledItemDelegate(view), m_rows(rows), m_view(view)
+    {
+    }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && object->isWidgetType()
+            && m_view->editorKey(static_cast<QWidget *>(object), static_cast<QKeyEvent *>(event)))
+            return true;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        // Return and Tab have put the text into the cell already, and the
+        // owner may have changed it since.
+        if (!m_view->m_endedByKey)
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -64,9 +86,8 @@ public:
 
 private:
     const RowList &m_rows;
+    TreeListView *m_view;
 };
-
-} // namespace
 
 // The rows as a one-column flat model; every answer comes from the RowList.
 class RowModel : public QAbstractListModel {
@@ -208,17 +229,41 @@ void TreeListView::EditCell(int row, int column)
 bool TreeListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool started = QTreeView::edit(index, trigger, event);
-    if (started)
+    if (started) {
         m_editRow = index.row();
+        m_endedByKey = false;
+    }
     return started;
+}
+
+bool TreeListView::editorKey(QWidget *editor, QKeyEvent *event)
+{
+    const int row = m_editRow;
+    if (row < 0)
+        return false;
+    const int key = event->key();
+    const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
+    QString text = event->text();
+    if (ends) {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            m_rows->SetCell(row, 0, line->text());
+        text = key == Qt::Key_Tab ? QStringLiteral("\t") : QStringLiteral("\r");
+    }
+    if (onCellKeyDown && onCellKeyDown(row, 0, text))
+        return true;
+    if (ends)
+        m_endedByKey = true;
+    return false;
 }
 
 void TreeListView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTreeView::closeEditor(editor, hint);
     const int row = m_editRow;
+    const bool byKey = m_endedByKey;
     m_editRow = -1;
-    if (row >= 0)
+    m_endedByKey = false;
+    if (row >= 0 && !byKey)
         cellEditEnded(row, 0);
 }
 

@@ -14,6 +14,7 @@ class QAbstractItemDelegate;
 namespace treelist {
 
 class RowModel;
+class RowDelegate;
 
 class TreeListView : public QTreeView, public RowObserver {
     Q_OBJECT
@@ -25,9 +26,13 @@ public:
     QString initialValue() const;
     void setInitialValue(const QString &value);
 
-    // Starts editing the cell in place; when the editor loses the focus the
-    // edited text is in the cell and cellEditEnded(row, column) runs.
+    // Starts editing the cell in place. Every key typed in the editor goes to
+    // onCellKeyDown(row, column, key text) first ("\r" for Return and Enter,
+    // "\t" for Tab, which have already put the typed text into the cell);
+    // true consumes the key. Return and Tab then end the edit; leaving the
+    // cell otherwise puts the text into the cell and runs cellEditEnded.
     void EditCell(int row, int column);
+    std::function<bool(int, int, const QString &)> onCellKeyDown;
     // Shows or hides the heading row.
     void SetHasHeading(bool shown);
 
@@ -85,6 +90,11 @@ protected:
     bool m_opened = false;
 
 private:
+    friend class RowDelegate;
+    // A key typed in the editor; true when it is consumed.
+    bool editorKey(QWidget *editor, QKeyEvent *event);
+    bool m_endedByKey = false;
+
     void selectionFromCore();
     void selectionFromView();
     bool onTriangle(int row, int x) const;

@@ -80,23 +80,52 @@ private Q_SLOTS:
         QCOMPARE(change.count(), 3);
     }
 
-    void editingEndsWithCellLostFocus()
+    void editingEnds_data()
     {
-        vy_ListBox lb;
-        lb.Append(QStringLiteral("old"), true);
-        lb.resize(200, 200);
-        lb.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&lb));
-        QSignalSpy lost(&lb, &vy_ListBox::CellLostFocus);
-        lb.EditCell(0, 0);
-        auto *editor = lb.findChild<QLineEdit *>();
+        QTest::addColumn<bool>("byReturn");
+        QTest::newRow("Return") << true;
+        QTest::newRow("focus leaves") << false;
+    }
+
+    void editingEnds()
+    {
+        QFETCH(bool, byReturn);
+        QWidget window;
+        auto *lb = new vy_ListBox(&window);
+        auto *other = new QLineEdit(&window);
+        lb->setGeometry(0, 0, 200, 150);
+        other->setGeometry(0, 160, 200, 20);
+        lb->Append(QStringLiteral("old"), true);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy lost(lb, &vy_ListBox::CellLostFocus);
+        QStringList keys;
+        QString cellAtKey;
+        lb->onCellKeyDown = [&](int row, int column, const QString &key) {
+            keys << QStringLiteral("%1,%2,%3").arg(row).arg(column).arg(key);
+            cellAtKey = lb->Cell(0, 0);
+            return false;
+        };
+        lb->EditCell(0, 0);
+        auto *editor = lb->findChild<QLineEdit *>();
         QVERIFY(editor);
+        editor->setFocus();
         editor->setText(QStringLiteral("new"));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(lb.Cell(0, 0), QStringLiteral("new")); // the delegate commits later
-        QCOMPARE(lost.count(), 1);
-        QCOMPARE(lost.at(0).at(0).toInt(), 0);
-        QCOMPARE(lost.at(0).at(1).toInt(), 0);
+        if (byReturn) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCOMPARE(keys, QStringList{QStringLiteral("0,0,\r")});
+            QCOMPARE(cellAtKey, QStringLiteral("new")); // the cell holds the text already
+        } else {
+            other->setFocus();
+        }
+        QTRY_COMPARE(lb->Cell(0, 0), QStringLiteral("new"));
+        QTRY_VERIFY(!lb->findChild<QLineEdit *>() || !lb->findChild<QLineEdit *>()->isVisible());
+        QCOMPARE(lost.count(), byReturn ? 0 : 1);
+        if (!byReturn) {
+            QCOMPARE(lost.at(0).at(0).toInt(), 0);
+            QCOMPARE(lost.at(0).at(1).toInt(), 0);
+        }
     }
 
     void categoryVariant()

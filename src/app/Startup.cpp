@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
+#include "main_window/WImage.h"
 #include "sites/WGestionnaireSite.h"
 
 int runApplication(int argc, char **argv)
@@ -10,6 +11,7 @@ int runApplication(int argc, char **argv)
     _InitFileTypes();
     App app(argc, argv);
     MenuImage::instance();
+    app.setMainWindowAccessor([] { return WImage::instance(); });
     app.Event_Open();
     WGestionnaireSite::instance();
     return app.exec();

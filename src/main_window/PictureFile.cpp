@@ -1,0 +1,45 @@
+#include "main_window/PictureFile.h"
+
+#include "platform/Text.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+bool isPictureFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QString name = info.fileName();
+    const QString tail4 = name.right(4);
+    const QString tail5 = name.right(5);
+    for (const char *suffix : {".JPG", ".JPE", ".GIF", ".PNG", ".TIF", ".BMP", ".PCT", ".PIC",
+                               ".PSD", ".JP2"})
+        if (platform::textEquals(tail4, QLatin1String(suffix)))
+            return true;
+    for (const char *suffix : {".JPEG", ".JFIF", ".TIFF", ".PICT"})
+        if (platform::textEquals(tail5, QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
+QImage loadPictureFile(const QString &path)
+{
+    // Photos of many megapixels exceed Qt's default 256 MB allocation limit.
+    if (QImageReader::allocationLimit() < 2048)
+        QImageReader::setAllocationLimit(2048);
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return QImage();
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+QString pictureInfoText(int width, int height, qint64 fileBytes, const QString &fileName)
+{
+    const qint64 ko = (fileBytes + 999) / 1000;
+    return QStringLiteral("%1x%2-%3 ko\n%4").arg(width).arg(height).arg(ko).arg(fileName);
+}

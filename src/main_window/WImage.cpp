@@ -1,0 +1,1124 @@
+#include "main_window/WImage.h"
+
+#include "app/App.h"
+#include "app/FichierPreference.h"
+#include "app/FileTypes.h"
+#include "app/MenuImage.h"
+#include "app/Pictures.h"
+#include "ftp/WorkingFolder.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "main_window/ARListBox.h"
+#include "main_window/ChampFichier.h"
+#include "main_window/ClChampImage.h"
+#include "main_window/ImageWell.h"
+#include "main_window/JpegExport.h"
+#include "main_window/MainWindowLinks.h"
+#include "main_window/PictureFile.h"
+#include "main_window/Watermarking.h"
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+
+QPointer<WImage> WImage::s_instance;
+
+MainWindowLinks &mainWindowLinks()
+{
+    static MainWindowLinks links;
+    return links;
+}
+
+namespace {
+
+// The frame colours of the colour pop-up, by row.
+constexpr QRgb kFrameColours[] = {0xFFFFFF, 0x000000, 0x888888, 0xCCCCCC,
+                                  0x444444, 0x800000, 0x004796, 0x007000};
+
+QString rowsText(const QComboBox *box)
+{
+    QStringList rows;
+    for (int i = 0; i < box->count(); ++i)
+        rows << box->itemText(i);
+    return rows.join(QLatin1Char('\n'));
+}
+
+QComboBox *makeEditableCombo()
+{
+    auto *box = new QComboBox;
+    box->setEditable(true);
+    box->setCompleter(nullptr);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+} // namespace
+
+WImage *WImage::existing()
+{
+    return s_instance.data();
+}
+
+WImage *WImage::instance()
+{
+    if (!s_instance) {
+        auto *window = new WImage;
+        window->show();
+    }
+    return s_instance.data();
+}
+
+WImage::WImage()
+{
+    s_instance = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    // The controls' own open handlers run before the window's.
+    ChTailCadre_Open();
+    ChCouleurCadre_Open();
+    SLQualite_Open();
+    Event_Open();
+}
+
+WImage::~WImage() = default;
+
+QString WImage::dico(const char *key, const QString &frenchDefault) const
+{
+    return App::instance()->Dico(QLatin1String(key), frenchDefault);
+}
+
+void WImage::notAvailable() const
+{
+    platform::msgBox(dico("KMsgNotAvailable", QStringLiteral("Cette fenêtre n'est pas encore disponible.")),
+                     const_cast<WImage *>(this));
+}
+
+// --- Building -------------------------------------------------------------
+
+void WImage::Layout()
+{
+    m_menuHandlers = std::make_unique<MenuHandlers>();
+    AddMenuHandlers();
+    setMenuBar(MenuImage::instance().createMenuBar(this, m_menuHandlers.get()));
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+        connect(menu, &QMenu::aboutToShow, this, &WImage::Event_EnableMenuItems);
+
+    setWindowTitle(QStringLiteral("MirvaneMac"));
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("WImageContent"));
+    m_content->setMinimumSize(kMinWidth, kMinHeight);
+    m_content->setMaximumSize(32000, 32000);
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
+    m_contentSize = QSize(kWidth, kHeight);
+    m_content->resize(m_contentSize);
+    resize(kWidth, kHeight + menuBar()->sizeHint().height());
+}
+
+int WImage::windowLeft(const QWidget *control) const
+{
+    return control == m_content ? 0 : control->mapTo(m_content, QPoint(0, 0)).x();
+}
+
+int WImage::windowTop(const QWidget *control) const
+{
+    return control == m_content ? 0 : control->mapTo(m_content, QPoint(0, 0)).y();
+}
+
+template <typename Control>
+Control *WImage::place(Control *control, const char *name, QWidget *container, QRect bounds,
+                       int locks, int textPixels)
+{
+    QWidget *parent = container ? container : m_content;
+    control->setObjectName(QLatin1String(name));
+    control->setParent(parent);
+    if (textPixels > 0) {
+        QFont font = control->font();
+        font.setPixelSize(textPixels);
+        control->setFont(font);
+    }
+    bounds.translate(-windowLeft(parent), -windowTop(parent));
+    control->setGeometry(bounds);
+    m_placed.append({control, locks, QPoint()});
+    return control;
+}
+
+void WImage::CreateControls()
+{
+    auto label = [](const QString &text) {
+        auto *l = new QLabel(text);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    auto bevel = [](const QString &text) {
+        auto *b = new QToolButton;
+        b->setText(text);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return b;
+    };
+    auto push = [](const QString &text) {
+        auto *b = new QPushButton(text);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    auto group = [](const QString &title) { return new QGroupBox(title); };
+    auto check = [](const QString &text, bool on) {
+        auto *c = new QCheckBox(text);
+        c->setChecked(on);
+        return c;
+    };
+    auto radio = [](const QString &text, bool on) {
+        auto *r = new QRadioButton(text);
+        r->setChecked(on);
+        return r;
+    };
+
+    // Buttons panel. The group follows the bottom edge with its buttons, so
+    // that the buttons never leave it when the window grows.
+    GroupBox1 = place(group(QString()), "GroupBox1", nullptr, {483, 526, 373, 81}, L | R | B);
+    BtnTransfert = place(push(QStringLiteral("Transfert")), "BtnTransfert", GroupBox1,
+                         {650, 533, 198, 28}, L | R | B);
+    BtnTransfert->setEnabled(false);
+    BtnQuit = place(push(QStringLiteral("Quitter")), "BtnQuit", GroupBox1, {490, 552, 94, 28},
+                    L | B);
+    ImageWell1 = new ImageWell;
+    ImageWell1->setImage(Hamster());
+    place(ImageWell1, "ImageWell1", GroupBox1, {596, 539, 43, 53}, L | B);
+    BtnExport = place(push(QStringLiteral("Exporter Image")), "BtnExport", GroupBox1,
+                      {650, 571, 198, 28}, L | R | B);
+    BtnExport->setEnabled(false);
+
+    // Options panel.
+    GrpOptions = place(group(QStringLiteral("Options")), "GrpOptions", nullptr,
+                       {12, 20, 223, 587}, L | T);
+    CheckNewName = place(check(QStringLiteral("Renommage image"), false), "CheckNewName",
+                         GrpOptions, {22, 45, 181, 20}, L | T);
+    GRen = place(group(QString()), "GRen", GrpOptions, {22, 68, 201, 59}, L | T);
+    StatNewName = place(label(QStringLiteral("Nouveau nom :")), "StatNewName", GRen,
+                        {36, 74, 100, 20}, L | T);
+    ChNewName = place(new ChampFichier, "ChNewName", GRen, {36, 97, 167, 22}, L | T);
+    ChNewName->setText(QStringLiteral("Image"));
+    CheckCadre = place(check(QStringLiteral("Encadrement Photo"), false), "CheckCadre",
+                       GrpOptions, {22, 131, 200, 20}, L | T);
+    ChCadre = place(group(QString()), "ChCadre", GrpOptions, {22, 163, 201, 102}, L | T);
+    CheckBordure = place(check(QStringLiteral("Bordure"), false), "CheckBordure", ChCadre,
+                         {35, 175, 85, 20}, L | T);
+    CheckOmbre = place(check(QStringLiteral("Ombre"), false), "CheckOmbre", ChCadre,
+                       {142, 175, 71, 20}, L | T);
+    StatColorCadre = place(label(QStringLiteral("Couleur cadre :")), "StatColorCadre", ChCadre,
+                           {28, 201, 107, 20}, L | T);
+    StatSizeCadre = place(label(QStringLiteral("Taille du cadre :")), "StatSizeCadre", ChCadre,
+                          {28, 230, 108, 20}, L | T);
+    ChTailCadre = place(makeEditableCombo(), "ChTailCadre", ChCadre, {142, 230, 68, 20}, L | T);
+    ChCouleurCadre = place(new QComboBox, "ChCouleurCadre", ChCadre, {142, 201, 70, 20}, L | T);
+    CheckSansModif = place(check(QStringLiteral("Redimensionner"), true), "CheckSansModif",
+                           GrpOptions, {22, 277, 181, 20}, L | T, 12);
+    ChRetaillage = place(group(QString()), "ChRetaillage", GrpOptions, {22, 301, 201, 106},
+                         L | T, 12);
+    LibTail1 = place(label(QStringLiteral("Pixels")), "LibTail1", ChRetaillage,
+                     {127, 313, 75, 20}, L | T, 12);
+    RadioLargHaut = place(radio(QStringLiteral("Largeur ou Hauteur Maxi"), true),
+                          "RadioLargHaut", ChRetaillage, {40, 339, 170, 20}, L | T, 12);
+    RadioHauteur = place(radio(QStringLiteral("Hauteur Maxi"), false), "RadioHauteur",
+                         ChRetaillage, {40, 359, 147, 20}, L | T, 12);
+    RadioLargeur = place(radio(QStringLiteral("Largeur Maxi"), false), "RadioLargeur",
+                         ChRetaillage, {40, 379, 147, 20}, L | T, 12);
+    ChTail = place(makeEditableCombo(), "ChTail", ChRetaillage, {40, 309, 80, 20}, L | T);
+    ChTail->addItems({QStringLiteral("450"), QStringLiteral("500"), QStringLiteral("550"),
+                      QStringLiteral("600"), QStringLiteral("800"), QStringLiteral("1024"),
+                      QStringLiteral("1280"), QStringLiteral("1600")});
+    ChTail->setProperty("initialValue", rowsText(ChTail));
+    ChTail->setCurrentIndex(-1);
+    ChTail->setEditText(QString());
+    BtnThumbOptions = place(push(QStringLiteral("Options")), "BtnThumbOptions", GrpOptions,
+                            {143, 419, 80, 18}, L | T, 12);
+    CheckHighResol = place(check(QStringLiteral("Transfert Photo HD"), false), "CheckHighResol",
+                           GrpOptions, {22, 442, 181, 20}, L | T, 12);
+    SLQualite = place(new QSlider(Qt::Horizontal), "SLQualite", GrpOptions, {21, 560, 189, 16},
+                      L | T);
+    SLQualite->setRange(0, 100);
+    SLQualite->setValue(95);
+    SLQualite->setSingleStep(1);
+    SLQualite->setPageStep(20);
+    SLQualite->setTracking(true);
+    SLQualite->setTickPosition(QSlider::NoTicks);
+    SLQualite->installEventFilter(this);
+    StatQual = place(label(QStringLiteral("Qualité Jpeg :")), "StatQual", GrpOptions,
+                     {22, 534, 189, 20}, L | T, 12);
+    StatQual->setEnabled(false);
+    // The value tip lies over the quality label but is shown, hidden and
+    // moved on its own, so it belongs to the window rather than to the label.
+    ChMess = place(new QLineEdit, "ChMess", nullptr, {117, 534, 36, 20}, L | T, 9);
+    ChMess->setReadOnly(true);
+    ChMess->setFrame(false);
+    ChMess->setFocusPolicy(Qt::NoFocus);
+    ChMess->setEnabled(false);
+    {
+        QPalette palette = ChMess->palette();
+        for (auto groupRole : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setColor(groupRole, QPalette::Base, QColor(255, 254, 0));
+            palette.setColor(groupRole, QPalette::Text, Qt::black);
+        }
+        ChMess->setPalette(palette);
+    }
+    ChMess->hide();
+    CheckRotation = place(check(QStringLiteral("Rotation"), false), "CheckRotation", GrpOptions,
+                          {22, 466, 181, 20}, L | T, 12);
+    GroupBoxRot = place(group(QString()), "GroupBoxRot", GrpOptions, {33, 491, 177, 38}, L | T);
+    ChRot = place(makeEditableCombo(), "ChRot", GroupBoxRot, {40, 500, 80, 20}, L | T);
+    ChRot->addItems({QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"),
+                     QStringLiteral("270")});
+    ChRot->setProperty("initialValue", rowsText(ChRot));
+    ChRot->setCurrentIndex(0);
+    StatDegre = place(label(QStringLiteral("Degrés")), "StatDegre", GroupBoxRot,
+                      {128, 502, 75, 20}, L | T, 12);
+    StatPreview = place(label(QStringLiteral("Miniatures :")), "StatPreview", GrpOptions,
+                        {23, 418, 100, 20}, L | T);
+    StatPreview->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Preview panel and list panel.
+    GrpInfoPic = place(group(QStringLiteral("Informations")), "GrpInfoPic", nullptr,
+                       {566, 4, 201, 49}, L | T | R);
+    // Two lines of information: a little taller than one line of text.
+    LibDisplay = place(label(QString()), "LibDisplay", GrpInfoPic, {574, 24, 184, 28}, L | T | R,
+                       11);
+    LibDisplay->setAlignment(Qt::AlignCenter);
+    StatPutImage = place(label(QStringLiteral("Déposez vos images dans cette fenêtre !")),
+                         "StatPutImage", nullptr, {231, 4, 259, 20}, L | T);
+    LBList = place(new ARListBox, "LBList", nullptr, {247, 35, 217, 479}, L | T | B, 12);
+    LBList->bAlternateRows = false;
+    BtMoins = place(bevel(QStringLiteral("-")), "BtMoins", nullptr, {253, 533, 35, 22}, L | B, 12);
+    BtMoins->setEnabled(false);
+    BtnTriNames = place(bevel(QStringLiteral("Tri Nom")), "BtnTriNames", nullptr,
+                        {297, 533, 75, 22}, L | B, 12);
+    BtnTriFiles = place(bevel(QStringLiteral("Tri Fichier")), "BtnTriFiles", nullptr,
+                        {380, 533, 76, 22}, L | B, 12);
+    ChImage = place(new ClChampImage, "ChImage", nullptr, {475, 56, 381, 414}, L | T | R | B);
+    GroupCopyright = place(group(QString()), "GroupCopyright", nullptr, {483, 476, 373, 38},
+                           L | R | B);
+    CheckWatermark = place(check(QStringLiteral("Copyright"), false), "CheckWatermark",
+                           GroupCopyright, {495, 484, 105, 20}, L | B, 12);
+    BtnOptionWatermark = place(push(QStringLiteral("Options")), "BtnOptionWatermark",
+                               GroupCopyright, {596, 485, 80, 18}, L | B, 12);
+    BtnSelect = place(bevel(QStringLiteral("Sélectionner")), "BtnSelect", nullptr,
+                      {253, 567, 92, 22}, L | B, 12);
+    BtnUnselect = place(bevel(QStringLiteral("Déselectionner")), "BtnUnselect", nullptr,
+                        {357, 567, 106, 22}, L | B, 12);
+    auto line = [] {
+        auto *l = new QWidget;
+        l->setAutoFillBackground(true);
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        l->setPalette(palette);
+        return l;
+    };
+    Line1 = place(line(), "Line1", nullptr, {240, 36, 1, 568}, L | T);
+    Line2 = place(line(), "Line2", nullptr, {470, 35, 1, 569}, L | T);
+    ChMess->raise();
+
+    // Handlers, in the order the controls were created.
+    connect(BtnTransfert, &QPushButton::clicked, this, &WImage::BtnTransfert_Action);
+    connect(BtnQuit, &QPushButton::clicked, this, &WImage::BtnQuit_Action);
+    connect(ImageWell1, &ImageWell::pressed, this, &WImage::ImageWell1_MouseDown);
+    connect(ImageWell1, &ImageWell::released, this, &WImage::ImageWell1_MouseUp);
+    connect(BtnExport, &QPushButton::clicked, this, &WImage::BtnExport_Action);
+    connect(CheckNewName, &QCheckBox::toggled, this, &WImage::CheckNewName_Action);
+    connect(CheckCadre, &QCheckBox::toggled, this, &WImage::CheckCadre_Action);
+    connect(CheckBordure, &QCheckBox::toggled, this, &WImage::CheckBordure_Action);
+    connect(CheckOmbre, &QCheckBox::toggled, this, &WImage::CheckOmbre_Action);
+    connect(ChTailCadre, &QComboBox::editTextChanged, this, &WImage::ChTailCadre_TextChanged);
+    connect(ChCouleurCadre, &QComboBox::currentIndexChanged, this, &WImage::ChCouleurCadre_Change);
+    connect(CheckSansModif, &QCheckBox::toggled, this, &WImage::CheckSansModif_Action);
+    connect(RadioLargHaut, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioLargHaut_Action();
+    });
+    connect(RadioHauteur, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioHauteur_Action();
+    });
+    connect(RadioLargeur, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioLargeur_Action();
+    });
+    connect(ChTail, &QComboBox::editTextChanged, this, &WImage::ChTail_TextChanged);
+    connect(BtnThumbOptions, &QPushButton::clicked, this, &WImage::BtnThumbOptions_Action);
+    connect(SLQualite, &QSlider::valueChanged, this, &WImage::SLQualite_ValueChanged);
+    connect(CheckRotation, &QCheckBox::toggled, this, &WImage::CheckRotation_Action);
+    connect(ChRot, &QComboBox::editTextChanged, this, &WImage::ChRot_TextChanged);
+    connect(LBList, &QTreeWidget::itemSelectionChanged, this, &WImage::LBList_Change);
+    connect(LBList, &ARListBox::filesDropped, this, &WImage::Event_DropObject);
+    connect(BtMoins, &QToolButton::clicked, this, &WImage::BtMoins_Action);
+    connect(BtnTriNames, &QToolButton::clicked, this, &WImage::BtnTriNames_Action);
+    connect(BtnTriFiles, &QToolButton::clicked, this, &WImage::BtnTriFiles_Action);
+    connect(CheckWatermark, &QCheckBox::toggled, this, &WImage::CheckWatermark_Action);
+    connect(BtnOptionWatermark, &QPushButton::clicked, this, &WImage::BtnOptionWatermark_Action);
+    connect(BtnSelect, &QToolButton::clicked, this, &WImage::BtnSelect_Action);
+    connect(BtnUnselect, &QToolButton::clicked, this, &WImage::BtnUnselect_Action);
+}
+
+void WImage::AddMenuHandlers()
+{
+    m_menuHandlers->add(QStringLiteral("MnGestionnaire"), [this] { _MnGestionnaire_Action(); });
+    m_menuHandlers->add(QStringLiteral("MNNewVersion"), [this] { _MNNewVersion_Action(); });
+    m_menuHandlers->add(QStringLiteral("MnOuvreDossier"), [this] { _MnOuvreDossier_Action(); });
+    m_menuHandlers->add(QStringLiteral("MnAjoute"), [this] { _MnAjoute_Action(); });
+    m_menuHandlers->add(QStringLiteral("MnAPropos"), [this] { _MnAPropos_Action(); });
+    m_menuHandlers->add(QStringLiteral("MnPreference"), [this] { _MnPreference_Action(); });
+}
+
+// --- Lifecycle ------------------------------------------------------------
+
+void WImage::Event_Open()
+{
+    App *app = App::instance();
+    app->ChangeLangage(this);
+    setAcceptDrops(true);
+    setWindowTitle(App::LongVersion());
+    LBList->bAlternateRows = true;
+    LBList->viewport()->update();
+
+    using FichierPreference::PrefItemLecture;
+    using ModulePrepPhoto::MText2Bool;
+    auto readBool = [](const char *key, const char *fallback) {
+        return MText2Bool(PrefItemLecture(QLatin1String(key), QLatin1String(fallback)), false);
+    };
+    CheckCadre->setChecked(readBool("PPWImgBtCadre", "Non"));
+    CheckBordure->setChecked(readBool("PPWImgBtBord", "Non"));
+    CheckOmbre->setChecked(readBool("PPWImgBtOmbre", "Non"));
+    ChTailCadre->setEditText(PrefItemLecture(QStringLiteral("PPWImgChTailCadre"), QStringLiteral("20")));
+    int colourRow = platform::numberInText(
+        PrefItemLecture(QStringLiteral("PPWImgChCoulCadre"), QStringLiteral("0")));
+    if (colourRow < 0 || colourRow >= ChCouleurCadre->count())
+        colourRow = 0;
+    ChCouleurCadre->setCurrentIndex(colourRow);
+    CheckSansModif->setChecked(readBool("PPWImgBtSansModif", "Oui"));
+    ChTail->setEditText(PrefItemLecture(QStringLiteral("PPWImgChTail"), QStringLiteral("450")));
+    RadioLargHaut->setChecked(readBool("PPWImgBtLargHaut", "Oui"));
+    RadioLargeur->setChecked(readBool("PPWImgBtLargeur", "Non"));
+    RadioHauteur->setChecked(readBool("PPWImgBtHauteur", "Non"));
+
+    // The frame always starts off and resizing on, whatever was stored.
+    CheckNewName->setChecked(false);
+    CheckCadre->setChecked(false);
+    ChCadre->hide();
+    CheckSansModif->setChecked(true);
+    CheckWatermark->setChecked(false);
+    CheckWatermark->setEnabled(false);
+
+    MCalculPos();
+    MCalcPhoto();
+}
+
+void WImage::closeEvent(QCloseEvent *event)
+{
+    App::instance()->MPrefEcritureDaWeb();
+    event->accept();
+    // From here on the accessor makes a new window.
+    if (s_instance == this)
+        s_instance = nullptr;
+    int others = 0;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop
+            || type == Qt::SplashScreen)
+            continue;
+        ++others;
+    }
+    if (others == 0) {
+        if (auto &quit = mainWindowLinks().quitApplication)
+            quit(0);
+        else
+            QCoreApplication::exit(0);
+    }
+}
+
+void WImage::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+}
+
+bool WImage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        const QSize now = m_content->size();
+        if (now != m_contentSize) {
+            followWindowSize(m_contentSize, now);
+            m_contentSize = now;
+            mPrevisu();
+        }
+    } else if (watched == SLQualite) {
+        if (event->type() == QEvent::Enter)
+            SLQualite_MouseEnter();
+        else if (event->type() == QEvent::Leave)
+            SLQualite_MouseExit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WImage::followWindowSize(QSize from, QSize to)
+{
+    const int dw = to.width() - from.width();
+    const int dh = to.height() - from.height();
+    QHash<QWidget *, QPoint> moves; // window-coordinate moves of the top-left corners
+    for (Placed &p : m_placed) {
+        QPoint move;
+        QSize grow;
+        if (p.locks & R) {
+            if (p.locks & L)
+                grow.setWidth(dw);
+            else
+                move.setX(dw);
+        }
+        if (p.locks & B) {
+            if (p.locks & T)
+                grow.setHeight(dh);
+            else
+                move.setY(dh);
+        }
+        moves.insert(p.control, move);
+        const QPoint parentMove = moves.value(p.control->parentWidget());
+        QRect g = p.control->geometry();
+        g.translate(move - parentMove);
+        g.setSize(g.size() + grow);
+        p.control->setGeometry(g);
+    }
+}
+
+// --- Buttons --------------------------------------------------------------
+
+void WImage::BtnTransfert_Action()
+{
+    if (App::instance()->PPBase_TypeSite == 0)
+        MTransfertPost();
+    else
+        MTranfertFTP();
+}
+
+void WImage::MTransfertPost()
+{
+    if (auto &show = mainWindowLinks().showGalleryTransfer)
+        show();
+    else
+        notAvailable();
+}
+
+void WImage::MTranfertFTP()
+{
+    if (platform::textEquals(ChNewName->text(), QStringLiteral("A Changer"))) {
+        QApplication::beep();
+        platform::msgBox(dico("KChangeName",
+                              QStringLiteral("IMPOSSIBLE, il faut changer le nom de l'image !")),
+                         this);
+        return;
+    }
+    if (auto &show = mainWindowLinks().showFtpTransfer)
+        show();
+    else
+        notAvailable();
+}
+
+void WImage::BtnQuit_Action()
+{
+    App *app = App::instance();
+    app->MPrefEcritureDaWeb();
+    if (WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
+        platform::msgBox(dico("KErrVideRepertoire",
+                              QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
+                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                         this);
+    if (app->MsgQuitAppli()) {
+        if (auto &quit = mainWindowLinks().quitApplication)
+            quit(0);
+        else
+            QCoreApplication::exit(0);
+    }
+}
+
+bool WImage::ImageWell1_MouseDown(int, int)
+{
+    return true;
+}
+
+void WImage::ImageWell1_MouseUp(int, int)
+{
+    if (auto &show = mainWindowLinks().showHelp)
+        show();
+    else
+        notAvailable();
+}
+
+void WImage::BtnExport_Action()
+{
+    platform::SaveFileRequest request;
+    request.title = QStringLiteral("Exporter l'image sous...");
+    request.suggestedName = ChNewName->text() + QStringLiteral(".jpg");
+    request.nameFilter = FileTypes::nameFilter(TypeIMAGE::Jpeg().name);
+    const QString path = platform::dialogs().saveFile(request);
+    if (path.isEmpty())
+        return;
+    const qint32 quality = exportQuality(SLQualite->value());
+    if (!writeJpegFile(PImageResult, path, quality))
+        platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
+}
+
+// --- Options panel ----------------------------------------------------------
+
+void WImage::CheckNewName_Action()
+{
+    MCalculPos();
+}
+
+void WImage::CheckCadre_Action()
+{
+    MCalculPos();
+    mPrevisu();
+}
+
+void WImage::CheckBordure_Action()
+{
+    mPrevisu();
+}
+
+void WImage::CheckOmbre_Action()
+{
+    mPrevisu();
+}
+
+void WImage::ChTailCadre_Open()
+{
+    ChTailCadre->addItems({QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
+                           QStringLiteral("25"), QStringLiteral("30")});
+    ChTailCadre->setProperty("initialValue", rowsText(ChTailCadre));
+    ChTailCadre->setCurrentIndex(2);
+}
+
+void WImage::ChTailCadre_TextChanged()
+{
+    mPrevisu();
+}
+
+void WImage::ChCouleurCadre_Change()
+{
+    const int row = ChCouleurCadre->currentIndex();
+    if (row >= 0 && row < int(std::size(kFrameColours)))
+        ModulePrepPhoto::PCouleurCadre = kFrameColours[row];
+    mPrevisu();
+}
+
+void WImage::ChCouleurCadre_Open()
+{
+    // No row is selected until the stored row is applied.
+    const QSignalBlocker quiet(ChCouleurCadre);
+    ChCouleurCadre->clear();
+    ChCouleurCadre->addItems({QStringLiteral("Blanc"), QStringLiteral("Noir"),
+                              QStringLiteral("Gris"), QStringLiteral("Gris Clair"),
+                              QStringLiteral("Gris Foncé"), QStringLiteral("Rouge"),
+                              QStringLiteral("Bleu"), QStringLiteral("Vert")});
+    ChCouleurCadre->setProperty("initialValue", rowsText(ChCouleurCadre));
+    ChCouleurCadre->setCurrentIndex(-1);
+}
+
+void WImage::CheckSansModif_Action()
+{
+    MCalculPos();
+    mPrevisu();
+}
+
+void WImage::RadioLargHaut_Action()
+{
+    mPrevisu();
+}
+
+void WImage::RadioHauteur_Action()
+{
+    mPrevisu();
+}
+
+void WImage::RadioLargeur_Action()
+{
+    mPrevisu();
+}
+
+void WImage::ChTail_TextChanged()
+{
+    mPrevisu();
+}
+
+void WImage::BtnThumbOptions_Action()
+{
+    if (auto &show = mainWindowLinks().showThumbnailSheet)
+        show(this);
+    else
+        notAvailable();
+}
+
+void WImage::SLQualite_Open()
+{
+    // Qt's JPEG writer is always there to take the quality.
+    SLQualite->setEnabled(true);
+}
+
+void WImage::SLQualite_MouseEnter()
+{
+    const int value = SLQualite->value();
+    const QString text = QString::number(value) + QStringLiteral("% compr.  ");
+    const double span = SLQualite->maximum() - SLQualite->minimum();
+    const int x = windowLeft(SLQualite)
+                  + platform::toInt32(span > 0 ? (value - SLQualite->minimum())
+                                                     * double(SLQualite->width()) / span
+                                               : 0.0);
+    MMessage(text, x, windowTop(SLQualite) + 20);
+}
+
+void WImage::SLQualite_ValueChanged()
+{
+    SLQualite_MouseEnter();
+    StatQual->setEnabled(SLQualite->value() != 50);
+}
+
+void WImage::SLQualite_MouseExit()
+{
+    MMessage(QString(), 0, 0);
+}
+
+void WImage::CheckRotation_Action()
+{
+    MCalculPos();
+}
+
+void WImage::ChRot_TextChanged()
+{
+    PImage = PImageTemp;
+    mPrevisu();
+}
+
+void WImage::CheckWatermark_Action()
+{
+    BtnOptionWatermark->setVisible(CheckWatermark->isChecked());
+}
+
+void WImage::BtnOptionWatermark_Action()
+{
+    if (auto &show = mainWindowLinks().showWatermarkModal)
+        show();
+    else
+        notAvailable();
+    mPrevisu();
+}
+
+void WImage::MMessage(const QString &text, int x, int y)
+{
+    if (text.isEmpty()) {
+        if (ChMess->isVisible()) {
+            ChMess->hide();
+            ChMess->move(2, 2);
+        }
+        return;
+    }
+    if (!ChMess->isVisible()) {
+        ChMess->resize(6 * int(text.size()) + 10, ChMess->height());
+        ChMess->show();
+    }
+    const int windowWidth = m_content->width();
+    ChMess->move(x + ChMess->width() > windowWidth ? windowWidth - ChMess->width() : x, y);
+    ChMess->setText(text);
+}
+
+void WImage::setWindowTop(QWidget *control, int top)
+{
+    control->move(control->x(), top - windowTop(control->parentWidget()));
+}
+
+void WImage::MCalculPos()
+{
+    const bool ftp = App::instance()->PPBase_TypeSite == 1;
+    int y = windowTop(CheckNewName) + CheckNewName->height() + 8;
+    // A block: shown at y and passed when its switch is on, hidden otherwise.
+    auto block = [&](QWidget *box, bool shown, int gap) {
+        if (shown) {
+            setWindowTop(box, y);
+            box->show();
+            y += box->height() + gap;
+        } else {
+            box->hide();
+        }
+    };
+    auto row = [&](QWidget *control) {
+        setWindowTop(control, y);
+        y += control->height() + 8;
+    };
+    block(GRen, CheckNewName->isChecked(), 8);
+    row(CheckCadre);
+    block(ChCadre, CheckCadre->isChecked(), 8);
+    row(CheckSansModif);
+    block(ChRetaillage, CheckSansModif->isChecked(), 8);
+    StatPreview->setVisible(ftp);
+    BtnThumbOptions->setVisible(ftp);
+    if (ftp) {
+        setWindowTop(StatPreview, y);
+        setWindowTop(BtnThumbOptions, y);
+        y += StatPreview->height() + 8;
+    }
+    CheckHighResol->setVisible(!ftp);
+    if (!ftp)
+        row(CheckHighResol);
+    row(CheckRotation);
+    block(GroupBoxRot, CheckRotation->isChecked(), 0);
+    row(StatQual);
+    row(SLQualite);
+    GrpOptions->resize(GrpOptions->width(), y - windowTop(GrpOptions) + 18);
+}
+
+// --- Picture list -----------------------------------------------------------
+
+bool WImage::MFichIsPicture(const QString &path)
+{
+    return isPictureFile(path);
+}
+
+bool WImage::MAjouteFichier(const QString &path, bool select)
+{
+    if (!MFichIsPicture(path))
+        return false;
+    const QFileInfo info(path);
+    const QString full = info.absoluteFilePath();
+    for (int row = 0; row < LBList->ListCount(); ++row)
+        if (platform::textEquals(LBList->Cell(row, 1), full))
+            return false;
+    LBList->AddRow(info.fileName(), full);
+    if (select)
+        LBList->SetListIndex(LBList->ListCount() - 1);
+    return true;
+}
+
+void WImage::MAjouteFolderItem(const QString &path, bool select)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink()) {
+        MAjouteFichier(path, select);
+        return;
+    }
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                 QDir::Name | QDir::IgnoreCase);
+    // Each added picture would become the current row in turn; only the last
+    // one stays so, so only that one is loaded and previewed.
+    bool added = false;
+    {
+        const QSignalBlocker quiet(LBList);
+        for (const QFileInfo &entry : entries)
+            added = MAjouteFichier(entry.absoluteFilePath(), false) || added;
+    }
+    if (added && select)
+        LBList->SetListIndex(LBList->ListCount() - 1);
+}
+
+bool WImage::acceptsDrop(const QList<QUrl> &urls) const
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir() || FileTypes::accepts(TypeIMAGE::All(), path))
+            return true;
+    }
+    return false;
+}
+
+void WImage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && acceptsDrop(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WImage::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls() && acceptsDrop(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WImage::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    Event_DropObject(event->mimeData()->urls());
+}
+
+void WImage::Event_DropObject(const QList<QUrl> &items)
+{
+    struct Dropped {
+        QString name;
+        QString path;
+    };
+    QList<Dropped> kept;
+    for (const QUrl &url : items) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        kept.append({info.fileName(), info.absoluteFilePath()});
+    }
+    // Exchange sort by name, letter case ignored.
+    for (qsizetype i = 0; i + 1 < kept.size(); ++i)
+        for (qsizetype j = i + 1; j < kept.size(); ++j)
+            if (kept[i].name.compare(kept[j].name, Qt::CaseInsensitive) > 0)
+                std::swap(kept[i], kept[j]);
+    {
+        const QSignalBlocker quiet(LBList);
+        for (const Dropped &d : kept)
+            MAjouteFolderItem(d.path, false);
+        LBList->SetListIndex(LBList->ListCount() - 1);
+    }
+    LBList_Change();
+}
+
+bool WImage::LBList_MouseDown(int, int)
+{
+    return false;
+}
+
+void WImage::LBList_Change()
+{
+    if (LBList->ListCount() > 0)
+        CheckWatermark->setEnabled(true);
+    MRedess();
+    MCalcPhoto();
+}
+
+void WImage::BtMoins_Action()
+{
+    int row = LBList->ListIndex();
+    if (row < 0)
+        return;
+    {
+        const QSignalBlocker quiet(LBList);
+        LBList->RemoveRow(row);
+        if (row >= LBList->ListCount())
+            row -= 1;
+        LBList->SetListIndex(row);
+    }
+    LBList_Change();
+}
+
+void WImage::BtnTriNames_Action()
+{
+    LBList->SortByColumn(0);
+}
+
+void WImage::BtnTriFiles_Action()
+{
+    LBList->SortByColumn(1);
+}
+
+void WImage::BtnSelect_Action()
+{
+    LBList->selectAll();
+    MCalcPhoto();
+}
+
+void WImage::BtnUnselect_Action()
+{
+    LBList->clearSelection();
+    MCalcPhoto();
+}
+
+void WImage::MRedess()
+{
+    const int row = LBList->ListIndex();
+    if (row < 0) {
+        ChImage->MOuvrir(QImage());
+        PImage = QImage();
+    } else {
+        const QString path = LBList->Cell(row, 1);
+        PImage = loadPictureFile(path);
+        PImageTemp = PImage;
+        ChImage->MOuvrir(PImage);
+        LibDisplay->setText(QString());
+        BtnExport->setEnabled(true);
+        BtnTransfert->setEnabled(true);
+        const QImage &shown = ChImage->MRecupImage();
+        if (!shown.isNull()) {
+            const QFileInfo info(path);
+            LibDisplay->setText(
+                pictureInfoText(shown.width(), shown.height(), info.size(), info.fileName()));
+        }
+        MMessage(QString(), 0, 0);
+    }
+    mPrevisu();
+    BtMoins->setEnabled(LBList->ListIndex() >= 0);
+}
+
+void WImage::MCalcPhoto()
+{
+    const int n = LBList->SelCount();
+    const QString count = QString::number(n);
+    if (n < 2) {
+        BtnExport->setText(dico("KMsgExport", QStringLiteral("Exporter Image")));
+        BtnTransfert->setText(dico("KMsgTransfert", QStringLiteral("Transfert")) + QLatin1Char(' ')
+                              + count + QLatin1Char(' ')
+                              + dico("KMsgPhotos", QStringLiteral(" Photo")));
+    } else {
+        BtnExport->setText(dico("KMsgExport", QStringLiteral("Exporter Image")) + QLatin1Char('s'));
+        BtnTransfert->setText(dico("KMsgTransfert", QStringLiteral("Transfert ")) + QLatin1Char(' ')
+                              + count + QLatin1Char(' ')
+                              + dico("KMsgPhotos", QStringLiteral(" Photo")) + QLatin1Char('s'));
+    }
+}
+
+// --- Preview ----------------------------------------------------------------
+
+void WImage::mPrevisu()
+{
+    using platform::numberInText;
+    if (PImage.isNull()) {
+        PImageResult = QImage();
+    } else {
+        ModulePrepPhoto::MReglagCadre(CheckCadre->isChecked(), CheckBordure->isChecked(),
+                                      CheckOmbre->isChecked(),
+                                      numberInText(ChTailCadre->currentText()));
+        const bool resize = CheckSansModif->isChecked();
+        PImageResult = ModulePrepPhoto::MTraitImage(
+            PImageTemp, numberInText(ChTail->currentText()), resize && RadioLargHaut->isChecked(),
+            resize && RadioHauteur->isChecked(), resize && RadioLargeur->isChecked(), false);
+        if (CheckWatermark->isChecked()) {
+            PimageWaterMark = MakeImgWatermark();
+            if (!PimageWaterMark.isNull() && !PImageResult.isNull())
+                drawWatermark(PImageResult, PimageWaterMark, RetPosXWatermark(PImageResult),
+                              RetPosYWatermark(PImageResult));
+        }
+        if (CheckRotation->isChecked())
+            PImageResult = ModulePrepPhoto::mRotate(PImageResult, numberInText(ChRot->currentText()));
+    }
+    ChImage->MOuvrir(PImageResult);
+    BtnExport->setEnabled(!PImageResult.isNull());
+}
+
+QImage WImage::MakeImgWatermark()
+{
+    return makeWatermark(App::instance()->PPLacard.get(), PImage);
+}
+
+qint32 WImage::RetPosXWatermark(const QImage &target) const
+{
+    return watermarkX(App::instance()->PPLacard.get(), target);
+}
+
+qint32 WImage::RetPosYWatermark(const QImage &target) const
+{
+    return watermarkY(App::instance()->PPLacard.get(), target);
+}
+
+// --- Menus ------------------------------------------------------------------
+
+QAction *WImage::menuItem(const char *name) const
+{
+    QMenuBar *bar = menuBar();
+    if (!bar)
+        return nullptr;
+    const QString wanted = QLatin1String(name);
+    for (QAction *action : bar->findChildren<QAction *>())
+        if (platform::textEquals(action->objectName(), wanted))
+            return action;
+    for (QMenu *menu : bar->findChildren<QMenu *>())
+        if (platform::textEquals(menu->objectName(), wanted))
+            return menu->menuAction();
+    return nullptr;
+}
+
+QAction *WImage::MnAide() const { return menuItem("MnAide"); }
+QAction *WImage::MnAPropos() const { return menuItem("MnAPropos"); }
+QAction *WImage::MnGestionnaire() const { return menuItem("MnGestionnaire"); }
+QAction *WImage::MnOuvreDossier() const { return menuItem("MnOuvreDossier"); }
+QAction *WImage::MnAjoute() const { return menuItem("MnAjoute"); }
+QAction *WImage::MnPreference() const { return menuItem("MnPreference"); }
+
+void WImage::Event_EnableMenuItems()
+{
+    for (QAction *item : {MnAjoute(), MnOuvreDossier(), MnAPropos(), MnAide(), MnGestionnaire(),
+                          MnPreference()})
+        if (item)
+            item->setEnabled(true);
+}
+
+void WImage::_MnGestionnaire_Action()
+{
+    if (auto &show = mainWindowLinks().showSiteManagerModal)
+        show();
+    else
+        notAvailable();
+    if (s_instance == this)
+        MCalculPos();
+}
+
+void WImage::_MNNewVersion_Action()
+{
+    if (auto &show = mainWindowLinks().showNewVersion)
+        show();
+    else
+        notAvailable();
+}
+
+void WImage::_MnOuvreDossier_Action()
+{
+    platform::FolderRequest request;
+    request.actionCaption = dico("KMsgAppendFolder", QStringLiteral("Ajouter le Dossier"));
+    request.title = dico("KMsgAppendFolder", QStringLiteral("Ajouter le contenu d'un dossier"));
+    const QString folder = platform::dialogs().folder(request);
+    if (!folder.isEmpty())
+        MAjouteFolderItem(folder, true);
+}
+
+void WImage::_MnAjoute_Action()
+{
+    platform::OpenFilesRequest request;
+    request.actionCaption = dico("KOpenPicture", QStringLiteral("Ouvrir une Image"));
+    request.title = dico("KAppendPicture", QStringLiteral("Ajouter une Image"));
+    request.nameFilter = FileTypes::nameFilter(TypeIMAGE::All());
+    request.multiple = false;
+    const QStringList files = platform::dialogs().openFiles(request);
+    if (!files.isEmpty())
+        MAjouteFolderItem(files.first(), true);
+}
+
+void WImage::_MnAPropos_Action()
+{
+    if (auto &show = mainWindowLinks().showHelp)
+        show();
+    else
+        notAvailable();
+}
+
+void WImage::_MnPreference_Action()
+{
+    if (auto &show = mainWindowLinks().showLanguageWindow)
+        show();
+    else
+        notAvailable();
+}

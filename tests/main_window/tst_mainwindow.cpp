@@ -1,0 +1,745 @@
+// The main window driven as the user and the other windows drive it: its
+// state after opening, the options panel, the picture list, the preview, the
+// export, the saved options, the transfer button and the ways out.
+
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "app/FichierPreference.h"
+#include "app/FileTypes.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "main_window/ARListBox.h"
+#include "main_window/ClChampImage.h"
+#include "main_window/MainWindowLinks.h"
+#include "main_window/WImage.h"
+#include "platform/Folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QString home(const QString &relative)
+{
+    return mvtest::homeFolder() + QLatin1Char('/') + relative;
+}
+
+QString makePicture(const QString &relative, int w, int h)
+{
+    const QString path = home(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    image.save(path);
+    return path;
+}
+
+void touch(const QString &relative)
+{
+    const QString path = home(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+}
+
+WImage *freshWindow()
+{
+    delete WImage::existing();
+    return WImage::instance();
+}
+
+template <typename T = QWidget>
+T *ctl(const char *name)
+{
+    T *control = WImage::instance()->findChild<T *>(QLatin1String(name));
+    if (!control)
+        qFatal("no control %s", name);
+    return control;
+}
+
+QCheckBox *check(const char *name) { return ctl<QCheckBox>(name); }
+QComboBox *combo(const char *name) { return ctl<QComboBox>(name); }
+ARListBox *list() { return ctl<ARListBox>("LBList"); }
+
+int top(const char *name)
+{
+    return WImage::instance()->windowTop(ctl(name));
+}
+
+QStringList listNames()
+{
+    QStringList names;
+    for (int row = 0; row < list()->ListCount(); ++row)
+        names << list()->Cell(row, 0);
+    return names;
+}
+
+struct Links {
+    int gallery = 0;
+    int ftp = 0;
+    QList<int> quits;
+};
+Links g_links;
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        _InitFileTypes();
+        App::instance()->setMainWindowAccessor([] { return WImage::instance(); });
+        MainWindowLinks &links = mainWindowLinks();
+        links.showGalleryTransfer = [] { ++g_links.gallery; };
+        links.showFtpTransfer = [] { ++g_links.ftp; };
+        links.quitApplication = [](int status) { g_links.quits << status; };
+    }
+
+    void init()
+    {
+        delete WImage::existing();
+        mvtest::resetHome();
+        QVERIFY(platform::ensureDataFolder());
+        mvtest::dialogs().reset();
+        FichierPreference::store().clear();
+        g_links = Links();
+        App::instance()->PPBase_TypeSite = 0;
+        App::instance()->PPLacard.reset();
+        ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
+        ModulePrepPhoto::PChildRep.clear();
+    }
+
+    void cleanupTestCase() { delete WImage::existing(); }
+
+    void openStateWithoutPreferences()
+    {
+        WImage *window = freshWindow();
+        QCOMPARE(window->windowTitle(), App::LongVersion());
+        QVERIFY(list()->bAlternateRows);
+        QCOMPARE(list()->ListCount(), 0);
+        QVERIFY(!check("CheckBordure")->isChecked());
+        QVERIFY(!check("CheckOmbre")->isChecked());
+        QVERIFY(!check("CheckCadre")->isChecked());
+        QVERIFY(ctl("ChCadre")->isHidden());
+        QVERIFY(check("CheckSansModif")->isChecked());
+        QVERIFY(!check("CheckNewName")->isChecked());
+        QVERIFY(!check("CheckWatermark")->isChecked());
+        QVERIFY(!check("CheckWatermark")->isEnabled());
+        QVERIFY(ctl<QRadioButton>("RadioLargHaut")->isChecked());
+        QCOMPARE(combo("ChTailCadre")->currentText(), QStringLiteral("20"));
+        QCOMPARE(combo("ChTailCadre")->count(), 5);
+        QCOMPARE(combo("ChCouleurCadre")->currentIndex(), 0);
+        QCOMPARE(combo("ChCouleurCadre")->count(), 8);
+        QCOMPARE(combo("ChTail")->currentText(), QStringLiteral("450"));
+        QCOMPARE(combo("ChTail")->count(), 8);
+        QCOMPARE(combo("ChRot")->currentText(), QStringLiteral("0"));
+        QCOMPARE(ctl<QLineEdit>("ChNewName")->text(), QStringLiteral("Image"));
+        QCOMPARE(ctl<QSlider>("SLQualite")->value(), 95);
+        QVERIFY(ctl<QSlider>("SLQualite")->isEnabled());
+        QVERIFY(!ctl("StatQual")->isEnabled());
+        QVERIFY(ctl("ChMess")->isHidden());
+        for (const char *off : {"BtnTransfert", "BtnExport", "BtMoins"})
+            QVERIFY2(!ctl(off)->isEnabled(), off);
+        QCOMPARE(ctl<QPushButton>("BtnExport")->text(), QStringLiteral("Exporter Image"));
+        QCOMPARE(ctl<QPushButton>("BtnTransfert")->text(), QStringLiteral("Transfert 0  Photo"));
+        QCOMPARE(ModulePrepPhoto::PCouleurCadre, QRgb(0xFFFFFF));
+        // Editable fields keep what is typed: no completion, no new rows.
+        QComboBox *size = combo("ChTail");
+        QVERIFY(!size->completer());
+        QCOMPARE(size->insertPolicy(), QComboBox::NoInsert);
+    }
+
+    void openStateFromPreferences_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // key, value, key, value ...
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("frame stored on starts off")
+            << QStringList{"PPWImgBtCadre", "Oui"} << "CheckCadre" << "false";
+        QTest::newRow("resize stored off starts on")
+            << QStringList{"PPWImgBtSansModif", "Non"} << "CheckSansModif" << "true";
+        QTest::newRow("border") << QStringList{"PPWImgBtBord", "Oui"} << "CheckBordure" << "true";
+        QTest::newRow("shadow, other text is off")
+            << QStringList{"PPWImgBtOmbre", "Yes"} << "CheckOmbre" << "false";
+        QTest::newRow("frame size as stored")
+            << QStringList{"PPWImgChTailCadre", "12px"} << "ChTailCadre" << "12px";
+        QTest::newRow("size") << QStringList{"PPWImgChTail", "1024"} << "ChTail" << "1024";
+        QTest::newRow("colour row") << QStringList{"PPWImgChCoulCadre", "3"} << "ChCouleurCadre"
+                                    << "3";
+        QTest::newRow("colour without number")
+            << QStringList{"PPWImgChCoulCadre", "abc"} << "ChCouleurCadre" << "0";
+        QTest::newRow("colour out of range")
+            << QStringList{"PPWImgChCoulCadre", "12"} << "ChCouleurCadre" << "0";
+        QTest::newRow("width mode") << QStringList{"PPWImgBtLargHaut", "Non", "PPWImgBtLargeur",
+                                                   "Oui"}
+                                    << "RadioLargeur" << "true";
+        QTest::newRow("several modes: height read last wins")
+            << QStringList{"PPWImgBtLargHaut", "Oui", "PPWImgBtLargeur", "Oui",
+                           "PPWImgBtHauteur", "Oui"}
+            << "RadioHauteur" << "true";
+    }
+    void openStateFromPreferences()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, control);
+        QFETCH(QString, expected);
+        for (int i = 0; i + 1 < stored.size(); i += 2)
+            FichierPreference::PrefItemEcriture(stored[i], stored[i + 1]);
+        freshWindow();
+        QWidget *w = ctl(qPrintable(control));
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(button->isChecked(), expected == QLatin1String("true"));
+        else if (control == QLatin1String("ChCouleurCadre"))
+            QCOMPARE(combo("ChCouleurCadre")->currentIndex(), expected.toInt());
+        else
+            QCOMPARE(qobject_cast<QComboBox *>(w)->currentText(), expected);
+    }
+
+    // The stored colour row reaches the preparation through the pop-up's
+    // change handler, so the first preview already uses it.
+    void storedColourReachesPreparation()
+    {
+        FichierPreference::PrefItemEcriture(QStringLiteral("PPWImgChCoulCadre"),
+                                            QStringLiteral("3"));
+        freshWindow();
+        QCOMPARE(ModulePrepPhoto::PCouleurCadre, QRgb(0xCCCCCC));
+    }
+
+    void frameColourRows()
+    {
+        freshWindow();
+        const QList<QRgb> colours = {0xFFFFFF, 0x000000, 0x888888, 0xCCCCCC,
+                                     0x444444, 0x800000, 0x004796, 0x007000};
+        for (int row = colours.size() - 1; row >= 0; --row) {
+            combo("ChCouleurCadre")->setCurrentIndex(row);
+            QCOMPARE(ModulePrepPhoto::PCouleurCadre, colours[row]);
+        }
+        combo("ChCouleurCadre")->setCurrentIndex(-1);
+        QCOMPARE(ModulePrepPhoto::PCouleurCadre, colours[0]);
+    }
+
+    void saveAndRestoreOptions()
+    {
+        freshWindow();
+        check("CheckCadre")->setChecked(true);
+        check("CheckBordure")->setChecked(true);
+        check("CheckOmbre")->setChecked(true);
+        combo("ChTailCadre")->setEditText(QStringLiteral("25"));
+        combo("ChCouleurCadre")->setCurrentIndex(5);
+        check("CheckSansModif")->setChecked(false);
+        combo("ChTail")->setEditText(QStringLiteral("800"));
+        ctl<QRadioButton>("RadioHauteur")->setChecked(true);
+        check("CheckRotation")->setChecked(true);
+        App::instance()->MPrefEcritureDaWeb();
+        QCOMPARE(FichierPreference::PrefItemLecture(QStringLiteral("PPWImgBtCadre"), {}),
+                 QStringLiteral("Oui"));
+        QCOMPARE(FichierPreference::PrefItemLecture(QStringLiteral("PPWImgChCoulCadre"), {}),
+                 QStringLiteral("5"));
+        QVERIFY(QFile::exists(FichierPreference::filePath()));
+
+        ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
+        freshWindow();
+        QVERIFY(!check("CheckCadre")->isChecked());
+        QVERIFY(check("CheckSansModif")->isChecked());
+        QVERIFY(check("CheckBordure")->isChecked());
+        QVERIFY(check("CheckOmbre")->isChecked());
+        QCOMPARE(combo("ChTailCadre")->currentText(), QStringLiteral("25"));
+        QCOMPARE(combo("ChCouleurCadre")->currentIndex(), 5);
+        QCOMPARE(ModulePrepPhoto::PCouleurCadre, QRgb(0x800000));
+        QCOMPARE(combo("ChTail")->currentText(), QStringLiteral("800"));
+        QVERIFY(ctl<QRadioButton>("RadioHauteur")->isChecked());
+        QVERIFY(!check("CheckRotation")->isChecked()); // not a saved option
+    }
+
+    void optionsLayout_data()
+    {
+        QTest::addColumn<int>("siteType");
+        QTest::addColumn<bool>("allOn");
+        QTest::addColumn<bool>("resize");
+        QTest::addColumn<QStringList>("tops"); // name=top, or name=hidden
+        QTest::addColumn<int>("panelHeight");
+        QTest::newRow("gallery, defaults")
+            << 0 << false << true
+            << QStringList{"CheckCadre=73",    "CheckSansModif=101", "ChRetaillage=129",
+                           "CheckHighResol=243", "CheckRotation=271", "StatQual=299",
+                           "SLQualite=327",    "GRen=hidden",        "ChCadre=hidden",
+                           "StatPreview=hidden", "BtnThumbOptions=hidden", "GroupBoxRot=hidden"}
+            << 349;
+        QTest::newRow("ftp, every option on")
+            << 1 << true << true
+            << QStringList{"GRen=73",           "CheckCadre=140",     "ChCadre=168",
+                           "CheckSansModif=278", "ChRetaillage=306",   "StatPreview=420",
+                           "BtnThumbOptions=420", "CheckRotation=448", "GroupBoxRot=476",
+                           "StatQual=514",      "SLQualite=542",      "CheckHighResol=hidden"}
+            << 564;
+        QTest::newRow("ftp, resize off")
+            << 1 << false << false
+            << QStringList{"CheckCadre=73",   "CheckSansModif=101", "StatPreview=129",
+                           "CheckRotation=157", "StatQual=185",     "SLQualite=213",
+                           "ChRetaillage=hidden"}
+            << 235;
+        QTest::newRow("another site type is laid out as a gallery")
+            << 2 << false << true
+            << QStringList{"CheckHighResol=243", "StatPreview=hidden"} << 349;
+    }
+    void optionsLayout()
+    {
+        QFETCH(int, siteType);
+        QFETCH(bool, allOn);
+        QFETCH(bool, resize);
+        QFETCH(QStringList, tops);
+        QFETCH(int, panelHeight);
+        App::instance()->PPBase_TypeSite = siteType;
+        freshWindow();
+        check("CheckHighResol")->setChecked(true);
+        if (allOn)
+            for (const char *name : {"CheckNewName", "CheckCadre", "CheckRotation"})
+                check(name)->setChecked(true);
+        check("CheckSansModif")->setChecked(resize);
+        WImage::instance()->MCalculPos();
+        for (const QString &entry : tops) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString want = entry.section(QLatin1Char('='), 1);
+            QWidget *w = ctl(qPrintable(name));
+            if (want == QLatin1String("hidden")) {
+                QVERIFY2(w->isHidden(), qPrintable(name));
+            } else {
+                QVERIFY2(!w->isHidden(), qPrintable(name));
+                QCOMPARE(top(qPrintable(name)), want.toInt());
+            }
+        }
+        QCOMPARE(ctl("GrpOptions")->height(), panelHeight);
+        QCOMPARE(top("GrpOptions"), 20);
+        // A hidden check box keeps its value for the transfers.
+        QVERIFY(check("CheckHighResol")->isChecked());
+    }
+
+    void qualityTip()
+    {
+        WImage *window = freshWindow();
+        QSlider *slider = ctl<QSlider>("SLQualite");
+        QLineEdit *tip = ctl<QLineEdit>("ChMess");
+        slider->setValue(100);
+        window->SLQualite_MouseExit();
+        window->SLQualite_MouseEnter();
+        QVERIFY(!tip->isHidden());
+        QCOMPARE(tip->text(), QStringLiteral("100% compr.  "));
+        QCOMPARE(tip->width(), 88);
+        QCOMPARE(window->windowLeft(tip), 210);
+        QCOMPARE(window->windowTop(tip), 347);
+        window->SLQualite_MouseExit();
+        QVERIFY(tip->isHidden());
+        QCOMPARE(tip->pos(), QPoint(2, 2));
+
+        slider->setValue(0);
+        QCOMPARE(tip->width(), 76);
+        QCOMPARE(window->windowLeft(tip), 21);
+        QVERIFY(ctl("StatQual")->isEnabled());
+        slider->setValue(50);
+        QVERIFY(!ctl("StatQual")->isEnabled());
+        window->SLQualite_MouseExit();
+        slider->setValue(95);
+        QCOMPARE(tip->width(), 82);
+        slider->setValue(100); // the width is not recomputed while shown
+        QCOMPARE(tip->width(), 82);
+        // Near the right edge the tip is pulled back inside the window.
+        window->MMessage(QStringLiteral("long text"), window->content()->width() - 10, 5);
+        QCOMPARE(window->windowLeft(tip) + tip->width(), window->content()->width());
+    }
+
+    void addThroughOpenDialog()
+    {
+        freshWindow();
+        const QString a = makePicture(QStringLiteral("pics/a.jpg"), 120, 80);
+        const QString upper = makePicture(QStringLiteral("pics/A.JPG"), 10, 10);
+        touch(QStringLiteral("pics/notes.txt"));
+        auto &dialogs = mvtest::dialogs();
+        dialogs.openAnswers << QStringList{a} << QStringList{a} << QStringList{upper}
+                            << QStringList{home(QStringLiteral("pics/notes.txt"))} << QStringList{};
+        for (int i = 0; i < 5; ++i)
+            WImage::instance()->_MnAjoute_Action();
+        QCOMPARE(listNames(), QStringList{"a.jpg"}); // twice the same, then case only differs
+        QCOMPARE(list()->Cell(0, 1), a);
+        QCOMPARE(list()->ListIndex(), 0);
+        const auto &request = dialogs.openRequests.first();
+        QCOMPARE(request.title, QStringLiteral("Ajouter une Image"));
+        QCOMPARE(request.actionCaption, QStringLiteral("Ouvrir une Image"));
+        QVERIFY(!request.multiple);
+        QCOMPARE(request.nameFilter, FileTypes::nameFilter(TypeIMAGE::All()));
+        // The selected picture is loaded and described.
+        QCOMPARE(WImage::instance()->PImage.size(), QSize(120, 80));
+        QCOMPARE(ctl<QLabel>("LibDisplay")->text(),
+                 QStringLiteral("120x80-%1 ko\na.jpg").arg((QFileInfo(a).size() + 999) / 1000));
+        for (const char *on : {"BtnExport", "BtnTransfert", "BtMoins", "CheckWatermark"})
+            QVERIFY2(ctl(on)->isEnabled(), on);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void addFolder()
+    {
+        freshWindow();
+        makePicture(QStringLiteral("trip/b.jpg"), 30, 20);
+        makePicture(QStringLiteral("trip/a.png"), 20, 30);
+        touch(QStringLiteral("trip/notes.txt"));
+        makePicture(QStringLiteral("trip/sub/c.jpg"), 10, 10);
+        QDir().mkpath(home(QStringLiteral("trip/holiday.jpg")));
+        QDir().mkpath(home(QStringLiteral("empty")));
+        auto &dialogs = mvtest::dialogs();
+        dialogs.folderAnswers << home(QStringLiteral("trip")) << home(QStringLiteral("empty"))
+                              << QString();
+        WImage::instance()->_MnOuvreDossier_Action();
+        QCOMPARE(listNames(), (QStringList{"a.png", "b.jpg", "holiday.jpg"}));
+        QCOMPARE(list()->ListIndex(), 2); // the last added picture
+        list()->SetListIndex(1);
+        WImage::instance()->_MnOuvreDossier_Action(); // empty folder
+        WImage::instance()->_MnOuvreDossier_Action(); // cancelled
+        QCOMPARE(list()->ListCount(), 3);
+        QCOMPARE(list()->ListIndex(), 1);
+        QCOMPARE(dialogs.folderRequests.first().title,
+                 QStringLiteral("Ajouter le contenu d'un dossier"));
+        QCOMPARE(dialogs.folderRequests.first().actionCaption, QStringLiteral("Ajouter le Dossier"));
+        // The folder named like a picture is listed but gives no picture.
+        list()->SetListIndex(2);
+        QVERIFY(WImage::instance()->PImage.isNull());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        QVERIFY(ctl("BtnTransfert")->isEnabled());
+    }
+
+    void drop()
+    {
+        WImage *window = freshWindow();
+        const QString b = makePicture(QStringLiteral("d/b.jpg"), 10, 10);
+        const QString a = makePicture(QStringLiteral("d/A.jpg"), 10, 10);
+        touch(QStringLiteral("d/notes.txt"));
+        const QString notes = home(QStringLiteral("d/notes.txt"));
+        window->Event_DropObject({QUrl::fromLocalFile(notes)});
+        QCOMPARE(list()->ListIndex(), -1);
+        window->Event_DropObject(
+            {QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(notes)});
+        QCOMPARE(listNames(), (QStringList{"A.jpg", "b.jpg"}));
+        QCOMPARE(list()->ListIndex(), 1);
+        QVERIFY(!window->PImage.isNull());
+        list()->SetListIndex(0);
+        window->Event_DropObject({QUrl::fromLocalFile(notes)});
+        QCOMPARE(list()->ListIndex(), 1); // the last row becomes current all the same
+        // A dropped folder gives its pictures, in name order.
+        makePicture(QStringLiteral("f/z.jpg"), 10, 10);
+        makePicture(QStringLiteral("f/y.png"), 10, 10);
+        window->Event_DropObject({QUrl::fromLocalFile(home(QStringLiteral("f")))});
+        QCOMPARE(listNames(), (QStringList{"A.jpg", "b.jpg", "y.png", "z.jpg"}));
+        QCOMPARE(list()->ListIndex(), 3);
+    }
+
+    void removal()
+    {
+        WImage *window = freshWindow();
+        for (const char *name : {"r/1.jpg", "r/2.jpg", "r/3.jpg", "r/4.jpg", "r/5.jpg"})
+            window->MAjouteFichier(makePicture(QLatin1String(name), 10, 10), false);
+        for (int row : {1, 2, 3})
+            list()->SetSelected(row, true);
+        window->BtMoins_Action();
+        QCOMPARE(listNames(), (QStringList{"1.jpg", "3.jpg", "4.jpg", "5.jpg"}));
+        QCOMPARE(list()->SelCount(), 1);
+        QCOMPARE(list()->ListIndex(), 1);
+        list()->SetListIndex(3);
+        window->BtMoins_Action(); // the last row: the new last row becomes current
+        QCOMPARE(list()->ListIndex(), 2);
+        QCOMPARE(list()->Cell(2, 0), QStringLiteral("4.jpg"));
+
+        while (list()->ListCount() > 1)
+            window->BtMoins_Action();
+        QCOMPARE(list()->ListIndex(), 0);
+        const QString info = ctl<QLabel>("LibDisplay")->text();
+        window->BtMoins_Action();
+        QCOMPARE(list()->ListCount(), 0);
+        QCOMPARE(list()->ListIndex(), -1);
+        QVERIFY(window->PImage.isNull());
+        QVERIFY(ctl<ClChampImage>("ChImage")->MRecupImage().isNull());
+        QVERIFY(!ctl("BtMoins")->isEnabled());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        QVERIFY(ctl("BtnTransfert")->isEnabled());
+        QCOMPARE(ctl<QLabel>("LibDisplay")->text(), info);
+        window->BtMoins_Action(); // nothing left: nothing happens
+    }
+
+    void selectionCaptions()
+    {
+        WImage *window = freshWindow();
+        for (const char *name : {"s/1.jpg", "s/2.jpg", "s/3.jpg"})
+            window->MAjouteFichier(makePicture(QLatin1String(name), 10, 10), false);
+        window->BtnSelect_Action();
+        QCOMPARE(list()->SelCount(), 3);
+        QCOMPARE(ctl<QPushButton>("BtnExport")->text(), QStringLiteral("Exporter Images"));
+        QCOMPARE(ctl<QPushButton>("BtnTransfert")->text(), QStringLiteral("Transfert  3  Photos"));
+        window->BtnUnselect_Action();
+        QCOMPARE(list()->SelCount(), 0);
+        QCOMPARE(ctl<QPushButton>("BtnExport")->text(), QStringLiteral("Exporter Image"));
+        QCOMPARE(ctl<QPushButton>("BtnTransfert")->text(), QStringLiteral("Transfert 0  Photo"));
+        list()->SetListIndex(2);
+        QCOMPARE(ctl<QPushButton>("BtnTransfert")->text(), QStringLiteral("Transfert 1  Photo"));
+    }
+
+    void sorting()
+    {
+        WImage *window = freshWindow();
+        window->MAjouteFichier(makePicture(QStringLiteral("x/b.jpg"), 10, 10), false);
+        window->MAjouteFichier(makePicture(QStringLiteral("y/a.jpg"), 10, 10), false);
+        window->MAjouteFichier(makePicture(QStringLiteral("x/a.jpg"), 10, 10), false);
+        window->BtnTriFiles_Action();
+        QCOMPARE(list()->Cell(0, 1), home(QStringLiteral("x/a.jpg")));
+        QCOMPARE(list()->Cell(1, 1), home(QStringLiteral("x/b.jpg")));
+        QCOMPARE(list()->Cell(2, 1), home(QStringLiteral("y/a.jpg")));
+        window->BtnTriNames_Action();
+        QCOMPARE(listNames(), (QStringList{"a.jpg", "a.jpg", "b.jpg"}));
+    }
+
+    // Resize and frame, then rotation, on the full-size picture each time.
+    void previewPreparation_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QSize>("result");
+        QTest::newRow("defaults: larger side 450") << QStringList{} << QSize(450, 300);
+        QTest::newRow("frame 15 and shadow on, never enlarged")
+            << QStringList{"CheckCadre", "CheckOmbre", "ChTailCadre=15", "ChTail=800"}
+            << QSize(632, 432);
+        QTest::newRow("frame counted in the size")
+            << QStringList{"CheckCadre", "CheckOmbre", "ChTailCadre=15", "ChTail=400"}
+            << QSize(400, 277);
+        QTest::newRow("size without a number: no limit") << QStringList{"ChTail=abc"}
+                                                         << QSize(600, 400);
+        QTest::newRow("no resize, frame still drawn")
+            << QStringList{"CheckCadre", "ChTailCadre=20", "CheckSansModif=off"} << QSize(640, 440);
+        QTest::newRow("height mode") << QStringList{"RadioHauteur", "ChTail=200"} << QSize(300, 200);
+        QTest::newRow("rotation after the frame")
+            << QStringList{"CheckCadre", "ChTailCadre=10", "ChTail=300", "CheckRotation",
+                           "ChRot=90"}
+            << QSize(206, 300);
+        QTest::newRow("rotation switched off") << QStringList{"CheckRotation=off", "ChRot=90"}
+                                               << QSize(450, 300);
+    }
+    void previewPreparation()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QSize, result);
+        WImage *window = freshWindow();
+        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        for (const QString &option : options) {
+            const QString name = option.section(QLatin1Char('='), 0, 0);
+            const QString value = option.section(QLatin1Char('='), 1);
+            QWidget *w = ctl(qPrintable(name));
+            if (auto *box = qobject_cast<QComboBox *>(w))
+                box->setEditText(value);
+            else
+                qobject_cast<QAbstractButton *>(w)->setChecked(value != QLatin1String("off"));
+        }
+        QCOMPARE(window->PImageResult.size(), result);
+        QVERIFY(ctl("BtnExport")->isEnabled());
+        QCOMPARE(ctl<ClChampImage>("ChImage")->MRecupImage().size(), result);
+    }
+
+    void previewFrameColourAndOrder()
+    {
+        WImage *window = freshWindow();
+        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        combo("ChTailCadre")->setEditText(QStringLiteral("10"));
+        check("CheckCadre")->setChecked(true);
+        combo("ChCouleurCadre")->setCurrentIndex(5); // Rouge
+        QCOMPARE(ModulePrepPhoto::PCouleurCadre, QRgb(0x800000));
+        QCOMPARE(window->PImageResult.pixel(0, 0) & 0xFFFFFF, 0x800000u);
+        // Switching the rotation on does not re-render; the next change does.
+        check("CheckRotation")->setChecked(true);
+        combo("ChRot")->setCurrentIndex(1);
+        QCOMPARE(window->PImageResult.size(), QSize(306, 450));
+        QCOMPARE(window->PImageResult.pixel(2, 2) & 0xFFFFFF, 0x800000u);
+
+        // No current row: typing an angle brings back the last picture's preview.
+        list()->SetListIndex(-1);
+        QVERIFY(window->PImageResult.isNull());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        combo("ChRot")->setEditText(QStringLiteral("180"));
+        QCOMPARE(window->PImageResult.size(), QSize(450, 306));
+        QVERIFY(ctl("BtnExport")->isEnabled());
+    }
+
+    void watermarkSwitchAndNoSettings()
+    {
+        WImage *window = freshWindow();
+        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        QVERIFY(check("CheckWatermark")->isEnabled());
+        check("CheckWatermark")->setChecked(true);
+        QVERIFY(!ctl("BtnOptionWatermark")->isHidden());
+        combo("ChTail")->setEditText(QStringLiteral("300"));
+        QVERIFY(window->PimageWaterMark.isNull()); // never validated: no mark
+        QCOMPARE(window->PImageResult.size(), QSize(300, 200));
+        check("CheckWatermark")->setChecked(false);
+        QVERIFY(ctl("BtnOptionWatermark")->isHidden());
+    }
+
+    void exportPreparedPicture()
+    {
+        WImage *window = freshWindow();
+        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        ctl<QLineEdit>("ChNewName")->setText(QStringLiteral("Vacances"));
+        auto &dialogs = mvtest::dialogs();
+        const QString target = home(QStringLiteral("out/Vacances.jpg"));
+        QDir().mkpath(home(QStringLiteral("out")));
+        dialogs.saveAnswers << target << QString()
+                            << home(QStringLiteral("no/such/folder/x.jpg"));
+        window->BtnExport_Action();
+        QCOMPARE(dialogs.saveRequests.first().suggestedName, QStringLiteral("Vacances.jpg"));
+        QCOMPARE(dialogs.saveRequests.first().title, QStringLiteral("Exporter l'image sous..."));
+        QImageReader reader(target);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), window->PImageResult.size());
+        QVERIFY(dialogs.messages.isEmpty());
+
+        window->BtnExport_Action(); // cancelled: nothing written, nothing said
+        QVERIFY(dialogs.messages.isEmpty());
+
+        window->BtnExport_Action(); // unwritable place
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+    }
+
+    void exportQualityFollowsSlider()
+    {
+        WImage *window = freshWindow();
+        QImage noisy(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                noisy.setPixel(x, y, qRgb((x * 31 + y * 7) % 256, (x * y) % 256, (x ^ y) % 256));
+        QDir().mkpath(home(QStringLiteral("q")));
+        noisy.save(home(QStringLiteral("q/noise.png")));
+        window->MAjouteFichier(home(QStringLiteral("q/noise.png")), true);
+        combo("ChTail")->setEditText(QString());
+        QSlider *slider = ctl<QSlider>("SLQualite");
+        QList<qint64> sizes;
+        for (int quality : {10, 95}) {
+            slider->setValue(quality);
+            const QString path = home(QStringLiteral("q/%1.jpg").arg(quality));
+            mvtest::dialogs().saveAnswers << path;
+            window->BtnExport_Action();
+            sizes << QFileInfo(path).size();
+        }
+        QVERIFY(sizes[0] > 0);
+        QVERIFY(sizes[0] < sizes[1]);
+    }
+
+    void transferChoice_data()
+    {
+        QTest::addColumn<int>("siteType");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("gallery");
+        QTest::addColumn<int>("ftp");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("gallery ignores the guard") << 0 << "A Changer" << 1 << 0 << false;
+        QTest::newRow("ftp") << 1 << "Image" << 0 << 1 << false;
+        QTest::newRow("ftp refuses the guard") << 1 << "A Changer" << 0 << 0 << true;
+        QTest::newRow("ftp guard ignores case") << 1 << "a changer" << 0 << 0 << true;
+        QTest::newRow("other types go by ftp") << 3 << "Image" << 0 << 1 << false;
+    }
+    void transferChoice()
+    {
+        QFETCH(int, siteType);
+        QFETCH(QString, name);
+        QFETCH(int, gallery);
+        QFETCH(int, ftp);
+        QFETCH(bool, refused);
+        App::instance()->PPBase_TypeSite = siteType;
+        WImage *window = freshWindow();
+        ctl<QLineEdit>("ChNewName")->setText(name);
+        window->BtnTransfert_Action();
+        QCOMPARE(g_links.gallery, gallery);
+        QCOMPARE(g_links.ftp, ftp);
+        QCOMPARE(mvtest::dialogs().messageTexts(),
+                 refused ? QStringList{"IMPOSSIBLE, il faut changer le nom de l'image !"}
+                         : QStringList{});
+    }
+
+    void quitRoad()
+    {
+        WImage *window = freshWindow();
+        auto &dialogs = mvtest::dialogs();
+        // No transfer window opened in this run: nothing is emptied.
+        dialogs.messageAnswers << platform::MessageAnswer::Cancel;
+        window->BtnQuit_Action();
+        QVERIFY(QFile::exists(FichierPreference::filePath()));
+        QCOMPARE(dialogs.messageTexts(),
+                 QStringList{"Voulez vous vraiment quitter l'application ?"});
+        QVERIFY(g_links.quits.isEmpty());
+
+        // After a transfer: the working folder is emptied before the question.
+        const QString folder = platform::applicationDataFolder() + QStringLiteral("/MirvanePicts");
+        ModulePrepPhoto::PChildRep = folder;
+        makePicture(QStringLiteral(".local/share/MirvanePicts/a.jpg"), 10, 10);
+        makePicture(QStringLiteral(".local/share/MirvanePicts/thumbnail/TN-a.jpg"), 10, 10);
+        const QString outside = makePicture(QStringLiteral("keep/photo.jpg"), 10, 10);
+        QFile::link(outside, folder + QStringLiteral("/link.jpg"));
+        QFile::remove(FichierPreference::filePath());
+        dialogs.reset();
+        dialogs.messageAnswers << platform::MessageAnswer::Cancel;
+        window->BtnQuit_Action();
+        QVERIFY(QDir(folder).exists());
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(QFile::exists(FichierPreference::filePath()));
+        QVERIFY(g_links.quits.isEmpty());
+        QVERIFY(WImage::existing() == window);
+
+        window->BtnQuit_Action(); // answered yes
+        QCOMPARE(g_links.quits, QList<int>{0});
+    }
+
+    void closing()
+    {
+        WImage *window = freshWindow();
+        QWidget other;
+        other.show();
+        window->close();
+        QVERIFY(QFile::exists(FichierPreference::filePath()));
+        QVERIFY(g_links.quits.isEmpty()); // another window is still open
+        QVERIFY(!WImage::existing());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        other.hide();
+        window = WImage::instance(); // a new window, the options read again
+        QCOMPARE(list()->ListCount(), 0);
+        window->close();
+        QCOMPARE(g_links.quits, QList<int>{0});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(mvtest::dialogs().messages.isEmpty()); // closing asks nothing
+    }
+
+    void followsWindowSize()
+    {
+        WImage *window = freshWindow();
+        const QRect image = ctl("ChImage")->geometry();
+        const QRect transfer = ctl("BtnTransfert")->geometry();
+        const int transferTop = window->windowTop(ctl("BtnTransfert"));
+        const int listHeight = ctl("LBList")->height();
+        const int panelTop = top("GrpOptions");
+        window->resize(window->width() + 100, window->height() + 50);
+        QCOMPARE(window->content()->size(), QSize(WImage::kWidth + 100, WImage::kHeight + 50));
+        QCOMPARE(ctl("ChImage")->size(), image.size() + QSize(100, 50));
+        QCOMPARE(ctl("BtnTransfert")->width(), transfer.width() + 100);
+        QCOMPARE(window->windowTop(ctl("BtnTransfert")), transferTop + 50);
+        QCOMPARE(ctl("LBList")->height(), listHeight + 50);
+        QCOMPARE(top("GrpOptions"), panelTop);
+        QCOMPARE(window->windowTop(ctl("BtnSelect")), 567 + 50);
+    }
+};
+
+MV_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

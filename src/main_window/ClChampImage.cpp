@@ -1,6 +1,6 @@
 #include "main_window/ClChampImage.h"
 
-#include "main_window/PictureFile.h"
+#include "imaging/PhotoFiles.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -47,5 +47,5 @@ void ClChampImage::MDessine()
 
 void ClChampImage::MOuvrirFichier(const QString &path)
 {
-    MOuvrir(path.isEmpty() ? QImage() : loadPictureFile(path));
+    MOuvrir(path.isEmpty() ? QImage() : PhotoFiles::readPhoto(path));
 }

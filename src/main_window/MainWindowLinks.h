@@ -10,10 +10,9 @@ class QWidget;
 struct MainWindowLinks {
     std::function<void()> showGalleryTransfer;  // WDaPOST, shown (not modal)
     std::function<void()> showFtpTransfer;      // WDaFTP, shown (not modal)
-    std::function<void()> showSiteManagerModal; // WGestionnaireSite, returns once closed
-    std::function<void()> showNewVersion;       // WNewVersion, shown, then MOuvrir
-    std::function<void()> showHelp;             // WHelp, shown
-    std::function<void()> showLanguageWindow;   // Wpreference, shown (not modal)
+    // WGestionnaireSite shown modally; when unset the main window shows the
+    // site manager itself and waits until it has closed.
+    std::function<void()> showSiteManagerModal;
     std::function<void()> showWatermarkModal;   // Watermark, returns once closed
     // WReduction as a modal sheet of the main window; returns once closed.
     std::function<void(QWidget *mainWindow)> showThumbnailSheet;

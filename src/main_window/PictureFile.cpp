@@ -3,7 +3,6 @@
 #include "platform/Text.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 bool isPictureFile(const QString &path)
 {
@@ -23,19 +22,6 @@ bool isPictureFile(const QString &path)
         if (platform::textEquals(tail5, QLatin1String(suffix)))
             return true;
     return false;
-}
-
-QImage loadPictureFile(const QString &path)
-{
-    // Photos of many megapixels exceed Qt's default 256 MB allocation limit.
-    if (QImageReader::allocationLimit() < 2048)
-        QImageReader::setAllocationLimit(2048);
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return QImage();
-    return picture.convertToFormat(QImage::Format_RGB32);
 }
 
 QString pictureInfoText(int width, int height, qint64 fileBytes, const QString &fileName)

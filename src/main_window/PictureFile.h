@@ -1,18 +1,13 @@
 #pragma once
-// Picture files of the image list: the picture test, reading a file as a
-// picture, and the information text of the selected picture.
+// Picture files of the image list: the picture test and the information
+// text of the selected picture.
 
-#include <QImage>
 #include <QString>
 
 // Whether an item may be listed as a picture: it must exist, and its name
 // must end with one of the picture suffixes (letter case ignored). Nothing
 // else is examined, so a folder named "holiday.jpg" passes.
 bool isPictureFile(const QString &path);
-
-// Reads a file as a picture, as stored (no automatic turn); a null picture
-// when it cannot be read as one.
-QImage loadPictureFile(const QString &path);
 
 // "4000x3000-2458 ko", a line break, then the file's name. The size is the
 // file's length in bytes divided by 1000, rounded up.

@@ -1,12 +1,17 @@
 #include "main_window/WImage.h"
 
+#include "about/WHelp.h"
+#include "about/WNewVersion.h"
 #include "app/App.h"
 #include "app/FichierPreference.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
 #include "app/Pictures.h"
+#include "app/Wpreference.h"
 #include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoFiles.h"
+#include "imaging/WatermarkRendering.h"
 #include "main_window/ARListBox.h"
 #include "main_window/ChampFichier.h"
 #include "main_window/ClChampImage.h"
@@ -14,9 +19,9 @@
 #include "main_window/JpegExport.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/PictureFile.h"
-#include "main_window/Watermarking.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "sites/WGestionnaireSite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -564,10 +570,7 @@ bool WImage::ImageWell1_MouseDown(int, int)
 
 void WImage::ImageWell1_MouseUp(int, int)
 {
-    if (auto &show = mainWindowLinks().showHelp)
-        show();
-    else
-        notAvailable();
+    WHelp::instance()->show();
 }
 
 void WImage::BtnExport_Action()
@@ -580,7 +583,7 @@ void WImage::BtnExport_Action()
     if (path.isEmpty())
         return;
     const qint32 quality = exportQuality(SLQualite->value());
-    if (!writeJpegFile(PImageResult, path, quality))
+    if (!PhotoFiles::writeJpeg(PImageResult, path, quality))
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
 }
 
@@ -957,7 +960,7 @@ void WImage::MRedess()
         PImage = QImage();
     } else {
         const QString path = LBList->Cell(row, 1);
-        PImage = loadPictureFile(path);
+        PImage = PhotoFiles::readPhoto(path);
         PImageTemp = PImage;
         ChImage->MOuvrir(PImage);
         LibDisplay->setText(QString());
@@ -1010,8 +1013,9 @@ void WImage::mPrevisu()
         if (CheckWatermark->isChecked()) {
             PimageWaterMark = MakeImgWatermark();
             if (!PimageWaterMark.isNull() && !PImageResult.isNull())
-                drawWatermark(PImageResult, PimageWaterMark, RetPosXWatermark(PImageResult),
-                              RetPosYWatermark(PImageResult));
+                WatermarkRendering::drawWatermark(PImageResult, PimageWaterMark,
+                                                  RetPosXWatermark(PImageResult),
+                                                  RetPosYWatermark(PImageResult));
         }
         if (CheckRotation->isChecked())
             PImageResult = ModulePrepPhoto::mRotate(PImageResult, numberInText(ChRot->currentText()));
@@ -1022,17 +1026,17 @@ void WImage::mPrevisu()
 
 QImage WImage::MakeImgWatermark()
 {
-    return makeWatermark(App::instance()->PPLacard.get(), PImage);
+    return WatermarkRendering::MakeImgWatermark(App::instance()->PPLacard.get(), PImage);
 }
 
 qint32 WImage::RetPosXWatermark(const QImage &target) const
 {
-    return watermarkX(App::instance()->PPLacard.get(), target);
+    return WatermarkRendering::RetPosXWatermark(App::instance()->PPLacard.get(), target);
 }
 
 qint32 WImage::RetPosYWatermark(const QImage &target) const
 {
-    return watermarkY(App::instance()->PPLacard.get(), target);
+    return WatermarkRendering::RetPosYWatermark(App::instance()->PPLacard.get(), target);
 }
 
 // --- Menus ------------------------------------------------------------------
@@ -1069,20 +1073,28 @@ void WImage::Event_EnableMenuItems()
 
 void WImage::_MnGestionnaire_Action()
 {
-    if (auto &show = mainWindowLinks().showSiteManagerModal)
+    if (auto &show = mainWindowLinks().showSiteManagerModal) {
         show();
-    else
-        notAvailable();
+    } else {
+        // Shown modally: wait here until the site manager has closed.
+        QPointer<WGestionnaireSite> manager = WGestionnaireSite::instance();
+        manager->setWindowModality(Qt::ApplicationModal);
+        manager->show();
+        manager->raise();
+        QEventLoop loop;
+        connect(manager, &QObject::destroyed, &loop, &QEventLoop::quit);
+        while (manager && manager->isVisible())
+            loop.exec();
+    }
     if (s_instance == this)
         MCalculPos();
 }
 
 void WImage::_MNNewVersion_Action()
 {
-    if (auto &show = mainWindowLinks().showNewVersion)
-        show();
-    else
-        notAvailable();
+    WNewVersion *update = WNewVersion::instance();
+    update->show();
+    update->MOuvrir();
 }
 
 void WImage::_MnOuvreDossier_Action()
@@ -1109,16 +1121,10 @@ void WImage::_MnAjoute_Action()
 
 void WImage::_MnAPropos_Action()
 {
-    if (auto &show = mainWindowLinks().showHelp)
-        show();
-    else
-        notAvailable();
+    WHelp::instance()->show();
 }
 
 void WImage::_MnPreference_Action()
 {
-    if (auto &show = mainWindowLinks().showLanguageWindow)
-        show();
-    else
-        notAvailable();
+    Wpreference::instance()->show();
 }

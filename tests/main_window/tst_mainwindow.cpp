@@ -588,6 +588,46 @@ private slots:
         QVERIFY(ctl("BtnOptionWatermark")->isHidden());
     }
 
+    // The mark goes on the framed picture before the rotation turns both.
+    void watermarkBeforeRotation()
+    {
+        auto settings = std::make_shared<platform::Dictionary>();
+        const QList<QPair<const char *, QVariant>> values = {
+            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
+            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
+            {"underline", false}, {"italic", false},          {"TextWidth", 100},
+            {"TextHeight", 15},  {"Left", true},              {"XCenter", false},
+            {"Top", true},       {"CenterY", false}};
+        for (const auto &v : values)
+            settings->setValue(QLatin1String(v.first), v.second);
+        App::instance()->PPLacard = settings;
+        WImage *window = freshWindow();
+        QImage white(600, 400, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QDir().mkpath(home(QStringLiteral("w")));
+        white.save(home(QStringLiteral("w/white.png")));
+        window->MAjouteFichier(home(QStringLiteral("w/white.png")), true);
+        auto darkPixels = [&](const QRect &area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += qGray(window->PImageResult.pixel(x, y)) < 128 ? 1 : 0;
+            return n;
+        };
+        check("CheckWatermark")->setChecked(true);
+        combo("ChTail")->setEditText(QStringLiteral("600"));
+        QCOMPARE(window->PimageWaterMark.size(), QSize(110, 19));
+        QVERIFY(darkPixels(QRect(0, 0, 110, 19)) > 0);
+        QCOMPARE(darkPixels(QRect(490, 381, 110, 19)), 0);
+
+        check("CheckRotation")->setChecked(true);
+        combo("ChRot")->setEditText(QStringLiteral("180"));
+        QCOMPARE(window->PImageResult.size(), QSize(600, 400));
+        QCOMPARE(darkPixels(QRect(0, 0, 110, 19)), 0);
+        QVERIFY(darkPixels(QRect(490, 381, 110, 19)) > 0);
+        App::instance()->PPLacard.reset();
+    }
+
     void exportPreparedPicture()
     {
         WImage *window = freshWindow();

@@ -1,6 +1,6 @@
 // The main window's small controls and helpers on their own: the new-name
-// field, the image field, the striped list, the picture test, the JPEG
-// writer and the emptying of the working folder.
+// field, the image field, the striped list, the picture test, the export
+// quality and the emptying of the working folder.
 
 #include "TestSupport.h"
 
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QtTest>
@@ -279,28 +278,6 @@ private slots:
         QFETCH(int, slider);
         QFETCH(int, quality);
         QCOMPARE(exportQuality(slider), quality);
-    }
-
-    void jpegWriting()
-    {
-        QImage noisy(300, 200, QImage::Format_RGB32);
-        for (int y = 0; y < noisy.height(); ++y)
-            for (int x = 0; x < noisy.width(); ++x)
-                noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
-        const QString low = home(QStringLiteral("low.jpg"));
-        const QString high = home(QStringLiteral("high.jpg"));
-        QVERIFY(writeJpegFile(noisy, low, exportQuality(10)));
-        QVERIFY(writeJpegFile(noisy, high, exportQuality(100)));
-        QVERIFY(QFileInfo(low).size() < QFileInfo(high).size());
-        QImageReader reader(high);
-        QCOMPARE(reader.format(), QByteArray("jpeg"));
-        QCOMPARE(reader.size(), QSize(300, 200));
-
-        QString error;
-        QVERIFY(!writeJpegFile(noisy, home(QStringLiteral("no/such/folder/x.jpg")), 512, &error));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(!writeJpegFile(QImage(), home(QStringLiteral("none.jpg")), 512));
-        QVERIFY(!QFile::exists(home(QStringLiteral("none.jpg"))));
     }
 
     void workingFolderEmptying()

@@ -1,7 +1,9 @@
 #pragma once
-// The windows of other parts of the program that the main window opens. Each
-// part plugs its window in here at start-up; until it does, the main window
-// tells the user that the window is not available.
+// The windows of other parts of the program that the main window opens. The
+// transfer windows plug themselves in here at start-up; until they do, the
+// main window tells the user that the window is not available. The other
+// entries replace the real windows when set (tests use them so that no modal
+// window blocks).
 
 #include <functional>
 
@@ -13,7 +15,8 @@ struct MainWindowLinks {
     // WGestionnaireSite shown modally; when unset the main window shows the
     // site manager itself and waits until it has closed.
     std::function<void()> showSiteManagerModal;
-    std::function<void()> showWatermarkModal;   // Watermark, returns once closed
+    // Watermark, shown modally; returns once closed.
+    std::function<void()> showWatermarkModal;
     // WReduction as a modal sheet of the main window; returns once closed.
     std::function<void(QWidget *mainWindow)> showThumbnailSheet;
     // Ends the program with an exit status (tests record it instead).

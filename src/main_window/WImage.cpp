@@ -19,6 +19,7 @@
 #include "main_window/JpegExport.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/PictureFile.h"
+#include "options/OptionWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 #include "sites/WGestionnaireSite.h"
@@ -675,7 +676,7 @@ void WImage::BtnThumbOptions_Action()
     if (auto &show = mainWindowLinks().showThumbnailSheet)
         show(this);
     else
-        notAvailable();
+        options::showThumbnailSheet(this);
 }
 
 void WImage::SLQualite_Open()
@@ -728,7 +729,7 @@ void WImage::BtnOptionWatermark_Action()
     if (auto &show = mainWindowLinks().showWatermarkModal)
         show();
     else
-        notAvailable();
+        options::showWatermarkModal();
     mPrevisu();
 }
 

@@ -628,6 +628,47 @@ private slots:
         App::instance()->PPLacard.reset();
     }
 
+    // The option windows and the site manager return once closed; the main
+    // window then re-renders or lays its panel out again.
+    void optionWindowsAndSiteManager()
+    {
+        WImage *window = freshWindow();
+        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        MainWindowLinks &links = mainWindowLinks();
+        QWidget *sheetParent = nullptr;
+        links.showThumbnailSheet = [&](QWidget *parent) { sheetParent = parent; };
+        links.showWatermarkModal = [] {
+            auto settings = std::make_shared<platform::Dictionary>();
+            settings->setValue(QStringLiteral("Caption"), QStringLiteral("C"));
+            settings->setValue(QStringLiteral("TextWidth"), 40);
+            settings->setValue(QStringLiteral("TextHeight"), 12);
+            settings->setValue(QStringLiteral("textsize"), 10);
+            settings->setValue(QStringLiteral("FontSize"), 10);
+            App::instance()->PPLacard = settings;
+        };
+        links.showSiteManagerModal = [] { App::instance()->PPBase_TypeSite = 1; };
+        check("CheckWatermark")->setChecked(true);
+        QVERIFY(window->PimageWaterMark.isNull());
+        ctl<QPushButton>("BtnOptionWatermark")->click();
+        QCOMPARE(window->PimageWaterMark.size(), QSize(50, 16));
+
+        QVERIFY(ctl("StatPreview")->isHidden());
+        QVERIFY(window->MnGestionnaire());
+        window->MnGestionnaire()->trigger();
+        QVERIFY(!ctl("StatPreview")->isHidden());
+        QVERIFY(ctl("CheckHighResol")->isHidden());
+        ctl<QPushButton>("BtnThumbOptions")->click();
+        QCOMPARE(sheetParent, window);
+
+        mvtest::dialogs().openAnswers << QStringList{};
+        QVERIFY(window->MnAjoute());
+        window->MnAjoute()->trigger();
+        QCOMPARE(mvtest::dialogs().openRequests.size(), 1);
+        links.showThumbnailSheet = nullptr;
+        links.showWatermarkModal = nullptr;
+        links.showSiteManagerModal = nullptr;
+    }
+
     void exportPreparedPicture()
     {
         WImage *window = freshWindow();

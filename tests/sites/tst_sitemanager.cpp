@@ -7,6 +7,7 @@
 #include "sites/OldSiteFiles.h"
 #include "sites/WGestionnaireSite.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -254,6 +255,25 @@ private Q_SLOTS:
         QVERIFY(w->ChDirectory->isHidden());
         QCOMPARE(w->StatHote->text(), QStringLiteral("Serveur HTTP:// "));
         QCOMPARE(node->Directory, QStringLiteral("/dir"));
+    }
+
+    // Leaving a field for the list stores it into the row that was edited,
+    // before the list's selection moves.
+    void leavingAFieldForAnotherRowStoresIntoTheEditedRow()
+    {
+        writeText(FichierCompte::path(), "True;A\nFalse;s1\nFalse;s2\n");
+        WGestionnaireSite *w = open();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->lb->SetListIndex(1);
+        w->ChIdent->setFocus();
+        QTest::keyClicks(w->ChIdent, QStringLiteral("alice"));
+        const QRect second = w->lb->visualItemRect(w->lb->item(2));
+        QTest::mouseClick(w->lb->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(w->lb->ListIndex(), 2);
+        QCOMPARE(w->lb->GetNodeAtRow(1)->Identifiant, QStringLiteral("alice"));
+        QCOMPARE(w->lb->GetNodeAtRow(2)->Identifiant, QString());
+        QCOMPARE(w->ChIdent->text(), QString());
     }
 
     void hostCheck_data()

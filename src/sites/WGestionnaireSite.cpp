@@ -159,7 +159,7 @@ void WGestionnaireSite::CreateControls()
     ChCommentaire = field("ChCommentaire", g, 461, 240, 300, 85);
     ChCommentaire->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    lb = control(new SiteList(w), "lb", 20, 40, 298, 220, false);
+    lb = control(new vy_ListBox(w), "lb", 20, 40, 298, 220, false);
     BtnDel = button(QStringLiteral("Supprimer"), "BtnDel", w, 34, 304, 130, 20);
     BtnNewDossier = button(QStringLiteral("Nouveau Dossier"), "BtnNewDossier", w, 34, 275, 131, 20);
     BtnNewDossier->setToolTip(QStringLiteral("Création d'un nouveau dossier"));
@@ -192,9 +192,9 @@ void WGestionnaireSite::CreateControls()
     for (QLineEdit *f : {ChHote, ChIdent, ChMdp, ChDirectory, ChCommentaire})
         f->installEventFilter(this);
     connect(TypeSite, &QComboBox::currentIndexChanged, this, [this] { TypeSite_Change(); });
-    lb->onSelectionChange = [this] { lb_Change(); };
-    lb->onErrMsg = [this](int code) { lb_ErrMsg(code); };
-    lb->onCellLostFocus = [this](int row, int column) { lb_CellLostFocus(row, column); };
+    connect(lb, &vy_ListBox::Change, this, &WGestionnaireSite::lb_Change);
+    connect(lb, &vy_ListBox::ErrMsg, this, &WGestionnaireSite::lb_ErrMsg);
+    connect(lb, &vy_ListBox::CellLostFocus, this, &WGestionnaireSite::lb_CellLostFocus);
     lb->onCellKeyDown = [this](int row, int column, const QString &key) {
         return lb_CellKeyDown(row, column, key);
     };
@@ -288,7 +288,7 @@ void WGestionnaireSite::readAccountFile()
         platform::msgBox(QStringLiteral("Erreur lecture fichier compte"), this);
         break;
     case SiteStore::LoadStatus::Read: {
-        auto fill = [](const SiteListNode &node, const SiteAccount &a) {
+        auto fill = [](const vy_LBNodePtr &node, const SiteAccount &a) {
             node->baseUrl = a.baseUrl;
             node->Identifiant = a.Identifiant;
             node->Mdp = a.Mdp;
@@ -299,7 +299,7 @@ void WGestionnaireSite::readAccountFile()
         bool anySite = false;
         for (const AccountFolder &folder : std::as_const(folders)) {
             lb->Append(folder.folder.name, true);
-            const SiteListNode folderNode = lb->GetLastAddedNode();
+            const vy_LBNodePtr folderNode = lb->GetLastAddedNode();
             fill(folderNode, folder.folder);
             for (const SiteAccount &site : folder.sites) {
                 lb->SelectNode(folderNode);
@@ -318,7 +318,7 @@ void WGestionnaireSite::readAccountFile()
     lb->SetDefaultRowHeight(20);
 }
 
-SiteListNode WGestionnaireSite::selectedNode() const
+vy_LBNodePtr WGestionnaireSite::selectedNode() const
 {
     return lb->GetNodeAtRow(lb->ListIndex());
 }
@@ -356,7 +356,7 @@ bool WGestionnaireSite::passwordStorable(const QString &password)
 void WGestionnaireSite::lb_Change()
 {
     const int row = lb->ListIndex();
-    if (const SiteListNode node = lb->GetNodeAtRow(row)) {
+    if (const vy_LBNodePtr node = lb->GetNodeAtRow(row)) {
         lb->SetCell(row, 0, node->name);
         ChCommentaire->setText(node->Commentaire);
         ChDirectory->setText(node->Directory);
@@ -386,7 +386,7 @@ void WGestionnaireSite::lb_Change()
 
 void WGestionnaireSite::TypeSite_Change()
 {
-    if (const SiteListNode node = selectedNode())
+    if (const vy_LBNodePtr node = selectedNode())
         node->TypeSite = TypeSite->currentIndex();
     const bool ftp = TypeSite->currentIndex() != 0;
     StatRep->setVisible(ftp);
@@ -399,26 +399,26 @@ void WGestionnaireSite::ChHote_LostFocus()
 {
     if (!ControleURL(ChHote->text()))
         return;
-    if (const SiteListNode node = selectedNode())
+    if (const vy_LBNodePtr node = selectedNode())
         node->baseUrl = ChHote->text();
 }
 
 void WGestionnaireSite::ChIdent_LostFocus()
 {
-    if (const SiteListNode node = selectedNode())
+    if (const vy_LBNodePtr node = selectedNode())
         node->Identifiant = ChIdent->text();
 }
 
 void WGestionnaireSite::ChMdp_LostFocus()
 {
-    const SiteListNode node = selectedNode();
+    const vy_LBNodePtr node = selectedNode();
     if (node && passwordStorable(ChMdp->text()))
         node->Mdp = ChMdp->text();
 }
 
 void WGestionnaireSite::ChDirectory_LostFocus()
 {
-    if (const SiteListNode node = selectedNode())
+    if (const vy_LBNodePtr node = selectedNode())
         node->Directory = ChDirectory->text();
 }
 
@@ -431,13 +431,13 @@ bool WGestionnaireSite::ChCommentaire_KeyDown(const QString &key)
 
 void WGestionnaireSite::ChCommentaire_LostFocus()
 {
-    if (const SiteListNode node = selectedNode())
+    if (const vy_LBNodePtr node = selectedNode())
         node->Commentaire = ChCommentaire->text();
 }
 
 bool WGestionnaireSite::AddSite(const QString &name)
 {
-    const SiteListNode node = selectedNode();
+    const vy_LBNodePtr node = selectedNode();
     if (!node) {
         platform::msgBox(dico("KSelectFile", QStringLiteral("Vous devez sélectionner un dossier...")),
                          this);
@@ -490,7 +490,7 @@ bool WGestionnaireSite::lb_CellKeyDown(int row, int column, const QString &key)
 {
     Q_UNUSED(column);
     if (key == QLatin1String("\r") || key == QLatin1String("\t"))
-        if (const SiteListNode node = lb->GetNodeAtRow(row))
+        if (const vy_LBNodePtr node = lb->GetNodeAtRow(row))
             node->name = lb->Cell(row, 0);
     return false;
 }
@@ -498,7 +498,7 @@ bool WGestionnaireSite::lb_CellKeyDown(int row, int column, const QString &key)
 void WGestionnaireSite::lb_CellLostFocus(int row, int column)
 {
     Q_UNUSED(column);
-    const SiteListNode node = lb->GetNodeAtRow(row);
+    const vy_LBNodePtr node = lb->GetNodeAtRow(row);
     const QString name = lb->Cell(row, 0).trimmed();
     const QString head = dico("KErrCarac", QStringLiteral("Caractère invalide"));
     const QString tail = dico("KErrInUrl", QStringLiteral(" Dans l'URL"));
@@ -541,7 +541,7 @@ QList<AccountRecord> WGestionnaireSite::treeRecords() const
     if (lb->ListCount() == 0)
         return out;
     struct Walk {
-        static void node(const SiteListNode &n, QList<AccountRecord> &out)
+        static void node(const vy_LBNodePtr &n, QList<AccountRecord> &out)
         {
             out.append({n->IsContainer(),
                         {n->name, n->baseUrl, n->Identifiant, n->Mdp, n->Directory, n->Commentaire,
@@ -550,7 +550,7 @@ QList<AccountRecord> WGestionnaireSite::treeRecords() const
                 node(n->GetChild(i), out);
         }
     };
-    const SiteListNode root = lb->GetRoot();
+    const vy_LBNodePtr root = lb->GetRoot();
     for (qint32 i = 1; i <= root->CountChildren(); ++i)
         Walk::node(root->GetChild(i), out);
     return out;
@@ -583,7 +583,7 @@ void WGestionnaireSite::RecupOldFile(const QString &folderName, qint32 type)
         lb->SetListIndex(0);
         if (!AddSite(old.account.name))
             continue;
-        const SiteListNode node = lb->GetLastAddedNode();
+        const vy_LBNodePtr node = lb->GetLastAddedNode();
         node->Identifiant = old.account.Identifiant;
         node->baseUrl = old.account.baseUrl;
         node->Directory = old.account.Directory;
@@ -597,7 +597,7 @@ void WGestionnaireSite::RecupOldFile(const QString &folderName, qint32 type)
 
 void WGestionnaireSite::BtnValid_Action()
 {
-    const SiteListNode node = selectedNode();
+    const vy_LBNodePtr node = selectedNode();
     if (!node)
         return;
     if (!ControleURL(ChHote->text()) || !passwordStorable(ChMdp->text()))

@@ -6,8 +6,8 @@
 
 #include "app/MenuImage.h"
 #include "sites/AccountFile.h"
-#include "sites/SiteListStandIn.h"
 #include "sites/SiteStore.h"
+#include "treelist/ListBoxes.h"
 
 #include <QWidget>
 
@@ -19,9 +19,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-using SiteList = SiteListStandIn;
-using SiteListNode = SiteNodePtr;
 
 class WGestionnaireSite : public QWidget {
     Q_OBJECT
@@ -82,7 +79,7 @@ public:
     QLabel *StatComment;
     QFrame *Line1;
     QLineEdit *ChCommentaire;
-    SiteList *lb;
+    vy_ListBox *lb;
     QPushButton *BtnDel;
     QPushButton *BtnNewDossier;
     QPushButton *BtnNewSite;
@@ -103,7 +100,7 @@ private:
     void AddMenuHandlers();
     void Event_Open();
     void readAccountFile();
-    SiteListNode selectedNode() const;
+    vy_LBNodePtr selectedNode() const;
     // False, after its message, for a password the account file cannot keep.
     bool passwordStorable(const QString &password);
     QString passwordRefusalText(PassCodage::Refusal why) const;

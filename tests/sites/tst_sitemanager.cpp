@@ -268,12 +268,35 @@ private Q_SLOTS:
         w->lb->SetListIndex(1);
         w->ChIdent->setFocus();
         QTest::keyClicks(w->ChIdent, QStringLiteral("alice"));
-        const QRect second = w->lb->visualItemRect(w->lb->item(2));
+        const QRect second = w->lb->visualRect(w->lb->model()->index(2, 0));
         QTest::mouseClick(w->lb->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(w->lb->ListIndex(), 2);
         QCOMPARE(w->lb->GetNodeAtRow(1)->Identifiant, QStringLiteral("alice"));
         QCOMPARE(w->lb->GetNodeAtRow(2)->Identifiant, QString());
         QCOMPARE(w->ChIdent->text(), QString());
+    }
+
+    // Names typed in place: leaving the cell trims and checks the name,
+    // Return takes it as typed.
+    void namesTypedInPlace()
+    {
+        WGestionnaireSite *w = open();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->BtnNewDossier_Action();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != w->lb);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  Voyages "));
+        w->ChCommentaire->setFocus(); // leaves the cell
+        const auto folder = w->lb->GetNodeAtRow(1);
+        QTRY_COMPARE(folder->name, QStringLiteral("Voyages"));
+
+        w->lb->SetListIndex(1);
+        w->BtnNewSite_Action();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != w->lb);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" a:b "));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w->lb->GetLastAddedNode()->name, QStringLiteral(" a:b "));
+        QCOMPARE(folder->CountChildren(), 1);
     }
 
     void hostCheck_data()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "TreeSpec.h"
 
+#include "gallery/Json.h"
 #include "treelist/ListBoxes.h"
 
 #include <QAbstractItemModel>
@@ -138,6 +139,13 @@ private Q_SLOTS:
         lb.AddChildToSelection(QStringLiteral("child"), false);
         QCOMPARE(err.count(), 1);
         QCOMPARE(err.at(0).at(0).toInt(), -2);
+
+        lb.set(JSON::parse(QStringLiteral("{\"result\":{\"categories\":[{\"id\":1,\"name\":\"A\","
+                                          "\"uppercats\":\"1\"},{\"id\":2,\"name\":\"B\",\"uppercats\":\"1,2\"}]}}")));
+        QCOMPARE(spec::rows(lb), QStringLiteral("A>"));
+        QCOMPARE(lb.model()->rowCount(), 1);
+        QCOMPARE(lb.selectionModel()->selectedRows().value(0).row(), 0);
+        QCOMPARE(lb.window()->cursor().shape(), Qt::ArrowCursor);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -206,10 +207,14 @@ bool App::MTestNewVersion(QString &reply)
 
 void App::LoadDictionnary(const QString &language)
 {
+    // The data folder's file comes first; the copy shipped with the program
+    // stands in for it until the data folder holds one.
     QByteArray content;
-    const QString path = platform::dataFolder() + QStringLiteral("/MirvaneMac_") + language
-                         + QStringLiteral(".lng");
-    if (unsafeLanguageName(language) || !platform::readWholeFile(path, content)) {
+    const bool read = !unsafeLanguageName(language)
+                      && (platform::readWholeFile(LanguageFiles::dataFilePath(language), content)
+                          || (!QFileInfo::exists(LanguageFiles::dataFilePath(language))
+                              && platform::readWholeFile(LanguageFiles::shippedFilePath(language), content)));
+    if (!read) {
         platform::msgBox(Dico(QStringLiteral("KErrLectDic"), QStringLiteral("Erreur Lecture Dictionnaire")));
         return;
     }

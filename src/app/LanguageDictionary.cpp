@@ -1,5 +1,12 @@
 #include "app/LanguageDictionary.h"
 
+#include "platform/Files.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 QString folded(const QString &key)
 {
@@ -45,3 +52,40 @@ QString LanguageDictionary::value(const QString &key, const QString &defaultText
     const auto it = m_texts.constFind(folded(key));
     return it == m_texts.constEnd() ? defaultText : it.value();
 }
+
+namespace LanguageFiles {
+
+namespace {
+QString fileName(const QString &language)
+{
+    return QStringLiteral("MirvaneMac_") + language + QStringLiteral(".lng");
+}
+} // namespace
+
+QString dataFilePath(const QString &language)
+{
+    return platform::dataFolder() + QLatin1Char('/') + fileName(language);
+}
+
+QString shippedFilePath(const QString &language)
+{
+    return platform::resourcesFolder() + QLatin1Char('/') + fileName(language);
+}
+
+void installShipped()
+{
+    if (!QFileInfo(platform::dataFolder()).isDir())
+        return;
+    const QStringList shipped = QDir(platform::resourcesFolder())
+                                    .entryList({QStringLiteral("MirvaneMac_*.lng")}, QDir::Files);
+    for (const QString &name : shipped) {
+        const QString target = platform::dataFolder() + QLatin1Char('/') + name;
+        if (QFileInfo::exists(target))
+            continue;
+        QByteArray content;
+        if (platform::readWholeFile(platform::resourcesFolder() + QLatin1Char('/') + name, content))
+            platform::writeFileAtomically(target, content, platform::FileAccess::OwnerOnly);
+    }
+}
+
+} // namespace LanguageFiles

@@ -21,3 +21,12 @@ public:
 private:
     QHash<QString, QString> m_texts; // folded key -> text
 };
+
+namespace LanguageFiles {
+// "MirvaneMac_" + language + ".lng" in the data folder.
+QString dataFilePath(const QString &language);
+// The copy shipped with the program in the resources folder.
+QString shippedFilePath(const QString &language);
+// Copies the shipped language files into the data folder where it lacks them.
+void installShipped();
+} // namespace LanguageFiles

@@ -1,5 +1,6 @@
 #include "sites/SiteStore.h"
 
+#include "app/LanguageDictionary.h"
 #include "platform/Folders.h"
 
 SiteStore::LoadStatus SiteStore::load(QList<AccountFolder> &folders)
@@ -7,6 +8,7 @@ SiteStore::LoadStatus SiteStore::load(QList<AccountFolder> &folders)
     folders.clear();
     if (!platform::ensureDataFolder())
         return LoadStatus::NoDataFolder;
+    LanguageFiles::installShipped();
     switch (FichierCompte::read(FichierCompte::path(), folders)) {
     case FichierCompte::ReadStatus::Read:
         return LoadStatus::Read;

@@ -100,6 +100,27 @@ private Q_SLOTS:
         QCOMPARE(app->Dico("KMsgQuit", "fr"), QString("fr"));
     }
 
+    void shippedFileStandsInUntilInstalled()
+    {
+        App *app = App::instance();
+        app->LoadDictionnary("French");
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+        QVERIFY(app->DicoLang.contains("KMsgQuit"));
+
+        LanguageFiles::installShipped(); // no data folder yet: nothing happens
+        QVERIFY(!QFile::exists(LanguageFiles::dataFilePath("French")));
+        QVERIFY(platform::ensureDataFolder());
+        LanguageFiles::installShipped();
+        QVERIFY(QFile::exists(LanguageFiles::dataFilePath("French")));
+
+        // A file of the user's own is never replaced.
+        writeLanguageFile("French", "KMsgQuit;Mine");
+        LanguageFiles::installShipped();
+        app->DicoLang.clear();
+        app->LoadDictionnary("French");
+        QCOMPARE(app->Dico("KMsgQuit", "fr"), QString("Mine"));
+    }
+
     void garbageFileDoesNotCrash()
     {
         QVERIFY(platform::ensureDataFolder());

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -229,6 +230,11 @@ void WGestionnaireSite::closeEvent(QCloseEvent *event)
 bool WGestionnaireSite::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
+        // The focus comes back to the field after a menu, a message box or a
+        // switch to another window: the field was not left.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return QWidget::eventFilter(watched, event);
         if (watched == ChHote)
             ChHote_LostFocus();
         else if (watched == ChIdent)
@@ -363,7 +369,11 @@ void WGestionnaireSite::lb_Change()
         ChHote->setText(node->baseUrl);
         ChIdent->setText(node->Identifiant);
         ChMdp->setText(node->Mdp);
+        // Only the two known types have a row; loading a row writes no type
+        // back into its node.
+        m_loadingRow = true;
         TypeSite->setCurrentIndex(node->TypeSite == 0 ? 0 : 1);
+        m_loadingRow = false;
         BtnDel->setEnabled(true);
         BtnRen->setEnabled(true);
         BtnNewSite->setEnabled(true);
@@ -386,7 +396,7 @@ void WGestionnaireSite::lb_Change()
 
 void WGestionnaireSite::TypeSite_Change()
 {
-    if (const vy_LBNodePtr node = selectedNode())
+    if (const vy_LBNodePtr node = selectedNode(); node && !m_loadingRow)
         node->TypeSite = TypeSite->currentIndex();
     const bool ftp = TypeSite->currentIndex() != 0;
     StatRep->setVisible(ftp);

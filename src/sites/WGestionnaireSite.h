@@ -106,5 +106,6 @@ private:
     QString passwordRefusalText(PassCodage::Refusal why) const;
 
     MenuHandlers m_handlers;
+    bool m_loadingRow = false;
     SiteStore m_store;
 };

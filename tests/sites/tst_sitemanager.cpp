@@ -255,6 +255,18 @@ private Q_SLOTS:
         QVERIFY(w->ChDirectory->isHidden());
         QCOMPARE(w->StatHote->text(), QStringLiteral("Serveur HTTP:// "));
         QCOMPARE(node->Directory, QStringLiteral("/dir"));
+
+        // A type the editor does not know shows as FTP and stays as read
+        // until the user changes it.
+        writeText(FichierCompte::path(), "True;D\nFalse;s;h;u;p;;;0\nFalse;t;h;u;p;;;7\n");
+        delete w;
+        w = open();
+        w->lb->SetListIndex(2);
+        QCOMPARE(w->TypeSite->currentIndex(), 1);
+        QCOMPARE(w->lb->GetNodeAtRow(2)->TypeSite, 7);
+        w->lb->SetListIndex(1);
+        QCOMPARE(w->lb->GetNodeAtRow(1)->TypeSite, 0);
+        QCOMPARE(w->lb->GetNodeAtRow(2)->TypeSite, 7);
     }
 
     // Leaving a field for the list stores it into the row that was edited,

@@ -457,7 +457,7 @@ private Q_SLOTS:
         mvtest::dialogs().reset();
         mvtest::dialogs().messageAnswers.enqueue(MessageAnswer::Action);
         w->BtnQuit_Action();
-        QVERIFY(mvtest::dialogs().messageTexts().size() == 1); // the quit question only
+        QCOMPARE(mvtest::dialogs().messages.size(), 1); // the quit question only
     }
 
     void oldSiteFilesAreImportedAndRemovedAfterSaving()

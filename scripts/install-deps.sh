@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev
   libcurl4-openssl-dev
   fonts-dejavu-core
+  ftp
+  python3-pyftpdlib
 )
 
 missing=()

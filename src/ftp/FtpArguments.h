@@ -1,0 +1,30 @@
+#pragma once
+// How texts from outside (file and folder names, the site's settings, names
+// typed by the user) are written into lines of the command-line ftp client.
+// The client splits a line into arguments at blanks; a double-quoted run is
+// taken literally, and outside quotes a backslash takes the next character
+// literally. Nothing may end a line early, so control characters are refused.
+
+#include <QString>
+
+namespace ftpargs {
+
+// True when the text holds a line break or any other control character.
+bool hasControlCharacter(const QString &text);
+
+// The text as one double-quoted argument; an inner double quote is written
+// as a closed quote, an escaped quote and a reopened quote.
+QString quoted(const QString &text);
+
+// The text unchanged when it is one plain word, else quoted().
+QString argument(const QString &text);
+
+// Whether a name may be used as a file name in the local folder of a
+// transfer: one plain name (no "/", not "." or ".."), not one that the client
+// reads as a pipe to a command ("|...") or as its own terminal ("-").
+bool isSafeLocalName(const QString &name);
+
+// The text with control characters shown as "?", for messages.
+QString printable(const QString &text);
+
+} // namespace ftpargs

@@ -1,0 +1,181 @@
+#include "ftp/PtyProcess.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyProcess::PtyProcess(QObject *parent) : QObject(parent) {}
+
+PtyProcess::~PtyProcess()
+{
+    kill();
+    closeMaster();
+}
+
+bool PtyProcess::start(const QString &program, const QStringList &arguments)
+{
+    kill();
+    closeMaster();
+    m_buffer.clear();
+    m_error.clear();
+    m_clean = false;
+
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    char slaveName[128] = {};
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0
+        || ::ptsname_r(m_master, slaveName, sizeof slaveName) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        closeMaster();
+        return false;
+    }
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // The terminal neither echoes what is written to it nor changes the
+    // line ends of the output: the trace shows what the client prints.
+    struct termios modes = {};
+    if (::tcgetattr(m_master, &modes) == 0) {
+        modes.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
+        modes.c_oflag &= ~tcflag_t(ONLCR);
+        ::tcsetattr(m_master, TCSANOW, &modes);
+    }
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    ::ioctl(m_master, TIOCSWINSZ, &size);
+
+    m_process = new QProcess(this);
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    // In the child, between fork and exec: a session of its own whose
+    // controlling terminal is the pseudo-terminal, on all three channels.
+    const std::string name(slaveName);
+    m_process->setChildProcessModifier([name] {
+        ::setsid();
+        const int slave = ::open(name.c_str(), O_RDWR);
+        if (slave < 0)
+            ::_exit(127);
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        if (slave > 2)
+            ::close(slave);
+    });
+    connect(m_process, &QProcess::finished, this, &PtyProcess::onProcessFinished);
+
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PtyProcess::readMaster);
+
+    m_process->start();
+    if (!m_process->waitForStarted(10000)) {
+        m_error = m_process->errorString();
+        m_process->deleteLater();
+        m_process = nullptr;
+        closeMaster();
+        return false;
+    }
+    return true;
+}
+
+bool PtyProcess::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void PtyProcess::writeLine(const QByteArray &line)
+{
+    if (m_master < 0)
+        return;
+    QByteArray data = line + '\n';
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_master, p, size_t(left));
+        if (n > 0) {
+            p += n;
+            left -= n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            readMaster(); // make room: the child may be waiting for us to read
+            ::usleep(1000);
+        } else {
+            break;
+        }
+    }
+}
+
+QByteArray PtyProcess::readAll()
+{
+    QByteArray out;
+    out.swap(m_buffer);
+    return out;
+}
+
+void PtyProcess::kill()
+{
+    if (!m_process)
+        return;
+    QProcess *p = m_process;
+    m_process = nullptr;
+    p->disconnect(this);
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(3000);
+    }
+    p->deleteLater();
+}
+
+void PtyProcess::readMaster()
+{
+    if (m_master < 0)
+        return;
+    bool got = false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n > 0) {
+            m_buffer.append(chunk, n);
+            got = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        // EIO: the child's side is closed, nothing more will come.
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        break;
+    }
+    if (got)
+        emit readyRead();
+}
+
+void PtyProcess::closeMaster()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}
+
+void PtyProcess::onProcessFinished(int exitCode, QProcess::ExitStatus status)
+{
+    m_clean = status == QProcess::NormalExit && exitCode == 0;
+    readMaster();
+    closeMaster();
+    if (m_process) {
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    emit finished();
+}

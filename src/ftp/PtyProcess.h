@@ -1,0 +1,49 @@
+#pragma once
+// A child process whose standard input, output and error are one
+// pseudo-terminal, as when a user runs it at a terminal. Started from an
+// argument list, never through a shell.
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class QSocketNotifier;
+
+class PtyProcess : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyProcess(QObject *parent = nullptr);
+    ~PtyProcess() override;
+
+    // Starts the program; false (with errorString()) when it cannot run.
+    bool start(const QString &program, const QStringList &arguments);
+    bool isRunning() const;
+    // Writes the text and a line end to the child's terminal.
+    void writeLine(const QByteArray &line);
+    // All output received and not yet taken.
+    QByteArray readAll();
+    // Ends the child at once.
+    void kill();
+    QString errorString() const { return m_error; }
+    // The child ended normally (not by a signal) with exit code 0.
+    bool endedCleanly() const { return m_clean; }
+
+signals:
+    void readyRead();
+    // The child has ended and every byte it wrote has been read.
+    void finished();
+
+private:
+    void readMaster();
+    void closeMaster();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
+
+    QProcess *m_process = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    int m_master = -1;
+    QByteArray m_buffer;
+    QString m_error;
+    bool m_clean = false;
+};

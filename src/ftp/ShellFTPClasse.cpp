@@ -1,0 +1,396 @@
+#include "ftp/ShellFTPClasse.h"
+
+#include "ftp/FtpArguments.h"
+#include "ftp/PtyProcess.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kEol = QStringLiteral("\n");
+const QString kMask = QStringLiteral(" XXXXXXXX");
+
+void yieldOnce()
+{
+    QCoreApplication::processEvents();
+}
+
+bool isWebFile(const QString &name)
+{
+    const QString suffix = name.section(QLatin1Char('.'), -1);
+    return platform::textEquals(suffix, QStringLiteral("html"))
+           || platform::textEquals(suffix, QStringLiteral("htm"))
+           || platform::textEquals(suffix, QStringLiteral("css"));
+}
+
+// Signs in the client's output that the connection is gone or never was.
+bool connectionLost(const QString &trace)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(Not connected\\.|421 |ftp: Can't connect|ftp: Lost connection)"),
+        QRegularExpression::MultilineOption);
+    return re.match(trace).hasMatch();
+}
+
+} // namespace
+
+ShellFTPClasse::ShellFTPClasse(QObject *parent) : QObject(parent) {}
+
+ShellFTPClasse::~ShellFTPClasse()
+{
+    stop();
+}
+
+QString ShellFTPClasse::specialServer()
+{
+    return QStringLiteral("ftpperso.exemple.invalid");
+}
+
+QString ShellFTPClasse::MTraitRepertoire(const QString &folder)
+{
+    QString f = folder;
+    if (f.startsWith(QLatin1Char('/')))
+        f.remove(0, 1);
+    if (f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return f;
+}
+
+bool ShellFTPClasse::refuse(const QString &text)
+{
+    m_refused << ftpargs::printable(text);
+    return false;
+}
+
+bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClasse &record)
+{
+    const QString &kind = record.PCommande;
+    const QString &n = record.PNomFichier;
+    const QString &m = record.PNouveauNomFichier;
+    const QString d = MTraitRepertoire(PDossierActuelFTP);
+    auto is = [&](const char *k) { return platform::textEquals(kind, QLatin1String(k)); };
+    using ftpargs::quoted;
+
+    if (ftpargs::hasControlCharacter(n))
+        return refuse(n);
+    if (ftpargs::hasControlCharacter(m))
+        return refuse(m);
+
+    if (is("DELETE")) {
+        script << QStringLiteral("delete ") + quoted(n);
+    } else if (is("RMDIR")) {
+        script << QStringLiteral("rmdir ") + quoted(n);
+    } else if (is("mkdir")) {
+        script << QStringLiteral("mkdir ") + quoted(n);
+    } else if (is("rename")) {
+        script << QStringLiteral("rename ") + quoted(n) + QLatin1Char(' ') + quoted(m);
+    } else if (is("chmod")) {
+        static const QRegularExpression mode(QStringLiteral("^[0-7]{1,4}$"));
+        if (!mode.match(m).hasMatch())
+            return refuse(m);
+        script << QStringLiteral("site chmod ") + m + QLatin1Char(' ') + quoted(n);
+    } else if (is("GET") || is("PUT")) {
+        // The client writes or reads the file of that name in its local
+        // folder: the name must stay one plain file name there.
+        if (!ftpargs::isSafeLocalName(n) || record.PFichier.isEmpty())
+            return refuse(n);
+        const QString folder = QFileInfo(record.PFichier).absolutePath();
+        if (ftpargs::hasControlCharacter(folder))
+            return refuse(folder);
+        QStringList lines;
+        if (folder != PDernierLCD) {
+            lines << QStringLiteral("lcd ") + quoted(folder);
+            PDernierLCD = folder;
+        }
+        if (platform::textEquals(PAdresseFTP, specialServer())) {
+            const bool web = isWebFile(n);
+            if (web && !PTopTranslate) {
+                PTopTranslate = true;
+                lines << QStringLiteral("ascii") << QStringLiteral("site XLATE=WEB");
+            } else if (!web && PTopTranslate) {
+                PTopTranslate = false;
+                lines << QStringLiteral("binary");
+            }
+        }
+        lines << (is("GET") ? QStringLiteral("get ") : QStringLiteral("put ")) + quoted(n);
+        script << lines;
+    } else if (is("OuvDossier")) {
+        if (!d.isEmpty() && !n.isEmpty())
+            script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + d + QLatin1Char('/') + n);
+        else if (!d.isEmpty())
+            script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + d);
+        else
+            script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + n);
+    } else if (is("cd")) {
+        script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + d + QLatin1Char('/') + n);
+    } else {
+        script << QStringLiteral("MESSAGE - Commande inconnue");
+    }
+    return true;
+}
+
+QStringList ShellFTPClasse::mConstruireScript()
+{
+    QStringList script;
+    m_refused.clear();
+    const QList<CommandeFTPClasse> queue = PCommandeAPasser;
+    PCommandeAPasser.clear();
+    if (PAdresseFTP.isEmpty())
+        return script;
+
+    // A connection value that could end a line would let the site's
+    // settings add commands of their own: no session then.
+    bool safe = true;
+    for (const QString *v : {&PAdresseFTP, &PUserFTP, &PPasswordFTP, &PDossierActuelFTP}) {
+        if (ftpargs::hasControlCharacter(*v)) {
+            m_refused << (v == &PPasswordFTP ? QStringLiteral("XXXXXXXX") : ftpargs::printable(*v));
+            safe = false;
+        }
+    }
+    if (!safe)
+        return script;
+
+    PDernierLCD.clear();
+    PTopTranslate = false;
+    QString open = QStringLiteral("open ") + ftpargs::argument(PAdresseFTP);
+    if (PPortFTP > 0)
+        open += QLatin1Char(' ') + QString::number(PPortFTP);
+    // "-e": plain line input without command-line editing, so that each
+    // reply follows the client's prompt (the path report is read so).
+    script << QStringLiteral("ftp -a -n -e") << open
+           << QStringLiteral("user ") + ftpargs::argument(PUserFTP) + QLatin1Char(' ')
+                  + ftpargs::argument(PPasswordFTP)
+           << QStringLiteral("progress on") << QStringLiteral("verbose on")
+           << QStringLiteral("epsv off")
+           // Local names are taken as written, never as patterns: a remote
+           // name must not pick another local file.
+           << QStringLiteral("glob off");
+    if (!PDossierActuelFTP.isEmpty())
+        script << QStringLiteral("cd ")
+                      + ftpargs::quoted(QLatin1Char('/') + MTraitRepertoire(PDossierActuelFTP));
+    for (const CommandeFTPClasse &record : queue) {
+        mTraduitCommande(script, record);
+        yieldOnce();
+    }
+    script << QStringLiteral("ls -l") << QStringLiteral("pwd") << QStringLiteral("bye");
+    return script;
+}
+
+void ShellFTPClasse::mTraiterCommandesFTP()
+{
+    QStringList script = mConstruireScript();
+    if (!m_refused.isEmpty())
+        emit recordsRefused(m_refused);
+    if (script.size() < 2)
+        return;
+    if (m_running) {
+        // The running client ends first; this session follows it.
+        m_waiting << script;
+        return;
+    }
+    mTraiterCommandesFTPLancer(script);
+}
+
+bool ShellFTPClasse::isRunning() const
+{
+    return m_running;
+}
+
+bool ShellFTPClasse::mTraiterCommandesFTPLancer(const QStringList &script)
+{
+    if (script.size() < 2 || PAdresseFTP.isEmpty())
+        return false;
+    m_running = true;
+    m_trace.clear();
+    m_decoder.resetState();
+    m_pendingCR = false;
+    m_sessionPassword = PPasswordFTP;
+    m_passwordMask = ftpargs::argument(PPasswordFTP);
+    emit traceChanged(m_trace);
+
+    delete m_process;
+    m_process = new PtyProcess(this);
+    connect(m_process, &PtyProcess::readyRead, this, &ShellFTPClasse::MReceptionResult);
+    connect(m_process, &PtyProcess::finished, this, &ShellFTPClasse::onFinished);
+
+    QStringList words = script.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.removeFirst(); // the program: PProgramme
+    if (!m_process->start(PProgramme, words)) {
+        const QString error = m_process->errorString();
+        appendOutput(QStringLiteral("Le client ftp (%1) n'a pas pu être lancé : %2")
+                         .arg(PProgramme, error)
+                     + kEol);
+        m_startFailed = true;
+        emit sessionProblem(Problem::ClientMissing, error);
+        onFinished();
+        return false;
+    }
+    for (int i = 1; i < script.size(); ++i) {
+        if (!m_process)
+            break;
+        m_process->writeLine(script.at(i).toUtf8());
+        yieldOnce();
+    }
+    return true;
+}
+
+void ShellFTPClasse::appendOutput(const QString &text)
+{
+    m_trace += text;
+    maskPassword();
+    // Hold back a tail that may be the start of the password, until the
+    // next output shows whether it is.
+    QString shown = m_trace;
+    if (!m_sessionPassword.isEmpty()) {
+        for (const QString &secret : {m_passwordMask, m_sessionPassword}) {
+            const QString whole = QLatin1Char(' ') + secret;
+            for (int k = qMin(whole.size() - 1, int(shown.size())); k >= 2; --k) {
+                if (shown.endsWith(whole.left(k))) {
+                    shown.chop(k);
+                    break;
+                }
+            }
+        }
+    }
+    emit traceChanged(shown);
+}
+
+void ShellFTPClasse::maskPassword()
+{
+    if (m_sessionPassword.isEmpty())
+        return;
+    if (m_passwordMask != m_sessionPassword)
+        m_trace.replace(QLatin1Char(' ') + m_passwordMask, kMask);
+    m_trace.replace(QLatin1Char(' ') + m_sessionPassword, kMask);
+}
+
+void ShellFTPClasse::MReceptionResult()
+{
+    emit listCleared();
+    if (!m_process)
+        return;
+    QString text = m_decoder.decode(m_process->readAll());
+    if (m_pendingCR) {
+        text.prepend(QLatin1Char('\r'));
+        m_pendingCR = false;
+    }
+    if (text.endsWith(QLatin1Char('\r'))) {
+        // Its line feed may come with the next output.
+        text.chop(1);
+        m_pendingCR = true;
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    text.replace(QLatin1Char('\r'), kEol);
+    if (!text.isEmpty())
+        appendOutput(text);
+}
+
+void ShellFTPClasse::onFinished()
+{
+    MReceptionResult();
+    if (m_pendingCR) {
+        m_pendingCR = false;
+        m_trace += kEol;
+    }
+    const bool clean = m_process && m_process->endedCleanly();
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    maskPassword();
+    m_trace = QStringLiteral("Trace du transfert FTP :") + kEol
+              + QStringLiteral("========================") + kEol + m_trace
+              + QStringLiteral("=== Traitement terminé ===");
+    emit traceChanged(m_trace);
+
+    QString error;
+    const QList<FtpListEntry> rows = FtpListing::MAfficheListe(m_trace, &error);
+    if (!error.isEmpty())
+        emit parserError(error);
+    emit listingReady(rows);
+
+    error.clear();
+    const QString path = FtpListing::MRegExRechChemin(m_trace, &error);
+    if (!error.isEmpty())
+        emit parserError(error);
+    PBlocage = true;
+    m_pathRows = FtpListing::pathRows(path);
+    emit pathRowsReady(m_pathRows);
+    PBlocage = false;
+    emit mAccesEffectue();
+
+    const bool started = m_running;
+    m_running = false;
+    const bool startFailed = m_startFailed;
+    m_startFailed = false;
+    if (started && !startFailed && connectionLost(m_trace))
+        emit sessionProblem(Problem::ConnectionLost, QString());
+    else if (started && !clean && !startFailed)
+        emit sessionProblem(Problem::ClientStopped, QString());
+
+    if (PTransfertStart) {
+        emit batchFinished();
+        PTransfertStart = false;
+    }
+    emit Completed();
+    startNext();
+}
+
+void ShellFTPClasse::startNext()
+{
+    if (m_running || m_waiting.isEmpty())
+        return;
+    mTraiterCommandesFTPLancer(m_waiting.takeFirst());
+}
+
+void ShellFTPClasse::stop()
+{
+    m_waiting.clear();
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    m_running = false;
+}
+
+void ShellFTPClasse::mNavigDansChemin(int selected)
+{
+    if (PBlocage)
+        return;
+    const int n = int(m_pathRows.size());
+    if (selected < 0 || selected >= n)
+        return;
+    // Row 0 is the current folder itself: its whole path, not the root.
+    QStringList parts;
+    for (int k = n - 2; k >= selected; --k) {
+        parts << m_pathRows.at(k);
+        yieldOnce();
+    }
+    QString path = parts.join(QLatin1Char('/'));
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    if (path == QLatin1String("/"))
+        path.clear();
+    PDossierActuelFTP = path;
+    mTraiterCommandesFTP();
+}
+
+QString ShellFTPClasse::parentFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    const QString last = folder.section(QLatin1Char('/'), -1);
+    return folder.left(qMax(0, int(folder.size() - last.size() - 1)));
+}
+
+QString ShellFTPClasse::childFolder(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}

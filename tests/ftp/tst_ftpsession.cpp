@@ -1,0 +1,303 @@
+// Whole sessions of the real ftp client against a local server on loopback.
+
+#include "FtpTestServer.h"
+#include "TestSupport.h"
+
+#include "ftp/ShellFTPClasse.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QStringList names(const QList<FtpListEntry> &rows)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out << r.name;
+    return out;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TestFtpSession : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listsFolderAndMasksPassword();
+    void remoteOperations();
+    void navigationThroughPathRows();
+    void sessionAskedWhileOneRuns();
+    void batchEndReportedOnce();
+    void traceOfAnyClientOutput();
+    void connectionRefused();
+    void clientMissing();
+
+private:
+    // Runs one session and waits for its end; the rows it listed.
+    QList<FtpListEntry> run(int sessions = 1);
+    void connectShell();
+
+    FtpTestServer *m_server = nullptr;
+    ShellFTPClasse *m_shell = nullptr;
+    QList<FtpListEntry> m_rows;
+    QStringList m_pathRows;
+    QString m_shownTrace;
+    QList<ShellFTPClasse::Problem> m_problems;
+    int m_batchEnds = 0;
+};
+
+void TestFtpSession::init()
+{
+    m_server = new FtpTestServer;
+    m_shell = new ShellFTPClasse;
+    m_rows.clear();
+    m_pathRows.clear();
+    m_problems.clear();
+    m_batchEnds = 0;
+    connect(m_shell, &ShellFTPClasse::listingReady, this, [this](const auto &rows) { m_rows = rows; });
+    connect(m_shell, &ShellFTPClasse::pathRowsReady, this, [this](const auto &rows) {
+        QVERIFY(m_shell->PBlocage);
+        m_pathRows = rows;
+    });
+    connect(m_shell, &ShellFTPClasse::traceChanged, this, [this](const QString &t) {
+        m_shownTrace = t;
+        QVERIFY2(!t.contains(QString::fromLatin1(FtpTestServer::kPassword).left(4)),
+                 "the password shows in the trace");
+    });
+    connect(m_shell, &ShellFTPClasse::sessionProblem, this,
+            [this](ShellFTPClasse::Problem p) { m_problems << p; });
+    connect(m_shell, &ShellFTPClasse::batchFinished, this, [this] { ++m_batchEnds; });
+}
+
+void TestFtpSession::cleanup()
+{
+    delete m_shell;
+    m_shell = nullptr;
+    delete m_server;
+    m_server = nullptr;
+}
+
+void TestFtpSession::connectShell()
+{
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PPortFTP = m_server->port();
+    m_shell->PUserFTP = QString::fromLatin1(FtpTestServer::kUser);
+    m_shell->PPasswordFTP = QString::fromLatin1(FtpTestServer::kPassword);
+}
+
+QList<FtpListEntry> TestFtpSession::run(int sessions)
+{
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    m_shell->mTraiterCommandesFTP();
+    while (completed.size() < sessions) {
+        if (!completed.wait(30000))
+            break;
+    }
+    [&] { QCOMPARE(completed.size(), sessions); }();
+    return m_rows;
+}
+
+void TestFtpSession::listsFolderAndMasksPassword()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a.txt", "hello");
+    m_server->writeFile("my photo.jpg", QByteArray(1234, 'x'));
+    m_server->writeFile("dir two/inner.txt", "x");
+    connectShell();
+    QSignalSpy access(m_shell, &ShellFTPClasse::mAccesEffectue);
+    const auto rows = run();
+    QCOMPARE(names(rows), QStringList({"dir two", "a.txt", "my photo.jpg"}));
+    QCOMPARE(rows.at(2).size, QStringLiteral("1,234"));
+    QVERIFY(rows.at(0).isFolder());
+    QCOMPARE(access.size(), 1);
+    QVERIFY(m_pathRows.isEmpty()); // the root
+
+    const QString trace = m_shell->trace();
+    QVERIFY(trace.startsWith("Trace du transfert FTP :\n========================\n"));
+    QVERIFY(trace.endsWith("=== Traitement terminé ==="));
+    QVERIFY(!trace.contains("s3cr"));
+    QVERIFY(!trace.contains('\r'));
+    QCOMPARE(m_shownTrace, trace);
+    QVERIFY(m_problems.isEmpty());
+
+    m_shell->PDossierActuelFTP = QStringLiteral("/dir two/");
+    QCOMPARE(names(run()), QStringList({"inner.txt"}));
+    QCOMPARE(m_pathRows, QStringList({"dir two", "/"}));
+}
+
+void TestFtpSession::remoteOperations()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("old.txt", "old");
+    m_server->writeFile("gone.txt", "x");
+    m_server->writeFile("say \"hi\".txt", "quoted");
+    m_server->writeFile("empty dir/.keep", "");
+    QFile::remove(m_server->path("empty dir/.keep"));
+    QTemporaryDir local;
+    const QString upload = local.path() + "/up \"load\".jpg";
+    QFile f(upload);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("uploaded");
+    f.close();
+    QTemporaryDir desktop;
+
+    connectShell();
+    auto add = [&](const char *kind, const QString &name, const QString &m = {}, const QString &file = {}) {
+        m_shell->PCommandeAPasser << CommandeFTPClasse(kind, file, name, false, m);
+    };
+    add("mkdir", "new folder");
+    add("OuvDossier", "new folder");
+    add("PUT", "up \"load\".jpg", {}, upload);
+    add("OuvDossier", "");
+    add("rename", "old.txt", "new name.txt");
+    add("DELETE", "gone.txt");
+    add("RMDIR", "empty dir");
+    add("chmod", "new name.txt", "600");
+    add("GET", "say \"hi\".txt", {}, desktop.path() + "/say \"hi\".txt");
+    const auto rows = run();
+
+    QCOMPARE(contents(m_server->path("new folder/up \"load\".jpg")), QByteArray("uploaded"));
+    QCOMPARE(contents(m_server->path("new name.txt")), QByteArray("old"));
+    QVERIFY(!QFile::exists(m_server->path("gone.txt")));
+    QVERIFY(!QFile::exists(m_server->path("empty dir")));
+    QCOMPARE(QFile::permissions(m_server->path("new name.txt")),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(contents(desktop.path() + "/say \"hi\".txt"), QByteArray("quoted"));
+    // The closing listing shows the new state, back in the first folder.
+    QCOMPARE(names(rows), QStringList({"new folder", "new name.txt", "say \"hi\".txt"}));
+    QCOMPARE(rows.at(1).permissions, QStringLiteral("-rw-------"));
+}
+
+void TestFtpSession::navigationThroughPathRows()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a/b/c/deep.txt", "x");
+    m_server->writeFile("a/b/mid.txt", "x");
+    connectShell();
+    m_shell->PDossierActuelFTP = QStringLiteral("a/b/c");
+    run();
+    QCOMPARE(m_pathRows, QStringList({"c", "b", "a", "/"}));
+
+    m_shell->PBlocage = true; // while the menu is refilled a choice moves nothing
+    m_shell->mNavigDansChemin(1);
+    QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b/c"));
+    m_shell->PBlocage = false;
+
+    m_shell->mNavigDansChemin(1);
+    QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b"));
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    QVERIFY(completed.wait(30000));
+    QCOMPARE(names(m_rows), QStringList({"c", "mid.txt"}));
+    QCOMPARE(m_pathRows, QStringList({"b", "a", "/"}));
+
+    m_shell->mNavigDansChemin(0); // the current folder stays
+    QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b"));
+    QVERIFY(completed.wait(30000));
+    m_shell->mNavigDansChemin(2);
+    QCOMPARE(m_shell->PDossierActuelFTP, QString());
+    QVERIFY(completed.wait(30000));
+    QCOMPARE(names(m_rows), QStringList({"a"}));
+}
+
+void TestFtpSession::sessionAskedWhileOneRuns()
+{
+    MV_REQUIRE_FTP(*m_server);
+    connectShell();
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "first", false, {});
+    m_shell->mTraiterCommandesFTP();
+    QVERIFY(m_shell->isRunning());
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "second", false, {});
+    run(2);
+    QVERIFY(QFileInfo(m_server->path("first")).isDir());
+    QVERIFY(QFileInfo(m_server->path("second")).isDir());
+    QCOMPARE(names(m_rows), QStringList({"first", "second"}));
+}
+
+void TestFtpSession::batchEndReportedOnce()
+{
+    MV_REQUIRE_FTP(*m_server);
+    connectShell();
+    m_shell->PTransfertStart = true;
+    QList<int> order;
+    connect(m_shell, &ShellFTPClasse::mAccesEffectue, this, [&] { order << 1; });
+    connect(m_shell, &ShellFTPClasse::batchFinished, this, [&] { order << 2; });
+    connect(m_shell, &ShellFTPClasse::Completed, this, [&] { order << 3; });
+    run();
+    QCOMPARE(order, QList<int>({1, 2, 3}));
+    QVERIFY(!m_shell->PTransfertStart);
+    run();
+    QCOMPARE(m_batchEnds, 1);
+}
+
+void TestFtpSession::traceOfAnyClientOutput()
+{
+    // A stand-in client that repeats its input and prints the password,
+    // once cut in two pieces of output, with every kind of line end.
+    QTemporaryDir dir;
+    const QString fake = dir.path() + "/fake-ftp";
+    QFile f(fake);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "while IFS= read -r l; do\n"
+            "  case \"$l\" in\n"
+            "    bye) printf 'split s3cr'; sleep 0.3; printf ' et\"pw and s3cr et\"pw\\n'; exit 0;;\n"
+            "    progress*) printf 'crlf\\r\\nlf\\ncr\\r50%%\\r100%%\\r\\n';;\n"
+            "    *) printf '%s\\r\\n' \"$l\";;\n"
+            "  esac\n"
+            "done\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_shell->PProgramme = fake;
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PUserFTP = QString::fromLatin1(FtpTestServer::kUser);
+    m_shell->PPasswordFTP = QString::fromLatin1(FtpTestServer::kPassword);
+    run();
+    const QString trace = m_shell->trace();
+    QVERIFY(trace.contains("user photographe XXXXXXXX\n"));
+    QVERIFY(trace.contains("split XXXXXXXX and XXXXXXXX\n"));
+    QVERIFY(trace.contains("crlf\nlf\ncr\n50%\n100%\n"));
+    QVERIFY(!trace.contains('\r'));
+}
+
+void TestFtpSession::connectionRefused()
+{
+    MV_REQUIRE_FTP(*m_server);
+    // The port of a server that has stopped: nothing listens there.
+    FtpTestServer gone;
+    MV_REQUIRE_FTP(gone);
+    const int port = gone.port();
+    gone.stop();
+    connectShell();
+    m_shell->PPortFTP = port;
+    QVERIFY(run().isEmpty());
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::ConnectionLost}));
+    QVERIFY(m_shell->trace().contains("Not connected."));
+    // The driver is usable again.
+    m_shell->PPortFTP = m_server->port();
+    m_problems.clear();
+    run();
+    QVERIFY(m_problems.isEmpty());
+}
+
+void TestFtpSession::clientMissing()
+{
+    m_shell->PProgramme = QStringLiteral("/nonexistent/ftp-client");
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "x", false, {});
+    QVERIFY(run().isEmpty());
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::ClientMissing}));
+    QVERIFY(m_shell->trace().contains("n'a pas pu être lancé"));
+    QVERIFY(!m_shell->isRunning());
+    QVERIFY(m_shell->PCommandeAPasser.isEmpty());
+}
+
+MV_TEST_MAIN(TestFtpSession)
+#include "tst_ftpsession.moc"

@@ -1,0 +1,302 @@
+#include "gallery/GalleryClient.h"
+
+#include "gallery/GalleryReply.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+namespace gallery {
+
+namespace {
+
+const QString kLogin = QStringLiteral("pwg.session.login");
+const QString kLogout = QStringLiteral("pwg.session.logout");
+const QString kStatus = QStringLiteral("pwg.session.getStatus");
+
+} // namespace
+
+GalleryClient::GalleryClient(GalleryCurl &curl) : m_curl(curl) {}
+
+QString GalleryClient::text(const char *key, const QString &frenchDefault) const
+{
+    const QString k = QString::fromLatin1(key);
+    return dico ? dico(k, frenchDefault) : frenchDefault;
+}
+
+void GalleryClient::show(const QString &text) const
+{
+    if (message)
+        message(text);
+    else
+        platform::msgBox(text);
+}
+
+int GalleryClient::request(const QString &method, const QList<FormField> &fields, bool header)
+{
+    // The session requests leave the yield setting as it is; every other
+    // request switches it on for good.
+    if (method != kLogin && method != kLogout && method != kStatus)
+        m_curl.setYield(true);
+    if (method == kLogin)
+        m_curl.newCookieSession();
+    const int result = m_curl.post(site.host, method, fields, header);
+    if (replyChanged)
+        replyChanged();
+    return result;
+}
+
+void GalleryClient::requestOrThrow(const QString &method, const QList<FormField> &fields,
+                                   bool header)
+{
+    const int result = request(method, fields, header);
+    if (result != 0)
+        throw TransportError(result);
+}
+
+void GalleryClient::EraseHeader()
+{
+    m_curl.setReply(gallery::EraseHeader(m_curl.reply()));
+    if (replyChanged)
+        replyChanged();
+}
+
+std::optional<platform::Dictionary> GalleryClient::parsedReply() const
+{
+    return parseReply(m_curl.reply());
+}
+
+bool GalleryClient::VerifSend()
+{
+    EraseHeader();
+    const auto reply = parsedReply();
+    return reply && statOk(*reply);
+}
+
+void GalleryClient::reportTransportError(const TransportError &error)
+{
+    show(text("KError", QStringLiteral("Erreur=")) + QString::number(error.code()));
+}
+
+bool GalleryClient::guarded(const std::function<void()> &operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const TransportError &error) {
+        reportTransportError(error);
+        return false;
+    }
+}
+
+// --- Session and categories -------------------------------------------------
+
+int GalleryClient::SendLogin()
+{
+    const int result = request(kLogin, {{QStringLiteral("username"), site.user},
+                                        {QStringLiteral("password"), site.password}});
+    if (result != 0) {
+        show(text("KErrConect", QStringLiteral("Connection Impossible, Vérifier vos paramètres")));
+        return result;
+    }
+    if (VerifSend())
+        return 0;
+    show(text("KErrLoginConect", QStringLiteral("Erreur de Login , Vérifier vos paramètres")));
+    return -1;
+}
+
+void GalleryClient::SendLogout()
+{
+    requestOrThrow(kLogout);
+    EraseHeader();
+}
+
+void GalleryClient::Status()
+{
+    requestOrThrow(kStatus);
+    EraseHeader();
+}
+
+int GalleryClient::GetCategories(platform::Dictionary *categories)
+{
+    requestOrThrow(QStringLiteral("pwg.categories.getAdminList"));
+    if (VerifSend()) {
+        if (categories)
+            *categories = parsedReply().value_or(platform::Dictionary());
+        return 0;
+    }
+    show(text("KErrGetCat", QStringLiteral("Erreur lecture Catégories sur le serveur")));
+    return -1;
+}
+
+int GalleryClient::SendCreatCat(const QString &name, const QString &parent)
+{
+    requestOrThrow(QStringLiteral("pwg.categories.add"),
+                   {{QStringLiteral("name"), name}, {QStringLiteral("parent"), parent}});
+    EraseHeader();
+    const auto reply = parsedReply();
+    if (reply && statOk(*reply)) {
+        const auto result = memberObject(*reply, QStringLiteral("result"));
+        const QString info = result ? memberText(*result, QStringLiteral("info")) : QString();
+        show(text("KMsgAddCatVirt", info));
+    } else {
+        show(text("KErrAddCatVirt", QStringLiteral("Erreur de création de la catégorie virtuelle")));
+    }
+    return 0;
+}
+
+bool GalleryClient::nameShown(const QStringList &rows, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    bool found = false;
+    for (const QString &row : rows) {
+        if (platform::textEquals(row, wanted))
+            found = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return found;
+}
+
+// --- Image upload -------------------------------------------------------------
+
+std::optional<QString> GalleryClient::CalMD5File(const QString &path)
+{
+    QByteArray content;
+    if (!platform::readWholeFile(path, content))
+        return std::nullopt;
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+QString GalleryClient::FindListIDSelected(const QStringList &selectedIds)
+{
+    return selectedIds.join(QLatin1Char(';'));
+}
+
+QString GalleryClient::ServeurVerifFile(const QString &originalSum)
+{
+    requestOrThrow(QStringLiteral("pwg.images.exist"),
+                   {{QStringLiteral("md5sum_list"), originalSum}});
+    EraseHeader();
+    const auto reply = parsedReply();
+    if (!reply || !statOk(*reply)) {
+        show(text("KErrLectImageExist", QStringLiteral("Erreur de lecture fonction image existe")));
+        return QString();
+    }
+    // A result that is no object, or lacks the sum, means an unknown photo.
+    const auto result = memberObject(*reply, QStringLiteral("result"));
+    return result ? memberText(*result, originalSum) : QString();
+}
+
+void GalleryClient::ServeurSetImageInfo(const QString &imageId, const QString &categories)
+{
+    requestOrThrow(QStringLiteral("pwg.images.setInfo"),
+                   {{QStringLiteral("image_id"), imageId},
+                    {QStringLiteral("categories"), categories}});
+    EraseHeader();
+}
+
+int GalleryClient::SendChunkPart(const QString &piece, const QString &originalSum,
+                                 const QString &position, const QString &type)
+{
+    requestOrThrow(QStringLiteral("pwg.images.addChunk"),
+                   {{QStringLiteral("data"), piece},
+                    {QStringLiteral("original_sum"), originalSum},
+                    {QStringLiteral("type"), type},
+                    {QStringLiteral("position"), position}},
+                   false);
+    if (VerifSend())
+        return 0;
+    show(text("KErrTransmit", QStringLiteral("Erreur de transmission")));
+    return -1;
+}
+
+bool GalleryClient::SendChunks(const QString &path, const QString &type,
+                               const QString &originalSum)
+{
+    QByteArray content;
+    if (!platform::readWholeFile(path, content)) {
+        readError(path);
+        return false;
+    }
+    const QString base64 = QString::fromLatin1(content.toBase64());
+    content.clear();
+    int position = 1;
+    for (qsizetype start = 0; start < base64.size(); start += kChunkSize, ++position) {
+        SendChunkPart(base64.mid(start, kChunkSize), originalSum, QString::number(position),
+                      type);
+        if (advanceProgress)
+            advanceProgress(2);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (advanceProgress)
+        advanceProgress(5);
+    return true;
+}
+
+void GalleryClient::readError(const QString &path)
+{
+    show(text("KErrLectFichier", QStringLiteral("Lecture du fichier impossible : "))
+         + QFileInfo(path).fileName());
+}
+
+void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
+                              const QString &thumbFile, const QString &categories,
+                              bool sendHighResolution)
+{
+    const auto originalSum = CalMD5File(highFile);
+    if (!originalSum) {
+        readError(highFile);
+        return;
+    }
+    const QString imageId = ServeurVerifFile(*originalSum);
+    if (!imageId.isEmpty()) {
+        ServeurSetImageInfo(imageId, categories);
+        const auto reply = parsedReply();
+        if (!reply || !statOk(*reply))
+            show(text("KErrSetImageInfo", QStringLiteral("Erreur de mise à jour Informations image")));
+        return;
+    }
+
+    // A file that cannot be read stops this photo before its registration:
+    // registering it without its files would leave a broken image behind.
+    if (!SendChunks(webFile, QStringLiteral("file"), *originalSum))
+        return;
+    const auto fileSum = CalMD5File(webFile);
+    if (!SendChunks(thumbFile, QStringLiteral("thumb"), *originalSum))
+        return;
+    const auto thumbnailSum = CalMD5File(thumbFile);
+    if (!fileSum || !thumbnailSum) {
+        readError(!fileSum ? webFile : thumbFile);
+        return;
+    }
+    if (sendHighResolution && !SendChunks(highFile, QStringLiteral("high"), *originalSum))
+        return;
+
+    const QString name = QFileInfo(webFile).fileName();
+    QList<FormField> fields{{QStringLiteral("original_sum"), *originalSum},
+                            {QStringLiteral("file_sum"), *fileSum},
+                            {QStringLiteral("thumbnail_sum"), *thumbnailSum}};
+    if (sendHighResolution)
+        fields.append({QStringLiteral("high_sum"), *originalSum});
+    fields.append({QStringLiteral("categories"), categories});
+    fields.append({QStringLiteral("name"), name});
+    requestOrThrow(QStringLiteral("pwg.images.add"), fields);
+    EraseHeader();
+    const auto reply = parsedReply();
+    if (reply && statOk(*reply))
+        return;
+    const platform::Dictionary failure = reply.value_or(platform::Dictionary());
+    const QString err = memberText(failure, QStringLiteral("err"));
+    const QString gallerySays = memberText(failure, QStringLiteral("message"));
+    QString detail = gallerySays;
+    if (err == QLatin1String("500"))
+        detail = text("KMsgFileExist", gallerySays);
+    show(text("KMsgError", QStringLiteral("Erreur : ")) + err + QStringLiteral("  ") + name
+         + QLatin1Char(' ') + detail);
+}
+
+} // namespace gallery

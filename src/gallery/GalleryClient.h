@@ -1,0 +1,111 @@
+#pragma once
+// The Piwigo web-API client of the HTTP transfer window: session, category
+// list and creation, and the upload of one prepared photo (existence check by
+// MD5 sum, Base64 pieces, registration). It sends through one GalleryCurl
+// handle and tells the user about failures through `message`.
+//
+// A transport error (the transfer itself failed) of any request but the login
+// throws TransportError: the current operation stops there, and whoever
+// started it (a button of the window, the batch) reports it with
+// reportTransportError and leaves the window usable.
+
+#include "gallery/GalleryCurl.h"
+#include "platform/Dictionary.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace gallery {
+
+// The site the window talks to: host as stored, user, password (in clear,
+// memory only: sent in the login form, never shown or traced).
+struct GallerySite {
+    QString host;
+    QString user;
+    QString password;
+};
+
+// Size of one Base64 piece sent by pwg.images.addChunk.
+constexpr qsizetype kChunkSize = 200000;
+
+class GalleryClient {
+public:
+    explicit GalleryClient(GalleryCurl &curl);
+
+    GallerySite site;
+
+    // Translated text of a key, with its French default (App::Dico).
+    std::function<QString(const QString &key, const QString &frenchDefault)> dico;
+    // Shows one modal message.
+    std::function<void(const QString &text)> message;
+    // Moves the progress bar on by a number of steps and redraws it.
+    std::function<void(int steps)> advanceProgress;
+    // Runs after every request, once the reply text has its final form.
+    std::function<void()> replyChanged;
+
+    GalleryCurl &curl() { return m_curl; }
+    QString replyText() const { return m_curl.reply(); }
+
+    // The frame. request() sends one method and returns the transfer's
+    // result (0 or libcurl's code); requestOrThrow() throws TransportError
+    // instead of returning a non-zero code.
+    int request(const QString &method, const QList<FormField> &fields = {}, bool header = true);
+    void requestOrThrow(const QString &method, const QList<FormField> &fields = {},
+                        bool header = true);
+    // Cuts the reply before its first "{".
+    void EraseHeader();
+    // EraseHeader, then whether the reply is a JSON object whose stat is
+    // "ok". A reply that is no JSON object counts as a refusal.
+    bool VerifSend();
+    // The reply (already cut) parsed; none when it is no JSON object.
+    std::optional<platform::Dictionary> parsedReply() const;
+
+    // "Erreur=" and the code, in a message.
+    void reportTransportError(const TransportError &error);
+    // Runs an operation; a transport error inside it is reported and false
+    // returned.
+    bool guarded(const std::function<void()> &operation);
+
+    // Session and categories.
+    // 0 session opened, -1 refused, else the transfer's error code.
+    int SendLogin();
+    void SendLogout();
+    void Status();
+    // 0 list read (the parsed reply in *categories), -1 refused.
+    int GetCategories(platform::Dictionary *categories);
+    // The transfer's result: 0 whenever a reply came, accepted or not.
+    int SendCreatCat(const QString &name, const QString &parent);
+    // Whether `name`, trimmed, equals one of the shown rows (case ignored).
+    static bool nameShown(const QStringList &rows, const QString &name);
+
+    // Image upload.
+    // The MD5 sum of a file's content in 32 lower-case hex digits; none when
+    // the file cannot be read.
+    static std::optional<QString> CalMD5File(const QString &path);
+    // The selected categories' ids joined by ";".
+    static QString FindListIDSelected(const QStringList &selectedIds);
+    // The gallery's id of the photo with that sum; empty when it is unknown.
+    QString ServeurVerifFile(const QString &originalSum);
+    void ServeurSetImageInfo(const QString &imageId, const QString &categories);
+    // 0 when the gallery took the piece, -1 when it did not.
+    int SendChunkPart(const QString &piece, const QString &originalSum, const QString &position,
+                      const QString &type);
+    // False when the file could not be read (nothing sent then).
+    bool SendChunks(const QString &path, const QString &type, const QString &originalSum);
+    // Files one prepared photo in the categories: setInfo for a photo the
+    // gallery knows, else its files in pieces and the registration.
+    void SendImage(const QString &highFile, const QString &webFile, const QString &thumbFile,
+                   const QString &categories, bool sendHighResolution);
+
+private:
+    QString text(const char *key, const QString &frenchDefault) const;
+    void show(const QString &text) const;
+    void readError(const QString &path);
+
+    GalleryCurl &m_curl;
+};
+
+} // namespace gallery

@@ -1,0 +1,168 @@
+#include "gallery/GalleryCurl.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <curl/curl.h>
+
+namespace gallery {
+
+namespace {
+
+CURL *easyOf(void *p)
+{
+    return static_cast<CURL *>(p);
+}
+
+CURLM *multiOf(void *p)
+{
+    return static_cast<CURLM *>(p);
+}
+
+size_t writePiece(char *data, size_t size, size_t count, void *handle)
+{
+    return size_t(static_cast<GalleryCurl *>(handle)->appendPiece(data, qsizetype(size * count)));
+}
+
+// How long one wait for the socket lasts before the event loop gets a turn.
+constexpr int kYieldMs = 20;
+constexpr int kBlockMs = 1000;
+
+struct GlobalInit {
+    GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+} // namespace
+
+GalleryCurl::GalleryCurl()
+{
+    static GlobalInit once;
+    m_easy = curl_easy_init();
+    m_multi = curl_multi_init();
+    CURL *easy = easyOf(m_easy);
+    if (!easy)
+        return;
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writePiece);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // The cookie engine, in memory only: nothing is written to disk.
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+}
+
+GalleryCurl::~GalleryCurl()
+{
+    if (m_multi)
+        curl_multi_cleanup(multiOf(m_multi));
+    if (m_easy)
+        curl_easy_cleanup(easyOf(m_easy));
+}
+
+QString GalleryCurl::entryPoint(const QString &host)
+{
+    return QStringLiteral("http://") + host + QStringLiteral("/ws.php?format=json");
+}
+
+void GalleryCurl::newCookieSession()
+{
+    if (m_easy)
+        curl_easy_setopt(easyOf(m_easy), CURLOPT_COOKIELIST, "ALL");
+}
+
+QString GalleryCurl::reply() const
+{
+    return QString::fromUtf8(m_reply);
+}
+
+void GalleryCurl::setReply(const QString &text)
+{
+    m_reply = text.toUtf8();
+}
+
+void GalleryCurl::clearReply()
+{
+    m_reply.clear();
+}
+
+qsizetype GalleryCurl::appendPiece(const char *data, qsizetype length)
+{
+    if (length > 0)
+        m_reply.append(data, length);
+    return length;
+}
+
+int GalleryCurl::post(const QString &host, const QString &method, const QList<FormField> &fields,
+                      bool header)
+{
+    m_reply.clear();
+    CURL *easy = easyOf(m_easy);
+    if (!easy || !m_multi)
+        return CURLE_FAILED_INIT;
+    // One request at a time on the handle: a second one while the first is
+    // waiting (from an event handled meanwhile) is refused.
+    if (m_busy)
+        return CURLE_AGAIN;
+
+    const QByteArray url = entryPoint(host).toUtf8();
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
+
+    curl_mime *form = curl_mime_init(easy);
+    auto addPart = [form](const QString &name, const QString &value) {
+        curl_mimepart *part = curl_mime_addpart(form);
+        curl_mime_name(part, name.toUtf8().constData());
+        const QByteArray bytes = value.toUtf8();
+        curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
+    };
+    addPart(QStringLiteral("method"), method);
+    for (const FormField &field : fields)
+        addPart(field.name, field.value);
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, form);
+
+    // No "Expect: 100-continue" round trip before large bodies.
+    curl_slist *headers = curl_slist_append(nullptr, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    const int result = perform();
+
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    curl_mime_free(form);
+    curl_slist_free_all(headers);
+    return result;
+}
+
+int GalleryCurl::perform()
+{
+    CURL *easy = easyOf(m_easy);
+    CURLM *multi = multiOf(m_multi);
+    m_busy = true;
+    curl_multi_add_handle(multi, easy);
+    int running = 1;
+    int result = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        curl_multi_poll(multi, nullptr, 0, m_yield ? kYieldMs : kBlockMs, nullptr);
+        if (m_yield)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    curl_multi_remove_handle(multi, easy);
+    m_busy = false;
+    return result;
+}
+
+} // namespace gallery

@@ -1,0 +1,86 @@
+#pragma once
+// The gallery request handle: one libcurl handle that sends every request of
+// the HTTP transfer window to the gallery's web API, one after the other.
+//
+// Each request is one HTTP POST of a multipart form to
+// "http://" + host + "/ws.php?format=json", its first field "method". The
+// whole reply (status line and header lines too when asked) is collected in
+// reply(). Options stay on the handle from one request to the next, as
+// libcurl's do: the cookies the login reply sets are kept in memory and sent
+// with every later request, and the yield setting stays once switched on.
+//
+// Nothing is traced: libcurl's verbose mode stays off, so neither the
+// password nor the session cookie ever reaches an output.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <exception>
+
+namespace gallery {
+
+// One plain text part of the form.
+struct FormField {
+    QString name;
+    QString value;
+};
+
+// A request that did not reach its end: libcurl's error code (CURLcode).
+class TransportError : public std::exception {
+public:
+    explicit TransportError(int code) : m_code(code) {}
+    int code() const { return m_code; }
+    const char *what() const noexcept override { return "gallery transfer failed"; }
+
+private:
+    int m_code;
+};
+
+class GalleryCurl {
+public:
+    GalleryCurl();
+    ~GalleryCurl();
+    GalleryCurl(const GalleryCurl &) = delete;
+    GalleryCurl &operator=(const GalleryCurl &) = delete;
+
+    // The web-API entry point of a gallery whose stored address is `host` (a
+    // bare host name, as typed in the site manager).
+    static QString entryPoint(const QString &host);
+
+    // While a request runs with yield on, the event loop keeps painting and
+    // running timers (user input waits until the reply is in); with yield
+    // off the request simply blocks. Off on a new handle.
+    void setYield(bool on) { m_yield = on; }
+    bool yield() const { return m_yield; }
+
+    // A new cookie session: every cookie the handle holds is dropped.
+    void newCookieSession();
+
+    // Sends one request and waits for its end. Empties the reply first. With
+    // `header` on, the status line and header lines come ahead of the body in
+    // reply(). Returns 0 when the transfer succeeded (whatever the gallery
+    // answered), otherwise libcurl's error code, a positive number.
+    int post(const QString &host, const QString &method, const QList<FormField> &fields,
+             bool header);
+
+    // The last reply as text (UTF-8), possibly cut by setReply.
+    QString reply() const;
+    void setReply(const QString &text);
+    void clearReply();
+
+    // Appends one received piece to the reply; returns its length in bytes
+    // (libcurl's write-callback contract: any other count aborts).
+    qsizetype appendPiece(const char *data, qsizetype length);
+
+private:
+    int perform();
+
+    void *m_easy = nullptr;  // CURL *
+    void *m_multi = nullptr; // CURLM *
+    QByteArray m_reply;
+    bool m_yield = false;
+    bool m_busy = false;
+};
+
+} // namespace gallery

@@ -1,0 +1,329 @@
+#include "TestGalleryServer.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+QJsonObject ok(const QJsonValue &result = QJsonValue())
+{
+    return QJsonObject{{QStringLiteral("stat"), QStringLiteral("ok")},
+                       {QStringLiteral("result"), result}};
+}
+
+QJsonObject fail(int err, const QString &message)
+{
+    return QJsonObject{{QStringLiteral("stat"), QStringLiteral("fail")},
+                       {QStringLiteral("err"), err},
+                       {QStringLiteral("message"), message}};
+}
+
+QString md5(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+// The fields of a multipart/form-data body, in order.
+QList<QPair<QString, QString>> formFields(const QByteArray &contentType, const QByteArray &body)
+{
+    QList<QPair<QString, QString>> fields;
+    const int b = contentType.indexOf("boundary=");
+    if (b < 0)
+        return fields;
+    QByteArray boundary = "--" + contentType.mid(b + 9).trimmed();
+    if (boundary.startsWith("--\"") && boundary.endsWith('"'))
+        boundary = "--" + boundary.mid(3, boundary.size() - 4);
+    qsizetype pos = body.indexOf(boundary);
+    while (pos >= 0) {
+        pos += boundary.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        pos += 2; // CRLF
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
+        const qsizetype next = body.indexOf("\r\n" + boundary, headEnd);
+        if (headEnd < 0 || next < 0)
+            break;
+        const QByteArray head = body.mid(pos, headEnd - pos);
+        const int n = head.indexOf("name=\"");
+        const QByteArray name = head.mid(n + 6, head.indexOf('"', n + 6) - n - 6);
+        fields.append({QString::fromUtf8(name),
+                       QString::fromUtf8(body.mid(headEnd + 4, next - headEnd - 4))});
+        pos = next + 2;
+    }
+    return fields;
+}
+
+} // namespace
+
+bool TestGalleryServer::Request::hasField(const QString &name) const
+{
+    for (const auto &f : fields)
+        if (f.first == name)
+            return true;
+    return false;
+}
+
+QString TestGalleryServer::Request::field(const QString &name) const
+{
+    for (const auto &f : fields)
+        if (f.first == name)
+            return f.second;
+    return QString();
+}
+
+QStringList TestGalleryServer::Request::fieldNames() const
+{
+    QStringList names;
+    for (const auto &f : fields)
+        names << f.first;
+    return names;
+}
+
+TestGalleryServer::TestGalleryServer()
+{
+    start();
+    m_ready.acquire();
+}
+
+TestGalleryServer::~TestGalleryServer()
+{
+    quit();
+    wait();
+}
+
+QString TestGalleryServer::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+void TestGalleryServer::run()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    m_port = server.serverPort();
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                for (;;) {
+                    const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = buffer->left(headEnd);
+                    qsizetype length = 0;
+                    QByteArray contentType, cookie;
+                    for (const QByteArray &line : head.split('\n')) {
+                        const int colon = line.indexOf(':');
+                        if (colon < 0)
+                            continue;
+                        const QByteArray key = line.left(colon).trimmed().toLower();
+                        const QByteArray value = line.mid(colon + 1).trimmed();
+                        if (key == "content-length")
+                            length = value.toLongLong();
+                        else if (key == "content-type")
+                            contentType = value;
+                        else if (key == "cookie")
+                            cookie = value;
+                    }
+                    if (buffer->size() < headEnd + 4 + length)
+                        return;
+                    const QByteArray body = buffer->mid(headEnd + 4, length);
+                    buffer->remove(0, headEnd + 4 + length);
+
+                    Request request;
+                    request.fields = formFields(contentType, body);
+                    if (!request.fields.isEmpty() && request.fields.first().first == "method")
+                        request.method = request.fields.takeFirst().second;
+                    request.cookie = QString::fromUtf8(cookie);
+                    QByteArray setCookie;
+                    const QByteArray reply = answer(request, &setCookie);
+                    QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                     "Content-Length: "
+                                     + QByteArray::number(reply.size()) + "\r\n";
+                    if (!setCookie.isEmpty())
+                        out += "Set-Cookie: " + setCookie + "; path=/\r\n";
+                    {
+                        QMutexLocker lock(&m_lock);
+                        if (!m_extraHeader.isEmpty())
+                            out += m_extraHeader + "\r\n";
+                    }
+                    out += "\r\n" + reply;
+                    socket->write(out);
+                }
+            });
+        }
+    });
+    m_ready.release();
+    exec();
+}
+
+QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCookie)
+{
+    QMutexLocker lock(&m_lock);
+    m_requests.append(request);
+    if (!m_rawReply.isEmpty())
+        return m_rawReply;
+
+    const QString &method = request.method;
+    auto reply = [](const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+    if (m_refused.contains(method))
+        return reply(fail(999, QStringLiteral("refused by the test")));
+
+    if (method == "pwg.session.login") {
+        if (request.field("username") != user || request.field("password") != password)
+            return reply(fail(999, QStringLiteral("Invalid username/password")));
+        const QString id = QString::number(QRandomGenerator::global()->generate64(), 16);
+        m_sessions << id;
+        *setCookie = "pwg_id=" + id.toLatin1();
+        return reply(ok(true));
+    }
+    const QString cookie = request.cookie;
+    const bool inSession = cookie.startsWith("pwg_id=") && m_sessions.contains(cookie.mid(7));
+    if (method == "pwg.session.getStatus")
+        return reply(ok(QJsonObject{
+            {QStringLiteral("username"), inSession ? user : QStringLiteral("guest")}}));
+    if (method == "pwg.session.logout") {
+        if (inSession)
+            m_sessions.removeAll(cookie.mid(7));
+        return reply(ok(true));
+    }
+    if (!inSession)
+        return reply(fail(401, QStringLiteral("Access denied")));
+
+    if (method == "pwg.categories.getAdminList") {
+        QJsonArray list;
+        for (const Category &c : std::as_const(m_categories))
+            list.append(QJsonObject{{QStringLiteral("id"), c.id},
+                                    {QStringLiteral("name"), c.name},
+                                    {QStringLiteral("uppercats"), c.uppercats}});
+        return reply(ok(QJsonObject{{QStringLiteral("categories"), list}}));
+    }
+    if (method == "pwg.categories.add") {
+        const int id = m_nextId++;
+        QString upper = QString::number(id);
+        for (const Category &c : std::as_const(m_categories))
+            if (QString::number(c.id) == request.field("parent"))
+                upper = c.uppercats + "," + upper;
+        m_categories.append({id, request.field("name"), upper});
+        return reply(ok(QJsonObject{{QStringLiteral("info"), QStringLiteral("Virtual category added")},
+                                    {QStringLiteral("id"), id}}));
+    }
+    if (method == "pwg.images.exist") {
+        const QString sum = request.field("md5sum_list");
+        QJsonObject result;
+        result.insert(sum, m_known.contains(sum) ? QJsonValue(m_known.value(sum)) : QJsonValue());
+        return reply(ok(result));
+    }
+    if (method == "pwg.images.addChunk") {
+        m_pieces[request.field("original_sum") + "/" + request.field("type")]
+                [request.field("position").toInt()] = request.field("data");
+        return reply(ok());
+    }
+    auto rebuilt = [this](const QString &sum, const QString &type) {
+        QString all;
+        for (const QString &piece : m_pieces.value(sum + "/" + type))
+            all += piece;
+        return QByteArray::fromBase64(all.toLatin1());
+    };
+    if (method == "pwg.images.add") {
+        if (m_addErr)
+            return reply(fail(m_addErr, m_addMessage));
+        const QString sum = request.field("original_sum");
+        Image image{m_nextId++, request.field("name"), request.field("categories"),
+                    rebuilt(sum, "file"), rebuilt(sum, "thumb"), rebuilt(sum, "high")};
+        if (md5(image.file) != request.field("file_sum")
+            || md5(image.thumb) != request.field("thumbnail_sum"))
+            return reply(fail(500, QStringLiteral("file sums do not match the pieces")));
+        m_images.append(image);
+        m_known.insert(sum, image.id);
+        return reply(ok(QJsonObject{{QStringLiteral("image_id"), image.id}}));
+    }
+    if (method == "pwg.images.setInfo")
+        return reply(ok());
+    return reply(fail(501, QStringLiteral("unknown method")));
+}
+
+QList<TestGalleryServer::Request> TestGalleryServer::requests() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_requests;
+}
+
+QStringList TestGalleryServer::methods() const
+{
+    QStringList out;
+    for (const Request &r : requests())
+        out << r.method;
+    return out;
+}
+
+void TestGalleryServer::clearRequests()
+{
+    QMutexLocker lock(&m_lock);
+    m_requests.clear();
+}
+
+void TestGalleryServer::addCategory(int id, const QString &name, const QString &uppercats)
+{
+    QMutexLocker lock(&m_lock);
+    m_categories.append({id, name, uppercats});
+}
+
+QList<TestGalleryServer::Category> TestGalleryServer::categories() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_categories;
+}
+
+void TestGalleryServer::addKnownImage(const QString &sum, int id)
+{
+    QMutexLocker lock(&m_lock);
+    m_known.insert(sum, id);
+}
+
+QList<TestGalleryServer::Image> TestGalleryServer::images() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_images;
+}
+
+QStringList TestGalleryServer::pieces(const QString &sum, const QString &type) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_pieces.value(sum + "/" + type).values();
+}
+
+void TestGalleryServer::setRefuse(const QString &method, bool refuse)
+{
+    QMutexLocker lock(&m_lock);
+    m_refused.removeAll(method);
+    if (refuse)
+        m_refused << method;
+}
+
+void TestGalleryServer::setAddFailure(int err, const QString &message)
+{
+    QMutexLocker lock(&m_lock);
+    m_addErr = err;
+    m_addMessage = message;
+}
+
+void TestGalleryServer::setExtraHeader(const QByteArray &line)
+{
+    QMutexLocker lock(&m_lock);
+    m_extraHeader = line;
+}
+
+void TestGalleryServer::setRawReply(const QByteArray &body)
+{
+    QMutexLocker lock(&m_lock);
+    m_rawReply = body;
+}

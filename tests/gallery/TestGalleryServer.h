@@ -1,0 +1,89 @@
+#pragma once
+// A small Piwigo-like gallery for the tests, on 127.0.0.1 only, in a thread
+// of its own (the program's requests block the test's thread). It speaks just
+// enough of the web API: login with a session cookie, logout, status,
+// getAdminList, categories.add, images.exist, addChunk, images.add and
+// setInfo. Every request is recorded with its form fields and its cookie.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QSemaphore>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class TestGalleryServer : public QThread {
+public:
+    struct Request {
+        QString method;
+        QList<QPair<QString, QString>> fields; // after "method", in order
+        QString cookie;                         // the Cookie header as sent
+        bool hasField(const QString &name) const;
+        QString field(const QString &name) const;
+        QStringList fieldNames() const;
+    };
+    struct Category {
+        int id;
+        QString name;
+        QString uppercats;
+    };
+    struct Image {
+        int id;
+        QString name;
+        QString categories;
+        QByteArray file, thumb, high; // contents rebuilt from the pieces
+    };
+
+    TestGalleryServer();
+    ~TestGalleryServer() override;
+
+    // "127.0.0.1:port", what the program takes as the site's host.
+    QString host() const;
+
+    // Everything below is guarded by the server's lock.
+    QList<Request> requests() const;
+    QStringList methods() const;
+    void clearRequests();
+
+    void addCategory(int id, const QString &name, const QString &uppercats);
+    QList<Category> categories() const;
+    // A photo the gallery already holds, by the MD5 sum of its original.
+    void addKnownImage(const QString &md5, int id);
+    QList<Image> images() const;
+    // Pieces received for a sum and type ("file", "thumb", "high"), as sent.
+    QStringList pieces(const QString &sum, const QString &type) const;
+
+    // Failures to play.
+    void setRefuse(const QString &method, bool refuse); // stat "fail"
+    void setAddFailure(int err, const QString &message); // images.add refusal
+    void setExtraHeader(const QByteArray &line);         // one more header line
+    void setRawReply(const QByteArray &body);            // replaces every body
+
+    QString user = QStringLiteral("alice");
+    QString password = QStringLiteral("s3cret");
+
+protected:
+    void run() override;
+
+private:
+    QByteArray answer(const Request &request, QByteArray *setCookie);
+
+    mutable QMutex m_lock;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+    QList<Request> m_requests;
+    QList<Category> m_categories;
+    QMap<QString, int> m_known;
+    QList<Image> m_images;
+    QMap<QString, QMap<int, QString>> m_pieces; // sum + "/" + type -> position -> data
+    QStringList m_sessions;
+    QStringList m_refused;
+    int m_addErr = 0;
+    QString m_addMessage;
+    QByteArray m_extraHeader;
+    QByteArray m_rawReply;
+    int m_nextId = 100;
+};

@@ -1,0 +1,418 @@
+#include "TestGalleryServer.h"
+#include "TestSupport.h"
+
+#include "gallery/GalleryClient.h"
+#include "gallery/GalleryReply.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace gallery;
+
+namespace {
+
+// A port on 127.0.0.1 that nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(content);
+    return path;
+}
+
+QByteArray bytes(qsizetype n, char seed)
+{
+    QByteArray out(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(seed + i * 7);
+    return out;
+}
+
+QString md5(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+class TestGalleryClient : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestGalleryServer> server;
+    std::unique_ptr<GalleryCurl> curl;
+    std::unique_ptr<GalleryClient> client;
+    QStringList shown;
+    int progress = 0;
+    QMap<QString, QString> translations;
+    QTemporaryDir dir;
+
+    void newClient(const QString &host)
+    {
+        client.reset();
+        curl = std::make_unique<GalleryCurl>();
+        client = std::make_unique<GalleryClient>(*curl);
+        client->site = {host, QStringLiteral("alice"), QStringLiteral("s3cret")};
+        client->message = [this](const QString &t) { shown << t; };
+        client->advanceProgress = [this](int steps) { progress += steps; };
+        client->dico = [this](const QString &key, const QString &fallback) {
+            return translations.value(key, fallback);
+        };
+    }
+
+    // A photo's three files; the web file is named web.jpg.
+    struct Photo {
+        QString high, web, thumb;
+        QByteArray highData, webData, thumbData;
+    };
+    Photo photo(qsizetype webSize = 1000)
+    {
+        Photo p;
+        p.highData = bytes(3000, 'h');
+        p.webData = bytes(webSize, 'w');
+        p.thumbData = bytes(300, 't');
+        p.high = writeFile(dir.filePath("HD-web.jpg"), p.highData);
+        p.web = writeFile(dir.filePath("web.jpg"), p.webData);
+        p.thumb = writeFile(dir.filePath("TN-web.jpg"), p.thumbData);
+        return p;
+    }
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<TestGalleryServer>();
+        newClient(server->host());
+        shown.clear();
+        progress = 0;
+        translations.clear();
+    }
+    void cleanup()
+    {
+        client.reset();
+        curl.reset();
+        server.reset();
+    }
+
+    void eraseHeader_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("headers then object")
+            << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"stat\":\"ok\"}"
+            << "{\"stat\":\"ok\"}";
+        QTest::newRow("object only") << "{\"a\":{}}" << "{\"a\":{}}";
+        QTest::newRow("brace in a header") << "HTTP/1.1 200 OK\r\nX-A: {b}\r\n\r\n{}"
+                                           << "{b}\r\n\r\n{}";
+        QTest::newRow("no brace") << "HTTP/1.1 500 Oops\r\n\r\n" << "HTTP/1.1 500 Oops\r\n\r\n";
+    }
+    void eraseHeader()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, cut);
+        QCOMPARE(EraseHeader(reply), cut);
+    }
+
+    void replyPieces()
+    {
+        GalleryCurl handle;
+        QCOMPARE(handle.appendPiece("{\"st", 4), qsizetype(4));
+        QCOMPARE(handle.appendPiece("", 0), qsizetype(0));
+        QCOMPARE(handle.appendPiece("at\":1}", 6), qsizetype(6));
+        QCOMPARE(handle.reply(), QStringLiteral("{\"stat\":1}"));
+    }
+
+    void loginKeepsSessionCookie()
+    {
+        QCOMPARE(client->SendLogin(), 0);
+        QVERIFY(client->replyText().startsWith('{'));
+        auto first = server->requests().first();
+        QCOMPARE(first.method, QStringLiteral("pwg.session.login"));
+        QCOMPARE(first.fieldNames(), QStringList({"username", "password"}));
+        QCOMPARE(first.field("password"), QStringLiteral("s3cret"));
+
+        platform::Dictionary categories;
+        QCOMPARE(client->GetCategories(&categories), 0);
+        const QString cookie = server->requests().last().cookie;
+        QVERIFY(cookie.startsWith("pwg_id="));
+
+        // A second login starts a new cookie session: the old cookie is not sent.
+        QCOMPARE(client->SendLogin(), 0);
+        QVERIFY(server->requests().last().cookie.isEmpty());
+        client->GetCategories(nullptr);
+        QVERIFY(!server->requests().last().cookie.isEmpty());
+        QVERIFY(server->requests().last().cookie != cookie);
+        QVERIFY(shown.isEmpty());
+    }
+
+    void loginRefused()
+    {
+        server->password = QStringLiteral("other");
+        QCOMPARE(client->SendLogin(), -1);
+        QCOMPARE(shown, QStringList("Erreur de Login , Vérifier vos paramètres"));
+    }
+
+    void unreachableGallery()
+    {
+        newClient(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        QCOMPARE(client->SendLogin(), 7);
+        QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
+
+        // Any other request stops its operation with "Erreur=" and the code.
+        shown.clear();
+        bool reachedEnd = false;
+        QVERIFY(!client->guarded([&] {
+            client->GetCategories(nullptr);
+            reachedEnd = true;
+        }));
+        QVERIFY(!reachedEnd);
+        QCOMPARE(shown, QStringList("Erreur=7"));
+        translations["KError"] = QStringLiteral("Error=");
+        client->guarded([&] { client->Status(); });
+        QCOMPARE(shown.last(), QStringLiteral("Error=7"));
+    }
+
+    void statusReplyIsCut()
+    {
+        server->setExtraHeader("X-Trace: no brace here");
+        client->guarded([&] { client->Status(); });
+        QVERIFY(client->replyText().startsWith("{\"result\""));
+        QVERIFY(client->replyText().contains("guest"));
+    }
+
+    void replyThatIsNoObject()
+    {
+        server->setRawReply("<html>Maintenance</html>");
+        QCOMPARE(client->SendLogin(), -1);
+        QVERIFY(!client->VerifSend());
+        server->setRawReply("{\"stat\":\"fail\",\"err\":1,\"message\":\"x\"}");
+        client->request("pwg.session.getStatus");
+        QVERIFY(!client->VerifSend());
+    }
+
+    void categories()
+    {
+        server->addCategory(3, "Voyages", "3");
+        server->addCategory(12, "Rome", "3,12");
+        QCOMPARE(client->SendLogin(), 0);
+        platform::Dictionary reply;
+        QCOMPARE(client->GetCategories(&reply), 0);
+        const auto result = memberObject(reply, "result");
+        QVERIFY(result);
+        QCOMPARE(result->value("categories").toList().size(), 2);
+
+        server->setRefuse("pwg.categories.getAdminList", true);
+        QCOMPARE(client->GetCategories(&reply), -1);
+        QCOMPARE(shown, QStringList("Erreur lecture Catégories sur le serveur"));
+    }
+
+    void createCategory()
+    {
+        server->addCategory(3, "Voyages", "3");
+        QCOMPARE(client->SendLogin(), 0);
+        QCOMPARE(client->SendCreatCat("Été 2026", "3"), 0);
+        const auto sent = server->requests().last();
+        QCOMPARE(sent.fieldNames(), QStringList({"name", "parent"}));
+        QCOMPARE(sent.field("name"), QStringLiteral("Été 2026"));
+        QCOMPARE(server->categories().last().uppercats, QStringLiteral("3,100"));
+        QCOMPARE(shown, QStringList("Virtual category added"));
+
+        translations["KMsgAddCatVirt"] = QStringLiteral("Catégorie créée");
+        server->setRefuse("pwg.categories.add", true);
+        QCOMPARE(client->SendCreatCat("X", "3"), 0);
+        QCOMPARE(shown.last(), QStringLiteral("Erreur de création de la catégorie virtuelle"));
+        server->setRefuse("pwg.categories.add", false);
+        client->SendCreatCat("Y", "3");
+        QCOMPARE(shown.last(), QStringLiteral("Catégorie créée"));
+    }
+
+    void nameShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("same") << "Rome" << true;
+        QTest::newRow("other case") << "rOME" << true;
+        QTest::newRow("blanks around") << "  Rome \t" << true;
+        QTest::newRow("different") << "Romes" << false;
+    }
+    void nameShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        QCOMPARE(GalleryClient::nameShown({"Voyages", "Rome"}, name), shown);
+    }
+
+    void md5Sums()
+    {
+        QCOMPARE(*GalleryClient::CalMD5File(writeFile(dir.filePath("abc"), "abc")),
+                 QStringLiteral("900150983cd24fb0d6963f7d28e17f72")); // "01": leading zero
+        QCOMPARE(*GalleryClient::CalMD5File(writeFile(dir.filePath("empty"), "")),
+                 QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+        QVERIFY(!GalleryClient::CalMD5File(dir.filePath("missing")));
+        QCOMPARE(GalleryClient::FindListIDSelected({"3", "12"}), QStringLiteral("3;12"));
+        QCOMPARE(GalleryClient::FindListIDSelected({}), QString());
+    }
+
+    void chunks_data()
+    {
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<QList<int>>("pieceSizes");
+        QTest::newRow("empty file") << 0 << QList<int>{};
+        QTest::newRow("exactly one piece") << 150000 << QList<int>{200000};
+        QTest::newRow("four characters more") << 150003 << QList<int>{200000, 4};
+    }
+    void chunks()
+    {
+        QFETCH(int, fileSize);
+        QFETCH(QList<int>, pieceSizes);
+        QCOMPARE(client->SendLogin(), 0);
+        server->clearRequests();
+        const QByteArray content = bytes(fileSize, 'c');
+        QVERIFY(client->SendChunks(writeFile(dir.filePath("f.jpg"), content), "thumb", "SUM"));
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), pieceSizes.size());
+        QString all;
+        for (int i = 0; i < requests.size(); ++i) {
+            QCOMPARE(requests[i].method, QStringLiteral("pwg.images.addChunk"));
+            QCOMPARE(requests[i].fieldNames(),
+                     QStringList({"data", "original_sum", "type", "position"}));
+            QCOMPARE(requests[i].field("data").size(), pieceSizes[i]);
+            QCOMPARE(requests[i].field("position"), QString::number(i + 1));
+            QCOMPARE(requests[i].field("type"), QStringLiteral("thumb"));
+            all += requests[i].field("data");
+        }
+        QCOMPARE(QByteArray::fromBase64(all.toLatin1()), content);
+        QCOMPARE(progress, 2 * int(pieceSizes.size()) + 5);
+    }
+
+    void newPhotoIsUploaded_data()
+    {
+        QTest::addColumn<bool>("high");
+        QTest::newRow("without the original") << false;
+        QTest::newRow("with the original") << true;
+    }
+    void newPhotoIsUploaded()
+    {
+        QFETCH(bool, high);
+        const Photo p = photo(250000); // the web file takes two pieces
+        QCOMPARE(client->SendLogin(), 0);
+        server->clearRequests();
+        client->SendImage(p.high, p.web, p.thumb, "3;12", high);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
+
+        QStringList expected{"pwg.images.exist", "pwg.images.addChunk", "pwg.images.addChunk",
+                             "pwg.images.addChunk"};
+        if (high)
+            expected << "pwg.images.addChunk";
+        expected << "pwg.images.add";
+        QCOMPARE(server->methods(), expected);
+        const auto add = server->requests().last();
+        QStringList fields{"original_sum", "file_sum", "thumbnail_sum"};
+        if (high)
+            fields << "high_sum";
+        fields << "categories" << "name";
+        QCOMPARE(add.fieldNames(), fields);
+        QCOMPARE(add.field("original_sum"), md5(p.highData));
+        QCOMPARE(add.field("name"), QStringLiteral("web.jpg"));
+        if (high)
+            QCOMPARE(add.field("high_sum"), md5(p.highData));
+
+        const auto images = server->images();
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images[0].categories, QStringLiteral("3;12"));
+        QCOMPARE(images[0].file, p.webData);
+        QCOMPARE(images[0].thumb, p.thumbData);
+        QCOMPARE(images[0].high, high ? p.highData : QByteArray());
+        for (const auto &r : server->requests())
+            if (r.method == "pwg.images.addChunk")
+                QCOMPARE(r.field("original_sum"), md5(p.highData));
+    }
+
+    void knownPhotoOnlyGetsCategories()
+    {
+        const Photo p = photo();
+        server->addKnownImage(md5(p.highData), 42);
+        QCOMPARE(client->SendLogin(), 0);
+        server->clearRequests();
+        client->SendImage(p.high, p.web, p.thumb, "", false);
+        QCOMPARE(server->methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo"}));
+        QCOMPARE(server->requests().last().field("image_id"), QStringLiteral("42"));
+        QVERIFY(server->requests().last().hasField("categories"));
+        QCOMPARE(server->requests().last().field("categories"), QString());
+        QCOMPARE(progress, 0);
+
+        server->setRefuse("pwg.images.setInfo", true);
+        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QCOMPARE(shown, QStringList("Erreur de mise à jour Informations image"));
+    }
+
+    void refusals()
+    {
+        const Photo p = photo();
+        QCOMPARE(client->SendLogin(), 0);
+        // A failed existence check treats the photo as new; a refused piece is
+        // reported and the rest still goes.
+        server->setRefuse("pwg.images.exist", true);
+        server->setRefuse("pwg.images.addChunk", true);
+        server->clearRequests();
+        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QCOMPARE(shown, QStringList({"Erreur de lecture fonction image existe",
+                                     "Erreur de transmission", "Erreur de transmission",
+                                     "Erreur : 500  web.jpg file sums do not match the pieces"}));
+        QCOMPARE(server->methods().last(), QStringLiteral("pwg.images.add"));
+    }
+
+    void registrationFailure_data()
+    {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("500, gallery's words") << 500 << QString()
+                                              << "Erreur : 500  web.jpg Image already exists";
+        QTest::newRow("500, translated") << 500 << "Déjà là"
+                                         << "Erreur : 500  web.jpg Déjà là";
+        QTest::newRow("other code") << 403 << "Déjà là"
+                                    << "Erreur : 403  web.jpg Image already exists";
+    }
+    void registrationFailure()
+    {
+        QFETCH(int, err);
+        QFETCH(QString, translation);
+        QFETCH(QString, expected);
+        if (!translation.isEmpty())
+            translations["KMsgFileExist"] = translation;
+        const Photo p = photo();
+        server->setAddFailure(err, "Image already exists");
+        QCOMPARE(client->SendLogin(), 0);
+        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QCOMPARE(shown, QStringList(expected));
+    }
+
+    void unreadableFileStopsThePhoto()
+    {
+        Photo p = photo();
+        QCOMPARE(client->SendLogin(), 0);
+        QFile::remove(p.thumb);
+        server->clearRequests();
+        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].contains("TN-web.jpg"));
+        QVERIFY(!server->methods().contains("pwg.images.add"));
+    }
+};
+
+MV_TEST_MAIN(TestGalleryClient)
+#include "tst_galleryclient.moc"

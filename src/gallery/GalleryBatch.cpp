@@ -1,0 +1,198 @@
+#include "gallery/GalleryBatch.h"
+
+#include "imaging/ModulePrepPhoto.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace gallery {
+
+namespace {
+
+// A file name that stays inside its folder.
+bool plainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+// A folder name inside the working folder that is neither of these files.
+QString subfolder(const QString &base, const QString &webName, const QString &thumbName)
+{
+    QString name = base;
+    for (int n = 1; platform::textEquals(name, webName) || platform::textEquals(name, thumbName);
+         ++n)
+        name = base + QString::number(n);
+    return name;
+}
+
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+} // namespace
+
+int qtJpegQuality(qint32 quality1024)
+{
+    return qBound(0, qRound(double(quality1024) * 100.0 / 1024.0), 100);
+}
+
+QString GalleryBatch::text(const char *key, const QString &frenchDefault) const
+{
+    return dico ? dico(QString::fromLatin1(key), frenchDefault) : frenchDefault;
+}
+
+void GalleryBatch::show(const QString &text) const
+{
+    if (message)
+        message(text);
+    else
+        platform::msgBox(text);
+}
+
+PreparedPhoto GalleryBatch::filesFor(const QString &webName) const
+{
+    PreparedPhoto files;
+    const QString thumbName = thumbnailPrefix + webName;
+    files.web = folder + QLatin1Char('/') + webName;
+    files.high = folder + QLatin1Char('/') + subfolder(QStringLiteral("HD"), webName, thumbName)
+                 + QLatin1Char('/') + webName;
+    files.thumb = thumbnailPrefix.isEmpty()
+                      ? folder + QLatin1Char('/') + subfolder(QStringLiteral("TN"), webName, thumbName)
+                            + QLatin1Char('/') + webName
+                      : folder + QLatin1Char('/') + thumbName;
+    return files;
+}
+
+bool GalleryBatch::save(const QImage &picture, const QString &path, qint32 quality1024) const
+{
+    // An older file of the same name must not pass for this photo's.
+    QFile::remove(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(qtJpegQuality(quality1024));
+    QString error;
+    const bool written = platform::makeOwnerOnlyFolder(QFileInfo(path).absolutePath())
+                         && writer.write(picture)
+                         && platform::writeFileAtomically(path, bytes,
+                                                          platform::FileAccess::OwnerOnly, &error);
+    if (!written)
+        show(text("KSaufOff", QStringLiteral("Sauvegarde plantée !")));
+    return written;
+}
+
+std::optional<PreparedPhoto> GalleryBatch::preparePhoto(const QString &source,
+                                                        const PhotoOptions &options)
+{
+    const QString webName = options.newName ? options.newNameText.trimmed() + QStringLiteral(".jpg")
+                                            : QFileInfo(source).fileName();
+    if (!plainFileName(webName) || !plainFileName(thumbnailPrefix + webName)) {
+        show(text("KErrNomFichier", QStringLiteral("Nom de fichier impossible : ")) + webName);
+        return std::nullopt;
+    }
+    const PreparedPhoto files = filesFor(webName);
+
+    QImage picture = readPicture(source);
+    if (picture.isNull()) {
+        show(text("KErrLectImage", QStringLiteral("Lecture impossible de l'image : "))
+             + QFileInfo(source).fileName());
+        return std::nullopt;
+    }
+    if (options.watermark && drawWatermark)
+        drawWatermark(picture);
+
+    save(picture, files.high, 1024);
+    picture = readPicture(files.high);
+
+    ModulePrepPhoto::MReglagCadre(options.frame, options.border, options.shadow, options.frameSize);
+    QImage web = ModulePrepPhoto::MTraitImage(picture, options.size,
+                                              options.resize && options.byMaxSide,
+                                              options.resize && options.byHeight,
+                                              options.resize && options.byWidth, false);
+    picture = QImage();
+    if (options.rotation && !web.isNull())
+        web = ModulePrepPhoto::mRotate(web, options.angle);
+    if (web.isNull())
+        return std::nullopt;
+
+    const qint32 quality = platform::toInt32(options.quality * 1024.0 / 100.0);
+    const bool webWritten = save(web, files.web, quality);
+    const QImage thumb = ModulePrepPhoto::MTraitImage(web, kThumbnailSize, true, false, false, true);
+    const bool thumbWritten = save(thumb, files.thumb, quality);
+    if (!webWritten || !thumbWritten) {
+        show(text("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")));
+        return std::nullopt;
+    }
+    return files;
+}
+
+void GalleryBatch::Do_TraiteFichier(const QString &source)
+{
+    const PhotoOptions options = readOptions ? readOptions() : PhotoOptions();
+    if (const auto photo = preparePhoto(source, options); photo && send)
+        send(*photo);
+}
+
+void GalleryBatch::Do_TraitePaquet(const QList<BatchRow> &rows)
+{
+    if (clearReply)
+        clearReply();
+    const qsizetype n = rows.size();
+    if (n == 0) {
+        if (beep)
+            beep();
+        show(text("KNoFiles", QStringLiteral("Pas de fichier à traiter !")));
+        return;
+    }
+    if (folder.isEmpty()) {
+        show(text("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")));
+        return;
+    }
+    auto progress = [this](int value) {
+        if (setProgress)
+            setProgress(value);
+    };
+    progress(-1);
+    if (setBusy)
+        setBusy(true);
+    bool stopped = false;
+    for (qsizetype i = 0; i < n && !stopped; ++i) {
+        if (rows.at(i).selected) {
+            try {
+                Do_TraiteFichier(rows.at(i).path);
+            } catch (const TransportError &error) {
+                stopped = true;
+                if (setBusy)
+                    setBusy(false);
+                if (transportError)
+                    transportError(error);
+            }
+        }
+        if (!stopped)
+            progress(platform::toInt32(double(i + 1) * 100.0 / double(n)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    // A batch stopped by a failed transfer has been reported already.
+    if (!stopped && beep)
+        beep();
+    if (setBusy)
+        setBusy(false);
+    progress(0);
+    if (!stopped)
+        show(text("KSendOK", QStringLiteral("Opération de transfert des Photos Terminée")));
+}
+
+} // namespace gallery

@@ -1,0 +1,101 @@
+#pragma once
+// The gallery batch: walks the picture list, prepares every selected photo
+// into three JPEG files in the working folder (a copy at full size and top
+// quality, the web-size file, the thumbnail) and hands each prepared photo to
+// the upload. The window supplies the options (read anew for each photo from
+// the main window's controls), the watermark and the upload.
+
+#include "gallery/GalleryCurl.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace gallery {
+
+// The preparation options of one photo, as the main window's controls hold
+// them when the photo's turn comes.
+struct PhotoOptions {
+    bool frame = false;
+    bool border = false;
+    bool shadow = false;
+    qint32 frameSize = 20;
+    bool watermark = false;
+    bool newName = false;
+    QString newNameText;
+    bool resize = true; // when off, the three size modes count as off
+    qint32 size = 450;
+    bool byMaxSide = true;
+    bool byHeight = false;
+    bool byWidth = false;
+    bool rotation = false;
+    qint32 angle = 0;
+    int quality = 95; // slider, 0 to 100
+};
+
+// The three files of a prepared photo, in the order the upload takes them.
+struct PreparedPhoto {
+    QString high;  // the full-size copy, whose sum identifies the photo
+    QString web;   // the web-size file: its name is the photo's name
+    QString thumb; // the thumbnail
+};
+
+// A row of the picture list: the file's full path and whether it is selected.
+struct BatchRow {
+    QString path;
+    bool selected = false;
+};
+
+// Size of the square every thumbnail fits in.
+constexpr qint32 kThumbnailSize = 128;
+
+class GalleryBatch {
+public:
+    // The working folder; empty when the window found none.
+    QString folder;
+    QString thumbnailPrefix = QStringLiteral("TN-");
+
+    std::function<QString(const QString &key, const QString &frenchDefault)> dico;
+    std::function<void(const QString &text)> message;
+    std::function<void()> beep;
+    // -1 (nothing shown yet) to 100.
+    std::function<void(int value)> setProgress;
+    // The wait cursor on (true) or off.
+    std::function<void(bool busy)> setBusy;
+    std::function<void()> clearReply;
+    std::function<PhotoOptions()> readOptions;
+    // Draws the text watermark onto the full-size picture (called only when
+    // the options ask for it; it may leave the picture unmarked).
+    std::function<void(QImage &picture)> drawWatermark;
+    // The upload of one prepared photo; may throw TransportError.
+    std::function<void(const PreparedPhoto &photo)> send;
+    // A transfer that failed: reported, and the batch stops.
+    std::function<void(const TransportError &error)> transportError;
+
+    void Do_TraitePaquet(const QList<BatchRow> &rows);
+    // Prepares and sends one photo.
+    void Do_TraiteFichier(const QString &source);
+    // Writes the three files of one photo; none when there is nothing to send
+    // (the user has been told why, except when the full-size copy cannot be
+    // read back).
+    std::optional<PreparedPhoto> preparePhoto(const QString &source, const PhotoOptions &options);
+
+    // The files of a photo whose web-size file has the given name: the
+    // thumbnail is the prefix + the name; the full-size copy goes into the
+    // folder "HD" inside the working folder, and so does the thumbnail into
+    // "TN" when the prefix is empty, so that the three never meet.
+    PreparedPhoto filesFor(const QString &webName) const;
+
+private:
+    QString text(const char *key, const QString &frenchDefault) const;
+    void show(const QString &text) const;
+    bool save(const QImage &picture, const QString &path, qint32 quality1024) const;
+};
+
+// A JPEG quality on the 0..1024 scale mapped onto Qt's 0..100.
+int qtJpegQuality(qint32 quality1024);
+
+} // namespace gallery

@@ -1,0 +1,280 @@
+#include "TestGalleryServer.h"
+#include "TestSupport.h"
+
+#include "gallery/GalleryBatch.h"
+#include "gallery/GalleryClient.h"
+#include "imaging/ModulePrepPhoto.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gallery;
+
+namespace {
+
+QSize sizeOf(const QString &path)
+{
+    return QImageReader(path).size();
+}
+
+QImage decoded(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes, "JPEG");
+}
+
+} // namespace
+
+class TestGalleryBatch : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir sources;
+    QTemporaryDir work;
+    GalleryBatch batch;
+    PhotoOptions options;
+    QList<PreparedPhoto> sent;
+    QList<int> progress;
+    QStringList shown;
+    int beeps = 0;
+    QList<TransportError> failures;
+
+    // A real JPEG (or PNG) photo: blue, with a white band on its left side.
+    QString photo(const QString &name, int w = 1600, int h = 1200)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(QColor(40, 60, 200));
+        QPainter(&img).fillRect(0, 0, w / 4, h, Qt::white);
+        const QString path = sources.filePath(name);
+        img.save(path, name.endsWith(".png") ? "PNG" : "JPEG", 90);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        QDir(work.path()).removeRecursively();
+        QDir().mkpath(work.path());
+        batch = GalleryBatch();
+        batch.folder = work.path();
+        options = PhotoOptions();
+        options.size = 400;
+        sent.clear();
+        progress.clear();
+        shown.clear();
+        beeps = 0;
+        failures.clear();
+        batch.readOptions = [this] { return options; };
+        batch.send = [this](const PreparedPhoto &p) { sent << p; };
+        batch.setProgress = [this](int v) { progress << v; };
+        batch.message = [this](const QString &t) { shown << t; };
+        batch.beep = [this] { ++beeps; };
+        batch.transportError = [this](const TransportError &e) { failures << e; };
+        ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
+    }
+
+    void rowsAndProgress_data()
+    {
+        QTest::addColumn<QList<bool>>("selected");
+        QTest::addColumn<QList<int>>("expectedProgress");
+        QTest::addColumn<int>("photosSent");
+        QTest::newRow("last of four") << QList<bool>{false, false, false, true}
+                                      << QList<int>{-1, 25, 50, 75, 100, 0} << 1;
+        QTest::newRow("none selected") << QList<bool>{false, false, false}
+                                       << QList<int>{-1, 33, 66, 100, 0} << 0;
+        QTest::newRow("empty list") << QList<bool>{} << QList<int>{} << 0;
+    }
+    void rowsAndProgress()
+    {
+        QFETCH(QList<bool>, selected);
+        QFETCH(QList<int>, expectedProgress);
+        QFETCH(int, photosSent);
+        const QString source = photo("a.jpg", 200, 150);
+        QList<BatchRow> rows;
+        for (bool s : selected)
+            rows.append({source, s});
+        batch.Do_TraitePaquet(rows);
+        QCOMPARE(progress, expectedProgress);
+        QCOMPARE(sent.size(), photosSent);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(shown, QStringList(selected.isEmpty() ? "Pas de fichier à traiter !"
+                                                       : "Opération de transfert des Photos Terminée"));
+    }
+
+    void preparedSizes_data()
+    {
+        QTest::addColumn<bool>("resize");
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<QSize>("web");
+        QTest::addColumn<QSize>("thumb");
+        QTest::newRow("longer side 400") << true << false << -1 << QSize(400, 300) << QSize(128, 96);
+        QTest::newRow("no resize") << false << false << -1 << QSize(1600, 1200) << QSize(128, 96);
+        QTest::newRow("no resize, frame 10") << false << true << -1 << QSize(1620, 1220)
+                                             << QSize(128, 96);
+        QTest::newRow("rotated 90") << true << false << 90 << QSize(300, 400) << QSize(96, 128);
+    }
+    void preparedSizes()
+    {
+        QFETCH(bool, resize);
+        QFETCH(bool, frame);
+        QFETCH(int, angle);
+        QFETCH(QSize, web);
+        QFETCH(QSize, thumb);
+        options.resize = resize;
+        options.frame = frame;
+        options.frameSize = 10;
+        options.rotation = angle >= 0;
+        options.angle = qMax(angle, 0);
+        batch.Do_TraitePaquet({{photo("p.jpg"), true}});
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sizeOf(sent[0].high), QSize(1600, 1200)); // never framed nor turned
+        QCOMPARE(sizeOf(sent[0].web), web);
+        QCOMPARE(sizeOf(sent[0].thumb), thumb);
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("newName");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("web");
+        QTest::addColumn<QString>("thumb");
+        QTest::newRow("new name") << "photo.jpg" << true << "TN-" << "Vacances.jpg"
+                                  << "TN-Vacances.jpg";
+        QTest::newRow("own name, png") << "photo.png" << false << "TN-" << "photo.png"
+                                       << "TN-photo.png";
+        QTest::newRow("empty prefix") << "photo.jpg" << false << "" << "photo.jpg" << "photo.jpg";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, newName);
+        QFETCH(QString, prefix);
+        QFETCH(QString, web);
+        QFETCH(QString, thumb);
+        options.newName = newName;
+        options.newNameText = QStringLiteral("  Vacances ");
+        batch.thumbnailPrefix = prefix;
+        batch.Do_TraitePaquet({{photo(source, 300, 200), true}, {photo(source, 300, 200), true}});
+        QCOMPARE(sent.size(), 2);
+        const PreparedPhoto &p = sent[1];
+        QCOMPARE(QFileInfo(p.web).fileName(), web);
+        QCOMPARE(QFileInfo(p.web).absolutePath(), work.path());
+        QCOMPARE(QFileInfo(p.thumb).fileName(), thumb);
+        QVERIFY(p.thumb.startsWith(work.path() + "/"));
+        QVERIFY(p.high.startsWith(work.path() + "/"));
+        QCOMPARE(QSet<QString>({p.high, p.web, p.thumb}).size(), 3);
+        for (const QString &file : {p.high, p.web, p.thumb})
+            QCOMPARE(QImageReader(file).format(), QByteArray("jpeg"));
+    }
+
+    void watermarkGoesOnTheFullSizeCopy()
+    {
+        int calls = 0;
+        batch.drawWatermark = [&](QImage &picture) {
+            ++calls;
+            QPainter(&picture).fillRect(1500, 1100, 100, 100, Qt::red);
+        };
+        batch.Do_TraitePaquet({{photo("p.jpg"), true}});
+        QCOMPARE(calls, 0);
+        options.watermark = true;
+        batch.Do_TraitePaquet({{photo("p.jpg"), true}});
+        QCOMPARE(calls, 1);
+        const QColor mark = QImage(sent.last().high).pixelColor(1550, 1150);
+        QVERIFY(mark.red() > 200 && mark.blue() < 60);
+        const QColor small = QImage(sent.last().web).pixelColor(390, 290);
+        QVERIFY(small.red() > 200 && small.blue() < 60);
+    }
+
+    void badRowsAreSkipped()
+    {
+        const QString broken = sources.filePath("broken.jpg");
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        f.close();
+        batch.Do_TraitePaquet({{broken, true},
+                               {sources.filePath("missing.jpg"), true},
+                               {photo("good.jpg", 300, 200), true}});
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown[0].contains("broken.jpg"));
+        QVERIFY(shown[1].contains("missing.jpg"));
+
+        shown.clear();
+        sent.clear();
+        options.newName = true;
+        options.newNameText = QStringLiteral("../elsewhere");
+        batch.Do_TraitePaquet({{photo("good.jpg", 300, 200), true}});
+        QVERIFY(sent.isEmpty());
+        QVERIFY(shown[0].startsWith("Nom de fichier impossible"));
+        QVERIFY(!QFile::exists(work.path() + "/../elsewhere.jpg"));
+    }
+
+    void failedSaveSendsNothing()
+    {
+        // An older web-size file must not be sent for this photo.
+        QDir(work.path()).mkpath("p.jpg/blocked");
+        batch.Do_TraitePaquet({{photo("p.jpg", 300, 200), true}});
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(shown, QStringList({"Sauvegarde plantée !", "PB : Rien à transférer !",
+                                     "Opération de transfert des Photos Terminée"}));
+    }
+
+    void transportErrorStopsTheBatch()
+    {
+        batch.send = [this](const PreparedPhoto &p) {
+            sent << p;
+            throw TransportError(7);
+        };
+        const QString source = photo("p.jpg", 300, 200);
+        batch.Do_TraitePaquet({{source, true}, {source, true}, {source, true}});
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures[0].code(), 7);
+        QCOMPARE(progress, QList<int>({-1, 0}));
+        QVERIFY(shown.isEmpty());
+    }
+
+    void noWorkingFolder()
+    {
+        batch.folder.clear();
+        batch.Do_TraitePaquet({{photo("p.jpg", 300, 200), true}});
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(shown, QStringList("ERREUR CREATION REPERTOIRE..."));
+    }
+
+    void photosReachTheGallery()
+    {
+        TestGalleryServer server;
+        GalleryCurl curl;
+        GalleryClient client(curl);
+        client.site = {server.host(), server.user, server.password};
+        client.message = [this](const QString &t) { shown << t; };
+        QCOMPARE(client.SendLogin(), 0);
+        batch.send = [&](const PreparedPhoto &p) {
+            client.SendImage(p.high, p.web, p.thumb, "7", true);
+        };
+        const QString a = photo("a.jpg");
+        batch.Do_TraitePaquet({{a, true}, {photo("b.png", 800, 600), true}});
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        const auto images = server.images();
+        QCOMPARE(images.size(), 2);
+        QCOMPARE(images[0].name, QStringLiteral("a.jpg"));
+        QCOMPARE(images[0].categories, QStringLiteral("7"));
+        QCOMPARE(decoded(images[0].file).size(), QSize(400, 300));
+        QCOMPARE(decoded(images[0].thumb).size(), QSize(128, 96));
+        QCOMPARE(decoded(images[0].high).size(), QSize(1600, 1200));
+        QCOMPARE(images[1].name, QStringLiteral("b.png"));
+
+        // The same photo again is known by its sum: only re-filed.
+        server.clearRequests();
+        batch.Do_TraitePaquet({{a, true}});
+        QCOMPARE(server.methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo"}));
+    }
+};
+
+MV_TEST_MAIN(TestGalleryBatch)
+#include "tst_gallerybatch.moc"

@@ -1,17 +1,14 @@
 #include "gallery/GalleryBatch.h"
 
 #include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoFiles.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 
 namespace gallery {
 
@@ -34,19 +31,7 @@ QString subfolder(const QString &base, const QString &webName, const QString &th
     return name;
 }
 
-QImage readPicture(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.read();
-}
-
 } // namespace
-
-int qtJpegQuality(qint32 quality1024)
-{
-    return qBound(0, qRound(double(quality1024) * 100.0 / 1024.0), 100);
-}
 
 QString GalleryBatch::text(const char *key, const QString &frenchDefault) const
 {
@@ -79,16 +64,8 @@ bool GalleryBatch::save(const QImage &picture, const QString &path, qint32 quali
 {
     // An older file of the same name must not pass for this photo's.
     QFile::remove(path);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(qtJpegQuality(quality1024));
-    QString error;
     const bool written = platform::makeOwnerOnlyFolder(QFileInfo(path).absolutePath())
-                         && writer.write(picture)
-                         && platform::writeFileAtomically(path, bytes,
-                                                          platform::FileAccess::OwnerOnly, &error);
+                         && PhotoFiles::writeJpeg(picture, path, quality1024);
     if (!written)
         show(text("KSaufOff", QStringLiteral("Sauvegarde plantée !")));
     return written;
@@ -105,7 +82,7 @@ std::optional<PreparedPhoto> GalleryBatch::preparePhoto(const QString &source,
     }
     const PreparedPhoto files = filesFor(webName);
 
-    QImage picture = readPicture(source);
+    QImage picture = PhotoFiles::readPhoto(source);
     if (picture.isNull()) {
         show(text("KErrLectImage", QStringLiteral("Lecture impossible de l'image : "))
              + QFileInfo(source).fileName());
@@ -115,7 +92,7 @@ std::optional<PreparedPhoto> GalleryBatch::preparePhoto(const QString &source,
         drawWatermark(picture);
 
     save(picture, files.high, 1024);
-    picture = readPicture(files.high);
+    picture = PhotoFiles::readPhoto(files.high);
 
     ModulePrepPhoto::MReglagCadre(options.frame, options.border, options.shadow, options.frameSize);
     QImage web = ModulePrepPhoto::MTraitImage(picture, options.size,

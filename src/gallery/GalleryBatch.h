@@ -95,7 +95,4 @@ private:
     bool save(const QImage &picture, const QString &path, qint32 quality1024) const;
 };
 
-// A JPEG quality on the 0..1024 scale mapped onto Qt's 0..100.
-int qtJpegQuality(qint32 quality1024);
-
 } // namespace gallery

@@ -134,8 +134,12 @@ int GalleryClient::GetCategories(platform::Dictionary *categories)
 
 int GalleryClient::SendCreatCat(const QString &name, const QString &parent)
 {
-    requestOrThrow(QStringLiteral("pwg.categories.add"),
-                   {{QStringLiteral("name"), name}, {QStringLiteral("parent"), parent}});
+    // Without a parent (nothing selected, or a gallery without categories)
+    // the new category goes to the top level.
+    QList<FormField> fields{{QStringLiteral("name"), name}};
+    if (!parent.isEmpty())
+        fields.append({QStringLiteral("parent"), parent});
+    requestOrThrow(QStringLiteral("pwg.categories.add"), fields);
     EraseHeader();
     const auto reply = parsedReply();
     if (reply && statOk(*reply)) {

@@ -76,7 +76,8 @@ public:
     void Status();
     // 0 list read (the parsed reply in *categories), -1 refused.
     int GetCategories(platform::Dictionary *categories);
-    // The transfer's result: 0 whenever a reply came, accepted or not.
+    // The transfer's result: 0 whenever a reply came, accepted or not. An
+    // empty parent sends no "parent" field: a top-level category.
     int SendCreatCat(const QString &name, const QString &parent);
     // Whether `name`, trimmed, equals one of the shown rows (case ignored).
     static bool nameShown(const QStringList &rows, const QString &name);

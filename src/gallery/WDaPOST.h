@@ -1,0 +1,113 @@
+#pragma once
+// The HTTP transfer window: logs in to the Piwigo gallery of the current
+// site, shows its categories as a tree, creates categories under the selected
+// one, and sends the photos selected in the main window's list, prepared with
+// the main window's options, into the selected categories. "Trace" shows the
+// gallery's last raw reply. One instance at a time: WDaPOST::instance().
+//
+// The gallery work itself is window-free (GalleryClient, GalleryBatch); this
+// window wires it to its controls and to the main window's controls, which
+// it reads by their object names.
+
+#include "gallery/GalleryBatch.h"
+#include "gallery/GalleryClient.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class MenuHandlers;
+class QGroupBox;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class zovy_ListBox;
+
+class WDaPOST : public QWidget {
+    Q_OBJECT
+public:
+    // The open window (brought to the front), or a new one: built, shown,
+    // then opened (working folder, login, categories).
+    static WDaPOST *instance();
+    // The open window or null, without creating one.
+    static WDaPOST *existing();
+
+    // How the window reaches the main window, whose picture list "LBList"
+    // and option controls it reads by name. By default the open top-level
+    // window of class WImage.
+    static std::function<QWidget *()> mainWindow;
+
+    ~WDaPOST() override;
+
+    static constexpr int kWidth = 596;
+    static constexpr int kHeight = 415;
+
+    // Properties.
+    bool PLogin = false;
+    QString PNomCat;
+    std::unique_ptr<gallery::GalleryCurl> MySock;
+
+    // Controls, in their creation order.
+    QGroupBox *GroupBtn = nullptr;
+    QPushButton *BtnTransfertFile = nullptr;
+    QPushButton *BtnRetour = nullptr;
+    QPlainTextEdit *MyText = nullptr;
+    zovy_ListBox *lb = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QPushButton *BtnStatus = nullptr;
+    QPushButton *BtnCreerCat = nullptr;
+    QPushButton *BtnTrace = nullptr;
+    QProgressBar *PGExec = nullptr;
+
+    // A control's top in window coordinates (group boxes' buttons included).
+    int windowTop(const QWidget *control) const;
+
+    // Buttons and list events.
+    void BtnTransfertFile_Action();
+    void BtnRetour_Action();
+    void lb_ErrMsg(int code);
+    void BtnStatus_Action();
+    void BtnCreerCat_Action();
+    void BtnTrace_Action();
+
+    // Gallery operations.
+    gallery::GalleryClient &client() { return *m_client; }
+    int SendLogin();
+    void SendLogout();
+    int GetCategories(platform::Dictionary *reply);
+    void GetShowCat();
+    int SendCreatCat(const QString &name, const QString &parent);
+    void AppendCat(const QString &name);
+    // The ids of the selected categories, in row order, joined by ";".
+    QString FindListIDSelected() const;
+    void Do_TraitePaquet();
+    void DoCalcPos();
+
+    // The message for an error code of the category list.
+    static QString errMsgText(int code);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    WDaPOST();
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void Event_Open();
+    void removeWorkingFolder() const;
+    void advanceProgress(int steps);
+    void setProgress(int value);
+    gallery::PhotoOptions readOptions() const;
+    QList<gallery::BatchRow> pictureRows() const;
+    void drawWatermark(QImage &picture) const;
+
+    std::unique_ptr<MenuHandlers> m_handlers;
+    std::unique_ptr<gallery::GalleryClient> m_client;
+    QWidget *m_content = nullptr;
+
+    static QPointer<WDaPOST> s_instance;
+};

@@ -1,0 +1,364 @@
+#include "TestGalleryServer.h"
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "gallery/WCreatCategorie.h"
+#include "gallery/WDaPOST.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "platform/Folders.h"
+#include "treelist/ListBoxes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The main window's picture list and option controls, by name.
+class FakeMainWindow : public QWidget {
+public:
+    QTreeWidget *list = new QTreeWidget(this);
+
+    FakeMainWindow()
+    {
+        list->setObjectName("LBList");
+        list->setColumnCount(2);
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+        for (const char *name : {"CheckCadre", "CheckBordure", "CheckOmbre", "CheckWatermark",
+                                 "CheckNewName", "CheckSansModif", "CheckRotation",
+                                 "CheckHighResol"})
+            (new QCheckBox(this))->setObjectName(name);
+        findChild<QCheckBox *>("CheckSansModif")->setChecked(true);
+        for (const char *name : {"RadioLargHaut", "RadioHauteur", "RadioLargeur"})
+            (new QRadioButton(this))->setObjectName(name);
+        findChild<QRadioButton *>("RadioLargHaut")->setChecked(true);
+        combo("ChTailCadre", "20");
+        combo("ChTail", "400");
+        combo("ChRot", "0");
+        (new QLineEdit("Image", this))->setObjectName("ChNewName");
+        auto *slider = new QSlider(this);
+        slider->setObjectName("SLQualite");
+        slider->setRange(0, 100);
+        slider->setValue(95);
+    }
+    void combo(const char *name, const QString &text)
+    {
+        auto *c = new QComboBox(this);
+        c->setObjectName(name);
+        c->setEditable(true);
+        c->setEditText(text);
+    }
+    void addRow(const QString &path, bool selected)
+    {
+        auto *item = new QTreeWidgetItem(list, {QFileInfo(path).fileName(), path});
+        item->setSelected(selected);
+    }
+};
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class TestWDaPOST : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestGalleryServer> server;
+    std::unique_ptr<FakeMainWindow> main;
+    QTemporaryDir sources;
+
+    void useSite(const QString &host, const QString &password = QStringLiteral("s3cret"))
+    {
+        App *app = App::instance();
+        app->PPbase_BaseUrl = host;
+        app->PPBase_User = QStringLiteral("alice");
+        app->PPBase_Password = password;
+    }
+    static QStringList messages() { return mvtest::dialogs().messageTexts(); }
+    static void closeWindow()
+    {
+        if (WDaPOST *w = WDaPOST::existing())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WDaPOST::existing());
+    }
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<TestGalleryServer>();
+        server->addCategory(3, "Voyages", "3");
+        server->addCategory(12, "Rome", "3,12");
+        server->addCategory(5, "Animaux", "5");
+        main = std::make_unique<FakeMainWindow>();
+        WDaPOST::mainWindow = [this] { return main.get(); };
+        useSite(server->host());
+        mvtest::dialogs().reset();
+    }
+    void cleanup()
+    {
+        closeWindow();
+        main.reset();
+        server.reset();
+    }
+
+    void layoutAndTraceWithoutSession()
+    {
+        useSite(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        WDaPOST *w = WDaPOST::instance();
+        QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("MirvaneMac -Transfert HTTP"));
+        QVERIFY(!w->PLogin);
+        QVERIFY(!w->BtnTransfertFile->isEnabled());
+        QVERIFY(!w->BtnCreerCat->isEnabled());
+        QVERIFY(w->BtnStatus->isVisible());
+        QCOMPARE(w->lb->ListCount(), 0);
+
+        struct Expect {
+            int lbHeight, group2, status, creer, progress, text;
+        };
+        auto check = [&](const Expect &e) {
+            QCOMPARE(w->lb->height(), e.lbHeight);
+            QCOMPARE(w->windowTop(w->GroupBox2), e.group2);
+            QCOMPARE(w->windowTop(w->BtnStatus), e.status);
+            QCOMPARE(w->windowTop(w->BtnTrace), e.status);
+            QCOMPARE(w->windowTop(w->BtnCreerCat), e.creer);
+            QCOMPARE(w->windowTop(w->PGExec), e.progress);
+            if (e.text >= 0)
+                QCOMPARE(w->windowTop(w->MyText), e.text);
+            QCOMPARE(w->windowTop(w->GroupBtn), 370);
+            QCOMPARE(w->windowTop(w->BtnRetour), 376);
+        };
+        check({258, 285, 297, 298, 342, -1});
+        QVERIFY(w->MyText->isHidden());
+
+        w->BtnTrace->click();
+        QVERIFY(w->MyText->isVisible());
+        QVERIFY(w->BtnStatus->isVisible());
+        check({124, 151, 163, 164, 208, 236});
+
+        w->BtnTrace->click();
+        QVERIFY(w->MyText->isHidden());
+        QVERIFY(w->BtnStatus->isHidden());
+        check({258, 285, 297, 298, 342, -1});
+
+        // Closing without a session sends nothing.
+        closeWindow();
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void sessionAndCategories()
+    {
+        WDaPOST *w = WDaPOST::instance();
+        QVERIFY(messages().isEmpty());
+        QVERIFY(w->PLogin);
+        QVERIFY(w->BtnTransfertFile->isEnabled());
+        QVERIFY(w->BtnCreerCat->isEnabled());
+        QVERIFY(w->BtnStatus->isHidden());
+        QCOMPARE(server->methods(),
+                 QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
+        QCOMPARE(w->lb->ListCount(), 2);
+        QCOMPARE(w->lb->Cell(0, 0), QStringLiteral("Voyages"));
+        QCOMPARE(w->lb->Cell(1, 0), QStringLiteral("Animaux"));
+        QCOMPARE(w->lb->ListIndex(), 0);
+        QCOMPARE(ModulePrepPhoto::PChildRep,
+                 platform::applicationDataFolder() + QStringLiteral("/MirvanePicts"));
+        QVERIFY(QFileInfo(ModulePrepPhoto::PChildRep).isDir());
+
+        // The transfer button of the main window only brings it to the front.
+        QCOMPARE(WDaPOST::instance(), w);
+        QCOMPARE(server->requests().size(), 2);
+
+        w->BtnTrace->click();
+        w->BtnStatus->click();
+        QVERIFY(w->MyText->toPlainText().startsWith("{"));
+        QVERIFY(w->MyText->toPlainText().contains("alice"));
+
+        // Leaving logs out and takes the empty working folder away.
+        server->clearRequests();
+        w->BtnRetour->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WDaPOST::existing());
+        QCOMPARE(server->methods(), QStringList("pwg.session.logout"));
+        QVERIFY(!QFileInfo::exists(ModulePrepPhoto::PChildRep));
+    }
+
+    void wrongPassword()
+    {
+        useSite(server->host(), QStringLiteral("wrong"));
+        WDaPOST *w = WDaPOST::instance();
+        QCOMPARE(messages(), QStringList("Erreur de Login , Vérifier vos paramètres"));
+        QCOMPARE(w->lb->ListCount(), 0);
+        QVERIFY(!w->BtnTransfertFile->isEnabled());
+        QVERIFY(!w->BtnCreerCat->isEnabled());
+        QVERIFY(w->BtnStatus->isVisible());
+    }
+
+    void createCategories()
+    {
+        WDaPOST *w = WDaPOST::instance();
+        server->clearRequests();
+        w->AppendCat(QStringLiteral("  vOYAGES "));
+        QCOMPARE(messages(), QStringList("Impossible Catégorie présente !"));
+        QVERIFY(server->requests().isEmpty());
+
+        // A name hidden in a closed category is not a shown row: it is sent.
+        w->lb->SetListIndex(1);
+        w->AppendCat(QStringLiteral("Rome"));
+        QCOMPARE(server->methods(),
+                 QStringList({"pwg.categories.add", "pwg.categories.getAdminList"}));
+        QCOMPARE(server->requests().first().field("parent"), QStringLiteral("5"));
+        QCOMPARE(messages().last(), QStringLiteral("Virtual category added"));
+        QCOMPARE(w->lb->Cell(1, 0), QStringLiteral("Animaux")); // re-read, closed
+        QCOMPARE(w->lb->ListCount(), 2);
+        QCOMPARE(w->lb->ListIndex(), 0);
+
+        // Nothing selected: a top-level category.
+        server->clearRequests();
+        w->lb->SetListIndex(-1);
+        w->AppendCat(QStringLiteral("Fleurs"));
+        QVERIFY(!server->requests().first().hasField("parent"));
+        QCOMPARE(w->lb->ListCount(), 3);
+    }
+
+    void categoryDialog()
+    {
+        WDaPOST *w = WDaPOST::instance();
+        server->clearRequests();
+        QTimer::singleShot(0, [] {
+            WCreatCategorie *sheet = WCreatCategorie::instance();
+            QVERIFY(!sheet->BtnOK->isEnabled());
+            QTest::keyClicks(sheet->ChNomCat, QStringLiteral("  Ete/2026 "));
+            QTest::keyClick(sheet->ChNomCat, Qt::Key_Return);
+        });
+        w->BtnCreerCat->click();
+        QCOMPARE(w->PNomCat, QStringLiteral("Ete2026"));
+        QCOMPARE(server->requests().first().field("name"), QStringLiteral("Ete2026"));
+        QCOMPARE(server->requests().first().field("parent"), QStringLiteral("3"));
+
+        // Escape hands back nothing, and nothing is sent; the sheet starts empty.
+        server->clearRequests();
+        QTimer::singleShot(0, [] {
+            WCreatCategorie *sheet = WCreatCategorie::instance();
+            QVERIFY(sheet->ChNomCat->text().isEmpty());
+            QTest::keyClicks(sheet->ChNomCat, QStringLiteral("Autre"));
+            QTest::keyClick(sheet->ChNomCat, Qt::Key_Escape);
+        });
+        w->BtnCreerCat->click();
+        QVERIFY(w->PNomCat.isEmpty());
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void categoryNameField()
+    {
+        WCreatCategorie *sheet = WCreatCategorie::instance();
+        QLineEdit *field = sheet->ChNomCat;
+        QTest::keyClicks(field, QStringLiteral("a/b:c\\d"));
+        QCOMPARE(field->text(), QStringLiteral("abcd"));
+        field->insert(QStringLiteral("x/y")); // pasted text is held to the same rule
+        QCOMPARE(field->text(), QStringLiteral("abcd"));
+        field->clear();
+        QTest::keyClicks(field, QString(31, QLatin1Char('n')));
+        QCOMPARE(field->text().size(), 30);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("   "));
+        QVERIFY(!sheet->BtnOK->isEnabled());
+        sheet->BtnOK_Action(); // Return with OK disabled does nothing
+        QVERIFY(WCreatCategorie::instance() == sheet);
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void listErrorMessages_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-1") << -1 << "Erreur: Duplicate node.  (-1)";
+        QTest::newRow("-2") << -2 << "Erreur: Cannot add to non container.  (-2)";
+        QTest::newRow("other") << 4 << "Erreur:   (4)";
+    }
+    void listErrorMessages()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(WDaPOST::errMsgText(code), text);
+    }
+
+    void batchFromTheMainWindow()
+    {
+        auto jpeg = [this](const QString &name) {
+            QImage img(640, 480, QImage::Format_RGB32);
+            img.fill(Qt::darkGreen);
+            const QString path = sources.filePath(name);
+            img.save(path, "JPEG");
+            return path;
+        };
+        main->addRow(jpeg("one.jpg"), false);
+        main->addRow(jpeg("two.jpg"), true);
+        WDaPOST *w = WDaPOST::instance();
+        w->lb->SetSelected(0, true);
+        w->lb->SetSelected(1, true);
+        QCOMPARE(w->FindListIDSelected(), QStringLiteral("3;5"));
+        w->BtnTransfertFile->click();
+        QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
+        const auto images = server->images();
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images[0].name, QStringLiteral("two.jpg"));
+        QCOMPARE(images[0].categories, QStringLiteral("3;5"));
+        QCOMPARE(QImage::fromData(images[0].file).size(), QSize(400, 300));
+        QVERIFY(images[0].high.isEmpty());
+        QCOMPARE(w->PGExec->value(), 0);
+        QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
+
+        // The prepared files stay: leaving does not take the folder away.
+        w->BtnRetour->click();
+        QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
+        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+    }
+
+    void emptyPictureList()
+    {
+        WDaPOST *w = WDaPOST::instance();
+        w->BtnTransfertFile->click();
+        QCOMPARE(messages(), QStringList("Pas de fichier à traiter !"));
+    }
+
+    void transportErrorLeavesTheWindowUsable()
+    {
+        WDaPOST *w = WDaPOST::instance();
+        QVERIFY(w->PLogin);
+        server.reset(); // the gallery goes away
+        w->BtnStatus_Action();
+        QCOMPARE(messages(), QStringList("Erreur=7"));
+        QCOMPARE(WDaPOST::existing(), w);
+        w->GetShowCat();
+        QCOMPARE(messages().size(), 2);
+        QCOMPARE(w->lb->ListCount(), 2); // the tree stays as it was
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        closeWindow(); // the failed logout is reported; the window still closes
+        QCOMPARE(messages().size(), 3);
+    }
+};
+
+MV_TEST_MAIN(TestWDaPOST)
+#include "tst_wdapost.moc"

@@ -342,6 +342,9 @@ void WImage::CreateControls()
     Line1 = place(line(), "Line1", nullptr, {240, 36, 1, 568}, L | T);
     Line2 = place(line(), "Line2", nullptr, {470, 35, 1, 569}, L | T);
     ChMess->raise();
+    // Files dropped on a text field go to the picture list, not into the text.
+    for (QLineEdit *field : m_content->findChildren<QLineEdit *>())
+        field->setAcceptDrops(false);
 
     // Handlers, in the order the controls were created.
     connect(BtnTransfert, &QPushButton::clicked, this, &WImage::BtnTransfert_Action);
@@ -1079,6 +1082,7 @@ void WImage::_MnGestionnaire_Action()
     } else {
         // Shown modally: wait here until the site manager has closed.
         QPointer<WGestionnaireSite> manager = WGestionnaireSite::instance();
+        manager->hide(); // the modality takes effect at the next show
         manager->setWindowModality(Qt::ApplicationModal);
         manager->show();
         manager->raise();

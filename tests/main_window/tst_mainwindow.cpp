@@ -159,7 +159,31 @@ private slots:
         // Editable fields keep what is typed: no completion, no new rows.
         QComboBox *size = combo("ChTail");
         QVERIFY(!size->completer());
+        QVERIFY(!ctl("ChNewName")->acceptDrops()); // a dropped file goes to the list
         QCOMPARE(size->insertPolicy(), QComboBox::NoInsert);
+    }
+
+    // The translation finds every kind of control by its name; message texts
+    // come from the same dictionary.
+    void translatedOnOpen()
+    {
+        LanguageDictionary &dico = App::instance()->DicoLang;
+        dico.addText(QStringLiteral(
+            "KCheckCadre;Frame\rKGrpOptions;Settings\rKBtnQuit;Quit\rKHelpBtnQuit;Leave\r"
+            "KStatPutImage;Drop here\rKBtMoins;minus\rKRadioHauteur;Height\r"
+            "KHelpChNewName;New name\rKMsgExport;Export\rKChTail;10\r20"));
+        freshWindow();
+        QCOMPARE(check("CheckCadre")->text(), QStringLiteral("Frame"));
+        QCOMPARE(ctl<QGroupBox>("GrpOptions")->title(), QStringLiteral("Settings"));
+        QCOMPARE(ctl<QPushButton>("BtnQuit")->text(), QStringLiteral("Quit"));
+        QCOMPARE(ctl("BtnQuit")->toolTip(), QStringLiteral("Leave"));
+        QCOMPARE(ctl<QLabel>("StatPutImage")->text(), QStringLiteral("Drop here"));
+        QCOMPARE(ctl<QToolButton>("BtMoins")->text(), QStringLiteral("minus"));
+        QCOMPARE(ctl<QRadioButton>("RadioHauteur")->text(), QStringLiteral("Height"));
+        QCOMPARE(ctl("ChNewName")->toolTip(), QStringLiteral("New name"));
+        QCOMPARE(ctl<QLineEdit>("ChNewName")->text(), QStringLiteral("Image"));
+        QCOMPARE(ctl<QPushButton>("BtnExport")->text(), QStringLiteral("Export"));
+        dico.clear();
     }
 
     void openStateFromPreferences_data()

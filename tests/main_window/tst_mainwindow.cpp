@@ -171,7 +171,7 @@ private slots:
         dico.addText(QStringLiteral(
             "KCheckCadre;Frame\rKGrpOptions;Settings\rKBtnQuit;Quit\rKHelpBtnQuit;Leave\r"
             "KStatPutImage;Drop here\rKBtMoins;minus\rKRadioHauteur;Height\r"
-            "KHelpChNewName;New name\rKMsgExport;Export\rKChTail;10\r20"));
+            "KHelpChNewName;New name\rKMsgExport;Export"));
         freshWindow();
         QCOMPARE(check("CheckCadre")->text(), QStringLiteral("Frame"));
         QCOMPARE(ctl<QGroupBox>("GrpOptions")->title(), QStringLiteral("Settings"));

@@ -196,13 +196,14 @@ private:
             fail();
         QString out;
         for (;;) {
+            // Plain characters are taken as one run.
+            const qsizetype start = m_pos;
+            while (m_pos < m_size && m_text.at(m_pos) != u'"' && m_text.at(m_pos) != u'\\')
+                ++m_pos;
+            out.append(QStringView(m_text).mid(start, m_pos - start));
             const int c = get();
             if (c < 0 || c == '"')
                 return out; // the end of the text also ends the string
-            if (c != '\\') {
-                out.append(QChar(char16_t(c)));
-                continue;
-            }
             switch (get()) {
             case '"': out.append(u'"'); break;
             case '\\': out.append(u'\\'); break;

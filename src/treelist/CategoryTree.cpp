@@ -31,20 +31,28 @@ QString idText(const QVariant &value)
     return {};
 }
 
-// The ids of "uppercats", top down; empty when any field is not an id.
-QStringList ancestorIds(const QVariant &value)
+// "uppercats" as text: ids joined by ","; empty when it is anything else
+// (no text, an empty field, a character that is neither a digit nor ",").
+QString ancestorPath(const QVariant &value)
 {
-    if (JSON::isInteger(value)) {
-        const QString id = idText(value);
-        return id.isEmpty() ? QStringList() : QStringList{id};
-    }
+    if (JSON::isInteger(value))
+        return idText(value);
     if (value.metaType().id() != QMetaType::QString)
         return {};
-    const QStringList fields = value.toString().split(QLatin1Char(','));
-    for (const QString &f : fields)
-        if (!allDigits(f))
-            return {};
-    return fields;
+    const QString path = value.toString();
+    if (path.isEmpty() || path.startsWith(u',') || path.endsWith(u','))
+        return {};
+    // One pass without branches (a long path is read whole): any character
+    // other than a digit or ",", or two "," in a row, refuses the path.
+    bool refused = false;
+    const char16_t *c = reinterpret_cast<const char16_t *>(path.utf16());
+    const char16_t *end = c + path.size();
+    for (++c; c != end; ++c) {
+        const bool comma = *c == u',';
+        refused |= ((char16_t(*c - u'0') > 9) & !comma) | (comma & (c[-1] == u','));
+    }
+    refused |= char16_t(path.front().unicode() - u'0') > 9;
+    return refused ? QString() : path;
 }
 
 // The first node in display order (whole tree open) whose id is id.
@@ -90,16 +98,21 @@ void CategoryList::set(const platform::Dictionary &reply)
         const platform::Dictionary category = JSON::toObject(item);
         const QString id = idText(category.value(QStringLiteral("id")));
         const QVariant name = category.value(QStringLiteral("name"));
-        const QStringList ancestors = ancestorIds(category.value(QStringLiteral("uppercats")));
-        if (id.isEmpty() || ancestors.isEmpty() || name.metaType().id() != QMetaType::QString)
+        const QString path = ancestorPath(category.value(QStringLiteral("uppercats")));
+        if (id.isEmpty() || path.isEmpty() || name.metaType().id() != QMetaType::QString)
             continue;
 
+        // The ancestors, nearest first: the fields before the last one, from
+        // the right (a long path is not split for nothing).
         zovy_LBNodePtr parent;
-        for (qsizetype i = ancestors.size() - 2; i >= 0 && !parent; --i) {
-            const auto found = byId.constFind(ancestors.at(i));
-            if (found == byId.constEnd())
-                continue;
-            parent = found->size() == 1 ? found->first() : firstInDisplayOrder(*root, ancestors.at(i));
+        qsizetype end = path.lastIndexOf(u',');
+        while (end > 0 && !parent) {
+            const qsizetype start = path.lastIndexOf(u',', end - 1) + 1;
+            const QString ancestor = path.mid(start, end - start);
+            const auto found = byId.constFind(ancestor);
+            if (found != byId.constEnd())
+                parent = found->size() == 1 ? found->first() : firstInDisplayOrder(*root, ancestor);
+            end = start - 1;
         }
         const zovy_LBNodePtr node = zovy_LBNode::Create(name.toString(), false);
         node->ref1 = id;

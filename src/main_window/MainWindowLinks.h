@@ -1,16 +1,16 @@
 #pragma once
 // The windows of other parts of the program that the main window opens. The
-// transfer windows plug themselves in here at start-up; until they do, the
+// FTP transfer window plugs itself in here at start-up; until it does, the
 // main window tells the user that the window is not available. The other
-// entries replace the real windows when set (tests use them so that no modal
-// window blocks).
+// entries replace the real windows when set (tests use them so that no window
+// opens or blocks).
 
 #include <functional>
 
 class QWidget;
 
 struct MainWindowLinks {
-    std::function<void()> showGalleryTransfer;  // WDaPOST, shown (not modal)
+    std::function<void()> showGalleryTransfer;  // WDaPOST (by default the real one)
     std::function<void()> showFtpTransfer;      // WDaFTP, shown (not modal)
     // WGestionnaireSite shown modally; when unset the main window shows the
     // site manager itself and waits until it has closed.

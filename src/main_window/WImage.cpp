@@ -9,6 +9,7 @@
 #include "app/Pictures.h"
 #include "app/Wpreference.h"
 #include "ftp/WorkingFolder.h"
+#include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/WatermarkRendering.h"
@@ -532,7 +533,7 @@ void WImage::MTransfertPost()
     if (auto &show = mainWindowLinks().showGalleryTransfer)
         show();
     else
-        notAvailable();
+        WDaPOST::instance();
 }
 
 void WImage::MTranfertFTP()

@@ -211,6 +211,16 @@ private slots:
         list.SetListIndex(0);
         QCOMPARE(list.SelCount(), 1);
         QCOMPARE(list.ListIndex(), 0);
+        // The transfer windows read whole selected rows through the model.
+        QVERIFY(list.selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(!list.selectionModel()->isRowSelected(1, QModelIndex()));
+        QCOMPARE(list.model()->index(0, 1).data().toString(), QStringLiteral("/x/b.jpg"));
+        list.selectAll();
+        QVERIFY(list.selectionModel()->isRowSelected(2, QModelIndex()));
+        list.clearSelection();
+        list.SetSelected(1, true);
+        QVERIFY(list.selectionModel()->isRowSelected(1, QModelIndex()));
+        list.SetListIndex(0);
 
         list.SortByColumn(1);
         QCOMPARE(QStringList({list.Cell(0, 1), list.Cell(1, 1), list.Cell(2, 1)}),

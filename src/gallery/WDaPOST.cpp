@@ -5,6 +5,7 @@
 #include "gallery/WCreatCategorie.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/WatermarkRendering.h"
+#include "main_window/WImage.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -30,10 +31,7 @@
 QPointer<WDaPOST> WDaPOST::s_instance;
 
 std::function<QWidget *()> WDaPOST::mainWindow = [] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("WImage"))
-            return w;
-    return static_cast<QWidget *>(nullptr);
+    return static_cast<QWidget *>(WImage::existing());
 };
 
 namespace {
@@ -433,7 +431,13 @@ QList<gallery::BatchRow> WDaPOST::pictureRows() const
 void WDaPOST::drawWatermark(QImage &picture) const
 {
     const platform::Dictionary *settings = App::instance()->PPLacard.get();
-    const QImage mark = WatermarkRendering::MakeImgWatermark(settings);
+    // The main window's routines: the mark is limited by its current picture
+    // and kept as its last mark.
+    auto *main = qobject_cast<WImage *>(mainWindow ? mainWindow() : nullptr);
+    const QImage mark = main ? main->MakeImgWatermark()
+                             : WatermarkRendering::MakeImgWatermark(settings);
+    if (main)
+        main->PimageWaterMark = mark;
     if (mark.isNull())
         return;
     WatermarkRendering::drawWatermark(picture, mark,

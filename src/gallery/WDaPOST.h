@@ -36,8 +36,7 @@ public:
     static WDaPOST *existing();
 
     // How the window reaches the main window, whose picture list "LBList"
-    // and option controls it reads by name. By default the open top-level
-    // window of class WImage.
+    // and option controls it reads by name. By default WImage::existing().
     static std::function<QWidget *()> mainWindow;
 
     ~WDaPOST() override;

@@ -2,9 +2,11 @@
 #include "TestSupport.h"
 
 #include "app/App.h"
+#include "app/FileTypes.h"
 #include "gallery/WCreatCategorie.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "main_window/WImage.h"
 #include "platform/Folders.h"
 #include "treelist/ListBoxes.h"
 
@@ -86,6 +88,7 @@ class TestWDaPOST : public QObject {
     std::unique_ptr<TestGalleryServer> server;
     std::unique_ptr<FakeMainWindow> main;
     QTemporaryDir sources;
+    std::function<QWidget *()> realMainWindow = WDaPOST::mainWindow;
 
     void useSite(const QString &host, const QString &password = QStringLiteral("s3cret"))
     {
@@ -104,6 +107,8 @@ class TestWDaPOST : public QObject {
     }
 
 private slots:
+    void initTestCase() { _InitFileTypes(); }
+
     void init()
     {
         server = std::make_unique<TestGalleryServer>();
@@ -333,6 +338,50 @@ private slots:
         // The prepared files stay: leaving does not take the folder away.
         w->BtnRetour->click();
         QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
+        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+    }
+
+    // The options and the list come from the real main window, by name; the
+    // mark is the main window's own, drawn on the full-size copy.
+    void withTheRealMainWindow()
+    {
+        WDaPOST::mainWindow = realMainWindow;
+        auto settings = std::make_shared<platform::Dictionary>();
+        const QList<QPair<const char *, QVariant>> values = {
+            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
+            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
+            {"TextWidth", 100},  {"TextHeight", 15},          {"Left", true},
+            {"Top", true}};
+        for (const auto &v : values)
+            settings->setValue(QLatin1String(v.first), v.second);
+        App::instance()->PPLacard = settings;
+        QImage white(600, 400, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        const QString path = sources.filePath("white.png");
+        white.save(path);
+        WImage *window = WImage::instance();
+        window->MAjouteFichier(path, true);
+        window->findChild<QCheckBox *>("CheckWatermark")->setChecked(true);
+        window->findChild<QComboBox *>("ChTail")->setEditText("300");
+        window->findChild<QCheckBox *>("CheckHighResol")->setChecked(true);
+
+        WDaPOST::instance()->BtnTransfertFile->click();
+        const auto images = server->images();
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images[0].name, QStringLiteral("white.png"));
+        QCOMPARE(QImage::fromData(images[0].file).size(), QSize(300, 200));
+        const QImage high = QImage::fromData(images[0].high);
+        QCOMPARE(high.size(), QSize(600, 400));
+        int dark = 0;
+        for (int y = 0; y < 19; ++y)
+            for (int x = 0; x < 110; ++x)
+                dark += qGray(high.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY(dark > 0);
+        QCOMPARE(window->PimageWaterMark.size(), QSize(110, 19));
+
+        closeWindow();
+        delete WImage::existing();
+        App::instance()->PPLacard.reset();
         QDir(ModulePrepPhoto::PChildRep).removeRecursively();
     }
 

@@ -54,6 +54,9 @@ public:
     void setYield(bool on) { m_yield = on; }
     bool yield() const { return m_yield; }
 
+    // Whether a request is waiting for its reply.
+    bool busy() const { return m_busy; }
+
     // A new cookie session: every cookie the handle holds is dropped.
     void newCookieSession();
 

@@ -224,6 +224,12 @@ void WDaPOST::Event_Open()
 
 void WDaPOST::closeEvent(QCloseEvent *event)
 {
+    // Not while a request or the batch is under way: the window goes once
+    // they are over.
+    if (m_working || (MySock && MySock->busy())) {
+        event->ignore();
+        return;
+    }
     removeWorkingFolder();
     SendLogout();
     event->accept();
@@ -468,5 +474,7 @@ void WDaPOST::Do_TraitePaquet()
     batch.transportError = [this](const gallery::TransportError &error) {
         m_client->reportTransportError(error);
     };
+    m_working = true;
     batch.Do_TraitePaquet(pictureRows());
+    m_working = false;
 }

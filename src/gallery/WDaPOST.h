@@ -107,6 +107,7 @@ private:
     std::unique_ptr<MenuHandlers> m_handlers;
     std::unique_ptr<gallery::GalleryClient> m_client;
     QWidget *m_content = nullptr;
+    bool m_working = false; // the batch is running
 
     static QPointer<WDaPOST> s_instance;
 };

@@ -324,7 +324,12 @@ private slots:
         w->lb->SetSelected(0, true);
         w->lb->SetSelected(1, true);
         QCOMPARE(w->FindListIDSelected(), QStringLiteral("3;5"));
+        // A close asked for while the batch runs is refused.
+        bool closed = true;
+        QTimer::singleShot(0, w, [&] { closed = w->close(); });
         w->BtnTransfertFile->click();
+        QVERIFY(!closed);
+        QVERIFY(w->isVisible());
         QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
         const auto images = server->images();
         QCOMPARE(images.size(), 1);

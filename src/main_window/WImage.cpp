@@ -466,11 +466,6 @@ void WImage::closeEvent(QCloseEvent *event)
     }
 }
 
-void WImage::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-}
-
 bool WImage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && event->type() == QEvent::Resize) {

@@ -3,8 +3,6 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
-#include "gallery/WDaPOST.h"
-#include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
 #include "sites/WGestionnaireSite.h"
 
@@ -14,7 +12,6 @@ int runApplication(int argc, char **argv)
     App app(argc, argv);
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
-    mainWindowLinks().showGalleryTransfer = [] { WDaPOST::instance(); };
     app.Event_Open();
     WGestionnaireSite::instance();
     return app.exec();

@@ -102,6 +102,15 @@ QString TestGalleryServer::host() const
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
+quint16 TestGalleryServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 void TestGalleryServer::run()
 {
     QTcpServer server;

@@ -42,6 +42,8 @@ public:
 
     // "127.0.0.1:port", what the program takes as the site's host.
     QString host() const;
+    // A port on 127.0.0.1 that nothing listens on.
+    static quint16 closedPort();
 
     // Everything below is guarded by the server's lock.
     QList<Request> requests() const;

@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,16 +14,6 @@
 using namespace gallery;
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QString writeFile(const QString &path, const QByteArray &content)
 {
@@ -167,7 +156,7 @@ private slots:
 
     void unreachableGallery()
     {
-        newClient(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        newClient(QStringLiteral("127.0.0.1:%1").arg(TestGalleryServer::closedPort()));
         QCOMPARE(client->SendLogin(), 7);
         QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
 

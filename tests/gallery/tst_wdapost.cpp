@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -71,15 +70,6 @@ public:
     }
 };
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 class TestWDaPOST : public QObject {
@@ -129,7 +119,7 @@ private slots:
 
     void layoutAndTraceWithoutSession()
     {
-        useSite(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        useSite(QStringLiteral("127.0.0.1:%1").arg(TestGalleryServer::closedPort()));
         WDaPOST *w = WDaPOST::instance();
         QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
         QCOMPARE(w->windowTitle(), QStringLiteral("MirvaneMac -Transfert HTTP"));

@@ -43,6 +43,10 @@ int GalleryClient::request(const QString &method, const QList<FormField> &fields
         m_curl.setYield(true);
     if (method == kLogin)
         m_curl.newCookieSession();
+    // The reply area empties first: during the request it shows nothing old.
+    m_curl.clearReply();
+    if (replyChanged)
+        replyChanged();
     const int result = m_curl.post(site.host, method, fields, header);
     if (replyChanged)
         replyChanged();

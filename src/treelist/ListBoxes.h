@@ -45,6 +45,8 @@ public:
         Q_EMIT Open();
     }
 
+    ~ListBox() override { detach(); }
+
 protected:
     explicit ListBox(QWidget *parent, bool multipleSelection, bool dragOut) : TreeListView(parent)
     {

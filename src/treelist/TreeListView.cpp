@@ -170,10 +170,17 @@ TreeListView::TreeListView(QWidget *parent) : QTreeView(parent)
     header()->setStretchLastSection(true);
 }
 
-TreeListView::~TreeListView()
+TreeListView::~TreeListView() = default;
+
+void TreeListView::detach()
 {
-    if (m_rows)
-        m_rows->setObserver(nullptr);
+    if (!m_rows)
+        return;
+    m_rows->setObserver(nullptr);
+    setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
+    m_rows = nullptr;
 }
 
 void TreeListView::attach(RowList *rows)
@@ -188,7 +195,7 @@ void TreeListView::attach(RowList *rows)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionFromView(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_syncing)
+        if (!m_syncing && m_rows)
             m_rows->SetScrollPosition(value);
     });
     SetRowHeight();
@@ -239,7 +246,7 @@ bool TreeListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *e
 bool TreeListView::editorKey(QWidget *editor, QKeyEvent *event)
 {
     const int row = m_editRow;
-    if (row < 0)
+    if (row < 0 || !m_rows)
         return false;
     const int key = event->key();
     const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
@@ -280,6 +287,8 @@ bool TreeListView::onTriangle(int row, int x) const
 
 void TreeListView::mousePressEvent(QMouseEvent *event)
 {
+    if (!m_rows)
+        return;
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
     if (index.isValid() && event->button() == Qt::LeftButton) {
@@ -319,6 +328,8 @@ void TreeListView::mouseReleaseEvent(QMouseEvent *event)
 
 void TreeListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (!m_rows)
+        return;
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
     // A double click on the triangle is two quick toggles, not an activation.
@@ -332,6 +343,8 @@ void TreeListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TreeListView::keyPressEvent(QKeyEvent *event)
 {
+    if (!m_rows)
+        return;
     const int row = currentIndex().isValid() ? currentIndex().row() : m_rows->ListIndex();
     if (row >= 0 && state() != EditingState
         && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left)) {
@@ -357,7 +370,7 @@ void TreeListView::leaveEvent(QEvent *event)
 void TreeListView::showEvent(QShowEvent *event)
 {
     QTreeView::showEvent(event);
-    if (!m_opened) {
+    if (!m_opened && m_rows) {
         m_opened = true;
         SetRowHeight();
         Q_EMIT Open();
@@ -443,7 +456,7 @@ void TreeListView::selectionFromCore()
 
 void TreeListView::selectionFromView()
 {
-    if (m_syncing)
+    if (m_syncing || !m_rows)
         return;
     QList<int> rows;
     for (const QModelIndex &index : selectionModel()->selectedRows())

@@ -51,18 +51,21 @@ Q_SIGNALS:
 
 protected:
     explicit TreeListView(QWidget *parent);
-    // Connects the view to its rows; called once by the list box.
+    // Connects the view to its rows; called once by the list box. The list
+    // box detaches before its rows are destroyed.
     void attach(RowList *rows);
+    void detach();
     // Measures the row height from the font (at least 18) into the rows.
     void SetRowHeight();
 
     // Hooks for the list box: the pointer for the drag reordering, and the end
     // of an in-place edit.
-    virtual bool cellPressed(int row, int x, int y) = 0;
-    virtual void pointerMoved(int x, int y, bool buttonHeld) = 0;
-    virtual bool pointerCaptured() const = 0;
-    virtual void pointerEntered() = 0;
-    virtual void pointerLeft() = 0;
+    // (No-ops here: events that arrive while the widget is destroyed end here.)
+    virtual bool cellPressed(int, int, int) { return false; }
+    virtual void pointerMoved(int, int, bool) {}
+    virtual bool pointerCaptured() const { return false; }
+    virtual void pointerEntered() {}
+    virtual void pointerLeft() {}
     virtual void cellEditEnded(int, int) {}
 
     void mousePressEvent(QMouseEvent *event) override;

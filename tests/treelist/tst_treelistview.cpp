@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "TreeSpec.h"
 
+#include "app/Pictures.h"
 #include "gallery/Json.h"
 #include "treelist/ListBoxes.h"
 
@@ -55,6 +56,41 @@ private Q_SLOTS:
         QCOMPARE(spec::rows(lb), QStringLiteral("F+ .S1 .G+ ..S2 S3 <b>plain</b>"));
         QCOMPARE(m->rowCount(), 6);
         QCOMPARE(m->index(3, 0).data(treelist::TreeListView::IndentRole).toInt(), 2);
+    }
+
+    void rowHeightFromTheFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("small font") << 8;
+        QTest::newRow("large font") << 30;
+    }
+
+    void rowHeightFromTheFont()
+    {
+        QFETCH(int, pixelSize);
+        zovy_ListBox lb;
+        QFont font = lb.font();
+        font.setPixelSize(pixelSize);
+        lb.setFont(font);
+        QSignalSpy open(&lb, &zovy_ListBox::Open);
+        lb.Event_Open();
+        QCOMPARE(open.count(), 1);
+        QCOMPARE(lb.DefaultRowHeight(), std::max(18, QFontMetrics(font).height()));
+        lb.show();
+        QCOMPARE(open.count(), 1); // opened once
+    }
+
+    void variantPictures()
+    {
+        vy_ListBox sites;
+        zovy_ListBox categories;
+        sites.Append(QStringLiteral("folder"), true);
+        categories.Append(QStringLiteral("category"), false);
+        sites.Rebuild(false);
+        categories.Rebuild(false);
+        QCOMPARE(sites.RowPicture(0), imgreseau());
+        QCOMPARE(categories.RowPicture(0), imgfolder());
+        QVERIFY(!imgreseau().isNull());
     }
 
     void selectionBothWays()

@@ -3,6 +3,8 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
+#include "ftp/WDaFTP.h"
+#include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
 #include "sites/WGestionnaireSite.h"
 
@@ -12,6 +14,7 @@ int runApplication(int argc, char **argv)
     App app(argc, argv);
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
+    mainWindowLinks().showFtpTransfer = [] { WDaFTP::showOrRaise(); };
     app.Event_Open();
     WGestionnaireSite::instance();
     return app.exec();

@@ -36,11 +36,11 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments)
     }
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    // The terminal neither echoes what is written to it nor changes the
-    // line ends of the output: the trace shows what the client prints.
+    // The terminal does not change the line ends of the output: the trace
+    // shows them as the client writes them. It echoes the lines written to
+    // it, as a terminal does for a user.
     struct termios modes = {};
     if (::tcgetattr(m_master, &modes) == 0) {
-        modes.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
         modes.c_oflag &= ~tcflag_t(ONLCR);
         ::tcsetattr(m_master, TCSANOW, &modes);
     }

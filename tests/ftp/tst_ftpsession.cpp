@@ -123,6 +123,7 @@ void TestFtpSession::listsFolderAndMasksPassword()
     QVERIFY(trace.startsWith("Trace du transfert FTP :\n========================\n"));
     QVERIFY(trace.endsWith("=== Traitement terminé ==="));
     QVERIFY(!trace.contains("s3cr"));
+    QVERIFY(trace.contains("user photographe XXXXXXXX\n")); // the terminal's echo
     QVERIFY(!trace.contains('\r'));
     QCOMPARE(m_shownTrace, trace);
     QVERIFY(m_problems.isEmpty());

@@ -1,0 +1,134 @@
+#include "ftp/FtpBatch.h"
+
+#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoFiles.h"
+#include "imaging/WatermarkRendering.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace FtpBatch {
+
+namespace {
+CommandeFTPClasse command(const QString &kind, const QString &file, const QString &name)
+{
+    return CommandeFTPClasse(kind, file, name, false, QString());
+}
+} // namespace
+
+QString baseName(const QString &name)
+{
+    QString base = name;
+    for (int k : {4, 3, 2, 1, 5, 6}) {
+        const int at = qMax(0, int(name.size()) - k);
+        if (name.size() > 0 && name.at(at) == QLatin1Char('.')) {
+            base = name.left(qMax(0, int(name.size()) - k));
+            break;
+        }
+    }
+    if (base.size() > 23)
+        base = base.left(23);
+    if (base.isEmpty())
+        base = QStringLiteral("Image");
+    return base;
+}
+
+QString MTraitNouveauNom(const QString &name, const QString &folder, const QString &ext,
+                         bool numbered)
+{
+    const QString base = baseName(name);
+    const QDir dir(folder);
+    const QString plain = base + QLatin1Char('.') + ext;
+    if (!numbered && !QFileInfo::exists(dir.filePath(plain)))
+        return dir.filePath(plain);
+    for (int i = 1; i <= 999; ++i) {
+        const QString candidate =
+            base + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + ext;
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return dir.filePath(candidate);
+        QCoreApplication::processEvents();
+    }
+    return QString();
+}
+
+QString unprefixedThumbnailFolder(const QString &workingFolder)
+{
+    return QDir(workingFolder).filePath(QStringLiteral("Vignettes"));
+}
+
+QString thumbnailPath(const QString &photoPath, const Options &options)
+{
+    const QFileInfo photo(photoPath);
+    if (!options.redPrefix.isEmpty())
+        return photo.dir().filePath(options.redPrefix + photo.fileName());
+    if (options.redDossier.isEmpty())
+        return QString();
+    return QDir(unprefixedThumbnailFolder(photo.absolutePath())).filePath(photo.fileName());
+}
+
+void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
+                   const Options &o, QList<CommandeFTPClasse> &queue,
+                   const std::function<void(Message)> &report)
+{
+    ModulePrepPhoto::MReglagCadre(o.cadre, o.bordure, o.ombre, o.tailleCadre);
+    const QImage source = PhotoFiles::readPhoto(sourcePath);
+    QImage prepared = ModulePrepPhoto::MTraitImage(source, o.tail, o.sansModif && o.largHaut,
+                                                   o.sansModif && o.hauteur,
+                                                   o.sansModif && o.largeur, false);
+    if (prepared.isNull())
+        return;
+    if (o.watermark) {
+        const QImage mark =
+            WatermarkRendering::MakeImgWatermark(o.watermarkSettings, o.selectedPicture);
+        if (!mark.isNull())
+            WatermarkRendering::drawWatermark(
+                prepared, mark, WatermarkRendering::RetPosXWatermark(o.watermarkSettings, prepared),
+                WatermarkRendering::RetPosYWatermark(o.watermarkSettings, prepared));
+    }
+    if (o.rotation)
+        prepared = ModulePrepPhoto::mRotate(prepared, o.rot);
+
+    const QFileInfo sourceInfo(sourcePath);
+    const QString photoPath = MTraitNouveauNom(o.newName ? o.newNameText : sourceInfo.fileName(),
+                                               workingFolder, QStringLiteral("jpg"), o.newName);
+    if (photoPath.isEmpty()) {
+        report(Message::NoFileToSend);
+        return;
+    }
+    const int quality1024 = platform::toInt32(o.qualite * 1024.0 / 100.0);
+    if (!PhotoFiles::writeJpeg(prepared, photoPath, quality1024))
+        report(Message::SaveFailed);
+
+    const QString thumbPath = thumbnailPath(photoPath, o);
+    if (!thumbPath.isEmpty()) {
+        const QImage thumb = ModulePrepPhoto::MTraitImage(
+            prepared, platform::numberInText(o.redTail), o.redBtRadio == QLatin1String("1"),
+            o.redBtRadio == QLatin1String("2"), o.redBtRadio == QLatin1String("3"), true);
+        QDir().mkpath(QFileInfo(thumbPath).absolutePath());
+        if (!PhotoFiles::writeJpeg(thumb, thumbPath, quality1024))
+            report(Message::SaveFailed);
+    }
+
+    if (!QFileInfo::exists(photoPath)) {
+        report(Message::NoFileToSend);
+        return;
+    }
+    queue << command(QStringLiteral("PUT"), photoPath, QFileInfo(photoPath).fileName());
+    if (!thumbPath.isEmpty() && QFileInfo::exists(thumbPath)) {
+        queue << command(QStringLiteral("mkdir"), QString(), o.redDossier)
+              << command(QStringLiteral("cd"), QString(), o.redDossier)
+              << command(QStringLiteral("PUT"), thumbPath, QFileInfo(thumbPath).fileName())
+              << command(QStringLiteral("cd"), QString(), QString());
+    }
+    if (o.highResol) {
+        queue << command(QStringLiteral("mkdir"), QString(), QStringLiteral("pwg_high"))
+              << command(QStringLiteral("cd"), QString(), QStringLiteral("pwg_high"))
+              << command(QStringLiteral("PUT"), sourceInfo.absoluteFilePath(), sourceInfo.fileName())
+              << command(QStringLiteral("cd"), QString(), QString());
+    }
+}
+
+} // namespace FtpBatch

@@ -1,0 +1,70 @@
+#pragma once
+// The batch upload of the FTP window, without the window: the name of each
+// prepared photo in the working folder, the preparation of one photo with
+// its thumbnail, and the commands that send them.
+
+#include "ftp/CommandeFTPClasse.h"
+#include "platform/Dictionary.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace FtpBatch {
+
+// The main window's preparation controls and the thumbnail settings, as read
+// when the batch starts.
+struct Options {
+    bool cadre = false, bordure = false, ombre = false;
+    int tailleCadre = 0;
+    int tail = 0;
+    bool sansModif = false; // "Redimensionner": off keeps the photo's size
+    bool largHaut = false, hauteur = false, largeur = false;
+    bool watermark = false;
+    bool rotation = false;
+    int rot = 0;
+    bool newName = false;
+    QString newNameText;
+    int qualite = 95; // 0..100
+    bool highResol = false;
+    QString redPrefix = QStringLiteral("TN-");
+    QString redTail = QStringLiteral("128");
+    QString redBtRadio = QStringLiteral("1");
+    QString redDossier = QStringLiteral("thumbnail");
+    // The watermark's settings and the main window's selected picture.
+    const platform::Dictionary *watermarkSettings = nullptr;
+    QImage selectedPicture;
+};
+
+// The base of a file name: the name less a suffix of 1 to 6 characters
+// after a ".", cut to 23 characters; "Image" when nothing is left.
+QString baseName(const QString &name);
+
+// The path in `folder` that the photo is written to: base + "." + ext when
+// numbering is off and that is free, else the first free base + 001..999.
+// Empty when all 999 are taken.
+QString MTraitNouveauNom(const QString &name, const QString &folder, const QString &ext,
+                         bool numbered);
+
+// Where the thumbnail of `photoPath` is written: the prefix + the photo's
+// name beside it, or, with an empty prefix, the photo's name in a folder of
+// its own so that the photo stays. Empty when the thumbnail is not sent at
+// all (no prefix and no thumbnail folder: it would replace the photo).
+QString thumbnailPath(const QString &photoPath, const Options &options);
+
+// The folder of the thumbnails that have no prefix, inside the working folder.
+QString unprefixedThumbnailFolder(const QString &workingFolder);
+
+enum class Message { NoFileToSend, SaveFailed };
+
+// Prepares one source file into `workingFolder` and appends its commands to
+// `queue`. Messages are reported as they arise (the caller shows them and
+// returns when the user has closed them). An unreadable source is skipped
+// without a message.
+void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
+                   const Options &options, QList<CommandeFTPClasse> &queue,
+                   const std::function<void(Message)> &report);
+
+} // namespace FtpBatch

@@ -1,0 +1,731 @@
+#include "ftp/WDaFTP.h"
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/MenuImage.h"
+#include "app/Pictures.h"
+#include "ftp/FtpBatch.h"
+#include "ftp/FtpSheets.h"
+#include "ftp/WorkingFolder.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "main_window/WImage.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTreeWidget>
+
+QPointer<WDaFTP> WDaFTP::s_instance;
+
+namespace {
+
+QString dico(const char *key, const QString &frenchDefault)
+{
+    return App::instance()->Dico(QLatin1String(key), frenchDefault);
+}
+
+void yieldOnce()
+{
+    QCoreApplication::processEvents();
+}
+
+QImage pictureFor(FtpEntryKind kind)
+{
+    switch (kind) {
+    case FtpEntryKind::Folder:
+        return imOuvDos();
+    case FtpEntryKind::WebFile:
+        return imMiniMoz();
+    case FtpEntryKind::PdfFile:
+        return imMiniPDF();
+    case FtpEntryKind::ImageFile:
+        return ImPicture();
+    case FtpEntryKind::Document:
+        break;
+    }
+    return imDocument();
+}
+
+template <typename T>
+T *place(T *control, const char *name, QWidget *parent, QRect geometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setParent(parent);
+    control->setGeometry(geometry);
+    return control;
+}
+
+QPushButton *button(const char *name, const QString &text, QWidget *parent, QRect geometry,
+                    const QString &help = QString())
+{
+    auto *b = place(new QPushButton(text), name, parent, geometry);
+    b->setToolTip(help);
+    return b;
+}
+
+} // namespace
+
+std::function<void(QDialog *)> &WDaFTP::sheetRunner()
+{
+    static std::function<void(QDialog *)> runner = [](QDialog *sheet) {
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->exec();
+    };
+    return runner;
+}
+
+void WDaFTP::showOrRaise()
+{
+    WDaFTP *window = instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+WDaFTP *WDaFTP::existing()
+{
+    return s_instance.data();
+}
+
+WDaFTP *WDaFTP::instance()
+{
+    if (!s_instance) {
+        auto *window = new WDaFTP;
+        window->show();
+        window->Event_Open();
+    }
+    return s_instance.data();
+}
+
+WDaFTP::WDaFTP()
+{
+    s_instance = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("WDaFTP"));
+    setWindowTitle(QStringLiteral("MirvaneMac - Transfert FTP"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+    m_menuHandlers = std::make_unique<MenuHandlers>();
+    setMenuBar(MenuImage::instance().createMenuBar(this, m_menuHandlers.get()));
+    buildControls();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+WDaFTP::~WDaFTP()
+{
+    if (ShellFTP)
+        ShellFTP->stop();
+}
+
+void WDaFTP::buildControls()
+{
+    auto *c = new QWidget;
+    c->setObjectName(QStringLiteral("WDaFTPContent"));
+    c->setFixedSize(kWidth, kHeight);
+    setCentralWidget(c);
+
+    StatChemin = place(new QLabel(QStringLiteral("Chemin :")), "StatChemin", c, {26, 13, 74, 20});
+    StatChemin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PopChemin = place(new QComboBox, "PopChemin", c, {105, 13, 256, 20});
+    PopChemin->setFocusPolicy(Qt::NoFocus);
+    PopChemin->installEventFilter(this);
+    BtnUpDir = button("BtnUpDir", QStringLiteral(".."), c, {383, 13, 46, 20},
+                      QStringLiteral("Remonter d'un cran dans le dossier."));
+    BtnRefreshDirchir = button("BtnRefreshDirchir", QStringLiteral("Rafraichir"), c,
+                               {464, 14, 104, 20}, QStringLiteral("Relire les données du serveur."));
+
+    LBListeFTP = place(new QTreeWidget, "LBListeFTP", c, {20, 46, 634, 243});
+    LBListeFTP->setColumnCount(5);
+    LBListeFTP->setHeaderLabels({QStringLiteral("Fichier"), QStringLiteral("Autorisation"),
+                                 QStringLiteral("Date"), QStringLiteral("Taille"), QString()});
+    LBListeFTP->setProperty("initialValue", QStringLiteral("Fichier\tAutorisation\tDate\tTaille"));
+    LBListeFTP->setColumnHidden(4, true);
+    LBListeFTP->setRootIsDecorated(false);
+    LBListeFTP->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LBListeFTP->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBListeFTP->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LBListeFTP->setDragEnabled(false);
+    LBListeFTP->setFocusPolicy(Qt::NoFocus);
+    LBListeFTP->header()->setSectionResizeMode(QHeaderView::Fixed);
+    LBListeFTP->header()->setStretchLastSection(false);
+    const int inner = 634 - 2 * LBListeFTP->frameWidth();
+    const int widths[] = {inner * 44 / 100, inner * 18 / 100, inner * 18 / 100};
+    for (int i = 0; i < 3; ++i)
+        LBListeFTP->setColumnWidth(i, widths[i]);
+    LBListeFTP->setColumnWidth(3, inner - widths[0] - widths[1] - widths[2]);
+    LBListeFTP->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    QFont listFont(QStringLiteral("Courier New"));
+    listFont.setBold(true);
+    listFont.setPointSize(12);
+    LBListeFTP->setFont(listFont);
+
+    BtnDelDir = button("BtnDelDir", QStringLiteral("Effacer"), c, {20, 301, 80, 20});
+    BtnRenDir = button("BtnRenDir", QStringLiteral("Renommer"), c, {118, 301, 106, 20});
+    BtnCreerFolder = button("BtnCreerFolder", QStringLiteral("Créer Dossier"), c, {237, 301, 117, 20});
+    BtnCopierSurBureau = button("BtnCopierSurBureau", QStringLiteral("Copier sur Bureau"), c,
+                                {365, 301, 147, 20},
+                                QStringLiteral("Recopie les fichiers sur votre bureau."));
+    BtnAutorisation = button("BtnAutorisation", QStringLiteral("Autorisation"), c, {524, 301, 130, 20});
+    for (QPushButton *b : {BtnDelDir, BtnRenDir, BtnCreerFolder, BtnCopierSurBureau, BtnAutorisation})
+        b->setEnabled(false);
+
+    ChTrace = place(new QPlainTextEdit, "ChTrace", c, {20, 333, 634, 183});
+    ChTrace->setReadOnly(true);
+    ChTrace->setFocusPolicy(Qt::NoFocus);
+    ChTrace->setTabChangesFocus(true);
+    ChTrace->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont traceFont(QStringLiteral("Courier"));
+    traceFont.setBold(true);
+    traceFont.setPointSize(10);
+    ChTrace->setFont(traceFont);
+    QPalette p = ChTrace->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    ChTrace->setPalette(p);
+
+    PGExec = place(new QProgressBar, "PGExec", c, {20, 528, 634, 12});
+    PGExec->setRange(0, 100);
+    PGExec->setValue(0);
+    PGExec->setTextVisible(false);
+
+    BtnRetour = button("BtnRetour", QStringLiteral("Sortir"), c, {233, 556, 101, 27});
+    BtnTransfertPict = button("BtnTransfertPict", QStringLiteral("Transférer Photos"), c,
+                              {359, 556, 152, 27});
+
+    ShellFTP = new ShellFTPClasse(this);
+    ShellFTP->setObjectName(QStringLiteral("ShellFTP"));
+
+    connect(PopChemin, &QComboBox::currentIndexChanged, this, [this] { PopChemin_Change(); });
+    connect(BtnUpDir, &QPushButton::clicked, this, [this] { BtnUpDir_Action(); });
+    connect(BtnRefreshDirchir, &QPushButton::clicked, this, [this] { BtnRefreshDirchir_Action(); });
+    connect(LBListeFTP, &QTreeWidget::itemDoubleClicked, this, [this] { LBListeFTP_DoubleClick(); });
+    connect(LBListeFTP, &QTreeWidget::itemSelectionChanged, this, [this] { LBListeFTP_Change(); });
+    connect(BtnDelDir, &QPushButton::clicked, this, [this] { BtnDelDir_Action(); });
+    connect(BtnRenDir, &QPushButton::clicked, this, [this] { BtnRenDir_Action(); });
+    connect(BtnCreerFolder, &QPushButton::clicked, this, [this] { BtnCreerFolder_Action(); });
+    connect(BtnCopierSurBureau, &QPushButton::clicked, this, [this] { BtnCopierSurBureau_Action(); });
+    connect(BtnAutorisation, &QPushButton::clicked, this, [this] { BtnAutorisation_Action(); });
+    connect(BtnRetour, &QPushButton::clicked, this, [this] { BtnRetour_Action(); });
+    connect(BtnTransfertPict, &QPushButton::clicked, this, [this] { BtnTransfertPict_Action(); });
+}
+
+// --- Opening and closing ---------------------------------------------------
+
+void WDaFTP::Event_Open()
+{
+    App *app = App::instance();
+    app->ChangeLangage(this);
+    // The list's headings are the first line of its translated initial value.
+    const QStringList headings =
+        LBListeFTP->property("initialValue").toString().section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
+    if (headings.size() == 4)
+        LBListeFTP->setHeaderLabels(headings + QStringList(QString()));
+
+    // The driver's outputs: the remote list, the trace, the path menu.
+    connect(ShellFTP, &ShellFTPClasse::listCleared, this, [this] {
+        LBListeFTP->clear();
+        LBListeFTP_Change();
+    });
+    connect(ShellFTP, &ShellFTPClasse::traceChanged, this, [this](const QString &trace) {
+        ChTrace->setPlainText(trace);
+        ChTrace->verticalScrollBar()->setValue(ChTrace->verticalScrollBar()->maximum());
+    });
+    connect(ShellFTP, &ShellFTPClasse::listingReady, this, &WDaFTP::fillList);
+    connect(ShellFTP, &ShellFTPClasse::pathRowsReady, this, &WDaFTP::fillPath);
+    connect(ShellFTP, &ShellFTPClasse::parserError, this,
+            [this](const QString &error) { platform::msgBox(error, this); });
+    connect(ShellFTP, &ShellFTPClasse::mAccesEffectue, this, &WDaFTP::ShellFTP_mAccesEffectue);
+    connect(ShellFTP, &ShellFTPClasse::sessionProblem, this, &WDaFTP::showProblem);
+    connect(ShellFTP, &ShellFTPClasse::recordsRefused, this, &WDaFTP::showRefused);
+    connect(ShellFTP, &ShellFTPClasse::batchFinished, this, &WDaFTP::batchFinished);
+    connect(ShellFTP, &ShellFTPClasse::Completed, this, &WDaFTP::ShellFTP_Completed);
+
+    setAcceptDrops(true);
+
+    const QString dataFolder = platform::applicationDataFolder();
+    if (dataFolder.isEmpty()) {
+        platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")), this);
+    } else {
+        ModulePrepPhoto::PChildRep = QDir(dataFolder).filePath(QStringLiteral("MirvanePicts"));
+        if (!QFileInfo(ModulePrepPhoto::PChildRep).isDir())
+            platform::makeOwnerOnlyFolder(ModulePrepPhoto::PChildRep);
+    }
+
+    ShellFTP->PUserFTP = app->PPBase_User;
+    ShellFTP->PPasswordFTP = app->PPBase_Password;
+    ShellFTP->PDossierActuelFTP = app->PPBase_Directory;
+    ShellFTP->PAdresseFTP = app->PPbase_BaseUrl;
+    if (!ShellFTP->PAdresseFTP.isEmpty())
+        mLanceFTP();
+    else
+        platform::msgBox(dico("KErrAdrFTP", QStringLiteral("Erreur d'adresse FTP")), this);
+}
+
+void WDaFTP::closeEvent(QCloseEvent *event)
+{
+    Event_Close();
+    QMainWindow::closeEvent(event);
+}
+
+void WDaFTP::Event_Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    ShellFTP->stop();
+    const QString folder = ModulePrepPhoto::PChildRep;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) {
+        // What the close box left in it goes with it.
+        if (platform::emptyFolder(folder))
+            QDir().rmdir(folder);
+    }
+}
+
+void WDaFTP::BtnRetour_Action()
+{
+    if (!ModulePrepPhoto::PChildRep.isEmpty()
+        && WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
+        platform::msgBox(dico("KErrVideRepertoire",
+                              QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
+                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                         this);
+    close();
+}
+
+void WDaFTP::mLanceFTP()
+{
+    ShellFTP->mTraiterCommandesFTP();
+}
+
+// --- What a session gives ---------------------------------------------------
+
+void WDaFTP::fillList(const QList<FtpListEntry> &rows)
+{
+    LBListeFTP->clear();
+    QList<QTreeWidgetItem *> items;
+    for (const FtpListEntry &e : rows) {
+        auto *item = new QTreeWidgetItem({e.name, e.permissions, e.date, e.size, e.sortKey});
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        const QImage picture = pictureFor(e.kind);
+        if (!picture.isNull())
+            item->setIcon(0, QIcon(QPixmap::fromImage(picture)));
+        items << item;
+    }
+    LBListeFTP->addTopLevelItems(items);
+    LBListeFTP_Change();
+}
+
+void WDaFTP::fillPath(const QStringList &rows)
+{
+    // Changes made here reach PopChemin_Change while the driver's guard is
+    // up, so they move nothing.
+    PopChemin->clear();
+    PopChemin->addItems(rows);
+    if (!rows.isEmpty())
+        PopChemin->setCurrentIndex(0);
+}
+
+void WDaFTP::ShellFTP_mAccesEffectue()
+{
+    BtnCreerFolder->setEnabled(true);
+}
+
+QString WDaFTP::titleFor(const QString &longVersion, const QString &account, const QString &folder)
+{
+    QString v = longVersion;
+    v.replace(QStringLiteral("Darnu "), QStringLiteral("Da"));
+    const QString head = v + QStringLiteral(" : ") + account;
+    if (folder.isEmpty())
+        return head;
+    if (folder.size() <= 51)
+        return head + QStringLiteral(" - ") + folder;
+    return head + QStringLiteral(" - ...") + folder.right(50);
+}
+
+void WDaFTP::ShellFTP_Completed()
+{
+    setWindowTitle(titleFor(App::LongVersion(), PCompte, ShellFTP->PDossierActuelFTP));
+}
+
+void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail)
+{
+    QString text;
+    switch (problem) {
+    case ShellFTPClasse::Problem::ClientMissing:
+        text = dico("KFTPClientAbsent",
+                    QStringLiteral("Le client FTP (la commande « ftp ») n'a pas pu être lancé."));
+        if (!detail.isEmpty())
+            text += QLatin1Char('\n') + detail;
+        break;
+    case ShellFTPClasse::Problem::ConnectionLost:
+        text = dico("KFTPConnexionPerdue",
+                    QStringLiteral("La connexion au serveur FTP a échoué ou a été perdue. "
+                                   "Voir la trace du transfert."));
+        break;
+    case ShellFTPClasse::Problem::ClientStopped:
+        text = dico("KFTPClientArrete",
+                    QStringLiteral("Le client FTP s'est arrêté avant la fin. "
+                                   "Voir la trace du transfert."));
+        break;
+    }
+    platform::msgBox(text, this);
+}
+
+void WDaFTP::showRefused(const QStringList &texts)
+{
+    platform::msgBox(dico("KFTPNomRefuse",
+                          QStringLiteral("Ces noms contiennent des caractères que le client FTP ne "
+                                         "peut pas recevoir ; ils sont laissés de côté :"))
+                         + QLatin1Char('\n') + texts.join(QLatin1Char('\n')),
+                     this);
+}
+
+void WDaFTP::batchFinished()
+{
+    unsetCursor();
+    platform::msgBox(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")), this);
+    PGExec->setValue(0);
+}
+
+// --- The remote list ---------------------------------------------------------
+
+int WDaFTP::rowCount() const
+{
+    return LBListeFTP->topLevelItemCount();
+}
+
+QString WDaFTP::cell(int row, int column) const
+{
+    const QTreeWidgetItem *item = LBListeFTP->topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+bool WDaFTP::isRowSelected(int row) const
+{
+    const QTreeWidgetItem *item = LBListeFTP->topLevelItem(row);
+    return item && item->isSelected();
+}
+
+int WDaFTP::selectedRow() const
+{
+    for (int i = 0; i < rowCount(); ++i) {
+        if (isRowSelected(i))
+            return i;
+    }
+    return -1;
+}
+
+void WDaFTP::queue(const QString &kind, const QString &file, const QString &name,
+                   const QString &newName)
+{
+    ShellFTP->PCommandeAPasser << CommandeFTPClasse(kind, file, name, false, newName);
+}
+
+void WDaFTP::LBListeFTP_Change()
+{
+    const int row = selectedRow();
+    const bool any = row >= 0;
+    BtnDelDir->setEnabled(any);
+    BtnRenDir->setEnabled(any);
+    BtnAutorisation->setEnabled(any);
+    BtnCopierSurBureau->setEnabled(any && !cell(row, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive));
+}
+
+// --- Navigation --------------------------------------------------------------
+
+bool WDaFTP::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PopChemin && event->type() == QEvent::MouseButtonPress) {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        return PopChemin_MouseDown(int(e->position().x()), int(e->position().y()));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool WDaFTP::PopChemin_MouseDown(int, int)
+{
+    PListeLastChemin = PopChemin->currentText();
+    return false;
+}
+
+void WDaFTP::PopChemin_Change()
+{
+    if (!platform::textEquals(PopChemin->currentText(), PListeLastChemin))
+        ShellFTP->mNavigDansChemin(PopChemin->currentIndex());
+}
+
+void WDaFTP::BtnUpDir_Action()
+{
+    if (ShellFTP->PDossierActuelFTP.isEmpty())
+        return;
+    ShellFTP->PDossierActuelFTP = ShellFTPClasse::parentFolder(ShellFTP->PDossierActuelFTP);
+    ShellFTP->mTraiterCommandesFTP();
+}
+
+void WDaFTP::BtnRefreshDirchir_Action()
+{
+    mLanceFTP();
+}
+
+void WDaFTP::LBListeFTP_DoubleClick()
+{
+    const int row = selectedRow();
+    if (row < 0 || !cell(row, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive))
+        return;
+    ShellFTP->PDossierActuelFTP = ShellFTPClasse::childFolder(ShellFTP->PDossierActuelFTP, cell(row, 0));
+    ShellFTP->mTraiterCommandesFTP();
+}
+
+// --- Remote operations -------------------------------------------------------
+
+void WDaFTP::BtnDelDir_Action()
+{
+    if (rowCount() - 1 < 0)
+        return;
+    auto *confirm = new WValider(this);
+    sheetRunner()(confirm);
+    if (confirm->PRetour) {
+        bool folder = false;
+        // The list may have been refilled meanwhile: read only rows that are there.
+        for (int i = 0; i < rowCount(); ++i) {
+            if (isRowSelected(i)) {
+                if (cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive)) {
+                    queue(QStringLiteral("RMDIR"), QString(), cell(i, 0));
+                    folder = true;
+                } else {
+                    queue(QStringLiteral("DELETE"), QString(), cell(i, 0));
+                }
+            }
+            yieldOnce();
+        }
+        if (folder) {
+            auto *warning = new WAlerteDir(this);
+            sheetRunner()(warning);
+            delete warning;
+        }
+        ShellFTP->mTraiterCommandesFTP();
+    }
+    delete confirm;
+}
+
+void WDaFTP::BtnCreerFolder_Action()
+{
+    auto *sheet = new WCreatDossier(this);
+    sheet->PWDaFTP = this;
+    sheetRunner()(sheet);
+    delete sheet;
+}
+
+void WDaFTP::BtnRenDir_Action()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    auto *sheet = new WRenommerFichier(this);
+    sheet->PWDaFTP = this;
+    sheet->setOldName(cell(row, 0));
+    sheetRunner()(sheet);
+    delete sheet;
+}
+
+void WDaFTP::BtnAutorisation_Action()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    auto *sheet = new WAutor(this);
+    sheet->PWDaFTP = this;
+    sheet->mTransformAutorisation(cell(row, 1));
+    sheetRunner()(sheet);
+    delete sheet;
+}
+
+void WDaFTP::BtnCopierSurBureau_Action()
+{
+    const QDir desktop(platform::desktopFolder());
+    for (int i = 0; i < rowCount(); ++i) {
+        if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive))
+            queue(QStringLiteral("GET"), desktop.filePath(cell(i, 0)), cell(i, 0));
+        yieldOnce();
+    }
+    ShellFTP->mTraiterCommandesFTP();
+}
+
+// --- Drops ---------------------------------------------------------------------
+
+void WDaFTP::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void WDaFTP::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void WDaFTP::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && FileTypes::accepts(Tous::All(), url.toLocalFile()))
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    Event_DropObject(paths);
+}
+
+void WDaFTP::Event_DropObject(const QStringList &paths)
+{
+    if (ShellFTP->PAdresseFTP.isEmpty())
+        return;
+    bool queued = false;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.exists()) {
+            if (info.isDir())
+                mTraitSousRepertoir(info.absoluteFilePath(), info.fileName());
+            else
+                queue(QStringLiteral("PUT"), info.absoluteFilePath(), info.fileName());
+            queued = true;
+        }
+        yieldOnce();
+    }
+    if (queued)
+        ShellFTP->mTraiterCommandesFTP();
+}
+
+void WDaFTP::mTraitSousRepertoir(const QString &folder, const QString &rel)
+{
+    queue(QStringLiteral("mkdir"), QString(), QFileInfo(folder).fileName());
+    queue(QStringLiteral("OuvDossier"), QString(), rel);
+    const QFileInfoList items = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &item : items) {
+        // A linked folder is not followed: a link back up would never end.
+        if (item.exists() && !item.fileName().startsWith(QLatin1Char('.'))) {
+            if (item.isDir() && !item.isSymLink())
+                mTraitSousRepertoir(item.absoluteFilePath(), rel + QLatin1Char('/') + item.fileName());
+            else if (!item.isDir())
+                queue(QStringLiteral("PUT"), item.absoluteFilePath(), item.fileName());
+        }
+        yieldOnce();
+    }
+    const int slash = int(rel.lastIndexOf(QLatin1Char('/')));
+    queue(QStringLiteral("OuvDossier"), QString(), slash < 0 ? QString() : rel.left(slash));
+}
+
+// --- Batch upload --------------------------------------------------------------
+
+void WDaFTP::BtnTransfertPict_Action()
+{
+    MTraiterToutLePaquet();
+}
+
+namespace {
+
+bool checked(QWidget *window, const char *name)
+{
+    auto *b = window ? window->findChild<QAbstractButton *>(QLatin1String(name)) : nullptr;
+    return b && b->isChecked();
+}
+
+QString text(QWidget *window, const char *name)
+{
+    if (!window)
+        return QString();
+    if (auto *combo = window->findChild<QComboBox *>(QLatin1String(name)))
+        return combo->currentText();
+    if (auto *field = window->findChild<QLineEdit *>(QLatin1String(name)))
+        return field->text();
+    return QString();
+}
+
+FtpBatch::Options readOptions(QWidget *w)
+{
+    App *app = App::instance();
+    FtpBatch::Options o;
+    o.cadre = checked(w, "CheckCadre");
+    o.bordure = checked(w, "CheckBordure");
+    o.ombre = checked(w, "CheckOmbre");
+    o.tailleCadre = platform::numberInText(text(w, "ChTailCadre"));
+    o.tail = platform::numberInText(text(w, "ChTail"));
+    o.sansModif = checked(w, "CheckSansModif");
+    o.largHaut = checked(w, "RadioLargHaut");
+    o.hauteur = checked(w, "RadioHauteur");
+    o.largeur = checked(w, "RadioLargeur");
+    o.watermark = checked(w, "CheckWatermark");
+    o.rotation = checked(w, "CheckRotation");
+    o.rot = platform::numberInText(text(w, "ChRot"));
+    o.newName = checked(w, "CheckNewName");
+    o.newNameText = text(w, "ChNewName");
+    if (auto *slider = w ? w->findChild<QSlider *>(QStringLiteral("SLQualite")) : nullptr)
+        o.qualite = slider->value();
+    o.highResol = checked(w, "CheckHighResol");
+    o.redPrefix = app->PPRedPrefix;
+    o.redTail = app->PPRedTail;
+    o.redBtRadio = app->PPRedBtRadio;
+    o.redDossier = app->PPRedDossier;
+    o.watermarkSettings = app->PPLacard.get();
+    if (auto *image = qobject_cast<WImage *>(w))
+        o.selectedPicture = image->PImage;
+    return o;
+}
+
+} // namespace
+
+void WDaFTP::MTraiterToutLePaquet()
+{
+    QWidget *main = App::instance()->mainWindow();
+    QPointer<QTreeWidget> list =
+        main ? main->findChild<QTreeWidget *>(QStringLiteral("LBList")) : nullptr;
+    const int n = list ? list->topLevelItemCount() : 0;
+    if (n == 0) {
+        QApplication::beep();
+        platform::msgBox(dico("KNoFiles", QStringLiteral("Pas de fichier à traiter !")), this);
+        return;
+    }
+    ShellFTP->PTransfertStart = true;
+    PGExec->reset();
+    setCursor(Qt::WaitCursor);
+    const FtpBatch::Options options = readOptions(main);
+    const auto report = [this](FtpBatch::Message m) {
+        if (m == FtpBatch::Message::SaveFailed)
+            platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
+        else
+            platform::msgBox(dico("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")), this);
+    };
+    for (int i = 0; i < n; ++i) {
+        // The main window's list may change while the walk yields.
+        QTreeWidgetItem *item = list && i < list->topLevelItemCount() ? list->topLevelItem(i) : nullptr;
+        if (item && item->isSelected()) {
+            FtpBatch::MTraitFichier(item->text(1), ModulePrepPhoto::PChildRep, options,
+                                    ShellFTP->PCommandeAPasser, report);
+        }
+        PGExec->setValue(platform::toInt32((i + 1) * 100.0 / n));
+        PGExec->repaint();
+        yieldOnce();
+    }
+    QApplication::beep();
+    ShellFTP->mTraiterCommandesFTP();
+}

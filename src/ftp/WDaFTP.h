@@ -1,0 +1,121 @@
+#pragma once
+// The FTP transfer window: the remote folder's files and folders, the path
+// of the current remote folder, the trace of the ftp client and the remote
+// operations, each of which queues commands and runs one client session.
+
+#include "ftp/FtpListing.h"
+#include "ftp/ShellFTPClasse.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class MenuHandlers;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+class WDaFTP : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 674;
+    static constexpr int kHeight = 594;
+
+    // The open FTP window, or a new one (shown at once, its open handler run:
+    // working folder, the chosen site, the first session).
+    static WDaFTP *instance();
+    // The main window's transfer button: the window brought to the front
+    // when open (no new session), else a new one as instance() makes it.
+    static void showOrRaise();
+    // The open window, or null; creates nothing.
+    static WDaFTP *existing();
+    // How the sheets are shown: modal within this window, returning once the
+    // sheet is hidden or closed. Tests replace it.
+    static std::function<void(QDialog *sheet)> &sheetRunner();
+
+    ~WDaFTP() override;
+
+    QString PCompte;
+    QString PListeLastChemin = QStringLiteral("%%%%%%%%%");
+
+    ShellFTPClasse *ShellFTP = nullptr;
+    QLabel *StatChemin = nullptr;
+    QComboBox *PopChemin = nullptr;
+    QPushButton *BtnUpDir = nullptr;
+    QPushButton *BtnRefreshDirchir = nullptr;
+    QTreeWidget *LBListeFTP = nullptr;
+    QPushButton *BtnDelDir = nullptr;
+    QPushButton *BtnRenDir = nullptr;
+    QPushButton *BtnCreerFolder = nullptr;
+    QPushButton *BtnCopierSurBureau = nullptr;
+    QPushButton *BtnAutorisation = nullptr;
+    QPlainTextEdit *ChTrace = nullptr;
+    QProgressBar *PGExec = nullptr;
+    QPushButton *BtnRetour = nullptr;
+    QPushButton *BtnTransfertPict = nullptr;
+
+    // Handlers.
+    void PopChemin_Change();
+    bool PopChemin_MouseDown(int x, int y);
+    void BtnUpDir_Action();
+    void BtnRefreshDirchir_Action();
+    void LBListeFTP_DoubleClick();
+    void LBListeFTP_Change();
+    void BtnDelDir_Action();
+    void BtnRenDir_Action();
+    void BtnCreerFolder_Action();
+    void BtnCopierSurBureau_Action();
+    void BtnAutorisation_Action();
+    void ShellFTP_mAccesEffectue();
+    void ShellFTP_Completed();
+    void BtnRetour_Action();
+    void BtnTransfertPict_Action();
+    void Event_Open();
+    void Event_DropObject(const QStringList &paths);
+    void Event_Close();
+    void mLanceFTP();
+    void mTraitSousRepertoir(const QString &folder, const QString &rel);
+    void MTraiterToutLePaquet();
+
+    // The title after a session, from the long version, PCompte and the
+    // current remote folder.
+    static QString titleFor(const QString &longVersion, const QString &account,
+                            const QString &folder);
+
+    // Rows of the remote list, for the sheets.
+    int rowCount() const;
+    QString cell(int row, int column) const;
+    bool isRowSelected(int row) const;
+    // The first selected row, -1 when none is selected.
+    int selectedRow() const;
+    // Queues one record on the driver.
+    void queue(const QString &kind, const QString &file, const QString &name,
+               const QString &newName = QString());
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    WDaFTP();
+    void buildControls();
+    void fillList(const QList<FtpListEntry> &rows);
+    void fillPath(const QStringList &rows);
+    void showProblem(ShellFTPClasse::Problem problem, const QString &detail);
+    void showRefused(const QStringList &texts);
+    void batchFinished();
+
+    std::unique_ptr<MenuHandlers> m_menuHandlers;
+    bool m_closed = false;
+    static QPointer<WDaFTP> s_instance;
+};

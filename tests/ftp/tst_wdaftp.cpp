@@ -1,0 +1,534 @@
+// The FTP window against a local server: opening, the list and its buttons,
+// navigation, the sheets of the remote operations, downloads, drops and the
+// batch upload of the main window's photos.
+
+#include "FtpTestServer.h"
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "ftp/FtpSheets.h"
+#include "ftp/WDaFTP.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "platform/Folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QStringList listed(WDaFTP *w)
+{
+    QStringList out;
+    for (int i = 0; i < w->rowCount(); ++i)
+        out << w->cell(i, 0);
+    return out;
+}
+
+void select(WDaFTP *w, const QStringList &names)
+{
+    w->LBListeFTP->clearSelection();
+    for (int i = 0; i < w->rowCount(); ++i) {
+        if (names.contains(w->cell(i, 0)))
+            w->LBListeFTP->topLevelItem(i)->setSelected(true);
+    }
+}
+
+void writeJpeg(const QString &path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(path, "JPG"));
+}
+
+} // namespace
+
+class TestWDaFTP : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void titles_data();
+    void titles();
+    void openWithoutHost();
+    void openListsAndEnablesButtons();
+    void navigation();
+    void deleteWithConfirmation();
+    void newFolderAndRenameSheets();
+    void permissionsFromText_data();
+    void permissionsFromText();
+    void permissionsApplied();
+    void downloadToDesktop();
+    void dropUploadsTree();
+    void batchUpload();
+    void returnButtonEmptiesAndCloseDeletesWorkingFolder();
+
+private:
+    WDaFTP *open();
+    bool waitSession(WDaFTP *w);
+
+    FtpTestServer *m_server = nullptr;
+    // What the sheets do when shown, in order; each gets the sheet.
+    QList<std::function<void(QDialog *)>> m_sheetActions;
+    QStringList m_sheetsShown;
+};
+
+void TestWDaFTP::init()
+{
+    mvtest::resetHome();
+    mvtest::dialogs().reset();
+    m_server = new FtpTestServer;
+    m_sheetActions.clear();
+    m_sheetsShown.clear();
+    WDaFTP::sheetRunner() = [this](QDialog *sheet) {
+        m_sheetsShown << sheet->objectName();
+        QVERIFY2(!m_sheetActions.isEmpty(), "a sheet was shown that the test did not expect");
+        m_sheetActions.takeFirst()(sheet);
+    };
+    App *app = App::instance();
+    app->PPbase_BaseUrl.clear();
+    app->PPBase_User = QString::fromLatin1(FtpTestServer::kUser);
+    app->PPBase_Password = QString::fromLatin1(FtpTestServer::kPassword);
+    app->PPBase_Directory.clear();
+    app->PPRedPrefix = QStringLiteral("TN-");
+    app->PPRedTail = QStringLiteral("128");
+    app->PPRedBtRadio = QStringLiteral("1");
+    app->PPRedDossier = QStringLiteral("thumbnail");
+}
+
+void TestWDaFTP::cleanup()
+{
+    if (WDaFTP *w = WDaFTP::existing()) {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    delete m_server;
+    m_server = nullptr;
+    App::instance()->setMainWindowAccessor(nullptr);
+}
+
+WDaFTP *TestWDaFTP::open()
+{
+    App::instance()->PPbase_BaseUrl = QStringLiteral("127.0.0.1");
+    WDaFTP *w = WDaFTP::instance();
+    w->ShellFTP->PPortFTP = m_server->port();
+    // The first session started before the port was set: run it again.
+    w->ShellFTP->stop();
+    w->mLanceFTP();
+    [&] { QVERIFY(waitSession(w)); }();
+    return w;
+}
+
+bool TestWDaFTP::waitSession(WDaFTP *w)
+{
+    QSignalSpy done(w->ShellFTP, &ShellFTPClasse::Completed);
+    return done.wait(30000);
+}
+
+void TestWDaFTP::titles_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("title");
+    const QString f51(51, QLatin1Char('f'));
+    const QString f52 = QStringLiteral("g") + f51;
+    QTest::newRow("root") << "MirvaneMac 1.5" << "acc" << "" << "MirvaneMac 1.5 : acc";
+    QTest::newRow("root, no account") << "MirvaneMac 1.5" << "" << "" << "MirvaneMac 1.5 : ";
+    QTest::newRow("folder, no account") << "V" << "" << "a/b" << "V :  - a/b";
+    QTest::newRow("51 characters") << "V" << "" << f51 << "V :  - " + f51;
+    QTest::newRow("52 characters") << "V" << "" << f52 << "V :  - ..." + f51.right(50);
+    QTest::newRow("version text shortened") << "MirvaneMac Darnu 2" << "" << "" << "MirvaneMac Da2 : ";
+}
+
+void TestWDaFTP::titles()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, account);
+    QFETCH(QString, folder);
+    QFETCH(QString, title);
+    QCOMPARE(WDaFTP::titleFor(version, account, folder), title);
+}
+
+void TestWDaFTP::openWithoutHost()
+{
+    WDaFTP *w = WDaFTP::instance();
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Erreur d'adresse FTP"}));
+    QVERIFY(!w->ShellFTP->isRunning());
+    QVERIFY(!w->BtnCreerFolder->isEnabled());
+    QCOMPARE(w->windowTitle(), QStringLiteral("MirvaneMac - Transfert FTP"));
+    // The working folder is there, for its owner only.
+    QCOMPARE(ModulePrepPhoto::PChildRep,
+             QDir(platform::applicationDataFolder()).filePath("MirvanePicts"));
+    QCOMPARE(QFileInfo(ModulePrepPhoto::PChildRep).permissions() & 0x0077, QFile::Permissions());
+    QCOMPARE(WDaFTP::instance(), w);
+}
+
+void TestWDaFTP::openListsAndEnablesButtons()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("folder/x.txt", "x");
+    m_server->writeFile("file.txt", "f");
+    WDaFTP *w = open();
+    QCOMPARE(listed(w), QStringList({"folder", "file.txt"}));
+    QVERIFY(w->BtnCreerFolder->isEnabled());
+    QCOMPARE(w->windowTitle(), WDaFTP::titleFor(App::LongVersion(), QString(), QString()));
+    QVERIFY(w->ChTrace->toPlainText().startsWith("Trace du transfert FTP :"));
+    QVERIFY(!w->ChTrace->toPlainText().contains("s3cr"));
+
+    QPushButton *four[] = {w->BtnDelDir, w->BtnRenDir, w->BtnAutorisation, w->BtnCopierSurBureau};
+    auto enabled = [&] {
+        QList<bool> out;
+        for (QPushButton *b : four)
+            out << b->isEnabled();
+        return out;
+    };
+    QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
+    select(w, {"folder"});
+    QCOMPARE(enabled(), QList<bool>({true, true, true, false}));
+    select(w, {"file.txt"});
+    QCOMPARE(enabled(), QList<bool>({true, true, true, true}));
+    select(w, {"folder", "file.txt"}); // the first selected row decides
+    QCOMPARE(enabled(), QList<bool>({true, true, true, false}));
+    w->BtnRefreshDirchir->click();
+    QVERIFY(waitSession(w));
+    QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
+    QCOMPARE(listed(w), QStringList({"folder", "file.txt"}));
+}
+
+void TestWDaFTP::navigation()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a/b/c.txt", "x");
+    m_server->writeFile("f.txt", "x");
+    WDaFTP *w = open();
+    // A double click on a file does nothing, on a folder goes into it.
+    select(w, {"f.txt"});
+    w->LBListeFTP_DoubleClick();
+    QVERIFY(!w->ShellFTP->isRunning());
+    select(w, {"a"});
+    w->LBListeFTP_DoubleClick();
+    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a"));
+    QVERIFY(waitSession(w));
+    QCOMPARE(listed(w), QStringList({"b"}));
+    select(w, {"b"});
+    w->LBListeFTP_DoubleClick();
+    QVERIFY(waitSession(w));
+    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a/b"));
+    QCOMPARE(listed(w), QStringList({"c.txt"}));
+    QCOMPARE(w->PopChemin->count(), 3);
+    QCOMPARE(w->PopChemin->currentText(), QStringLiteral("b"));
+    QCOMPARE(w->windowTitle(), WDaFTP::titleFor(App::LongVersion(), QString(), "/a/b"));
+
+    // Choosing a folder of the path menu goes there.
+    w->PopChemin_MouseDown(1, 1);
+    w->PopChemin->setCurrentIndex(1);
+    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("a"));
+    QVERIFY(waitSession(w));
+    QCOMPARE(listed(w), QStringList({"b"}));
+
+    // Up from a: the root; at the root the button does nothing.
+    w->BtnUpDir->click();
+    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QString());
+    QVERIFY(waitSession(w));
+    QCOMPARE(listed(w), QStringList({"a", "f.txt"}));
+    QCOMPARE(w->PopChemin->count(), 0);
+    w->BtnUpDir->click();
+    QVERIFY(!w->ShellFTP->isRunning());
+}
+
+void TestWDaFTP::deleteWithConfirmation()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("full/keep.txt", "x");
+    m_server->writeFile("f1.txt", "1");
+    m_server->writeFile("f2.txt", "2");
+    QDir().mkpath(m_server->path("empty"));
+    WDaFTP *w = open();
+
+    // Cancel: nothing queued, no warning, no session.
+    select(w, {"f1.txt"});
+    m_sheetActions << [](QDialog *s) { static_cast<WValider *>(s)->BtnCancel->click(); };
+    w->BtnDelDir->click();
+    QCOMPARE(m_sheetsShown, QStringList({"WValider"}));
+    QVERIFY(!w->ShellFTP->isRunning());
+
+    // Two folders and a file: one warning, one session.
+    m_sheetsShown.clear();
+    select(w, {"full", "empty", "f1.txt"});
+    m_sheetActions << [](QDialog *s) { static_cast<WValider *>(s)->BtnOK->click(); }
+                   << [](QDialog *s) {
+                          auto *warning = static_cast<WAlerteDir *>(s);
+                          QCOMPARE(warning->StatWarningFile->text(),
+                                   QStringLiteral("Attention, seul un dossier vide peut être supprimé !"));
+                          QTest::mouseClick(warning, Qt::LeftButton, {}, QPoint(5, 5));
+                          QVERIFY(!warning->isVisible() || warning->result() == QDialog::Accepted);
+                      };
+    w->BtnDelDir->click();
+    QCOMPARE(m_sheetsShown, QStringList({"WValider", "WAlerteDir"}));
+    QVERIFY(waitSession(w));
+    QCOMPARE(listed(w), QStringList({"full", "f2.txt"}));
+    // The refusal of the folder that is not empty shows in the trace.
+    QVERIFY(w->ChTrace->toPlainText().contains("rmdir \"full\""));
+    QVERIFY(w->ChTrace->toPlainText().contains("550 "));
+}
+
+void TestWDaFTP::newFolderAndRenameSheets()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("Photo.jpg", "p");
+    m_server->writeFile("other.txt", "o");
+    WDaFTP *w = open();
+
+    m_sheetActions << [](QDialog *s) {
+        auto *sheet = static_cast<WCreatDossier *>(s);
+        QVERIFY(!sheet->BtnOK->isEnabled());
+        QTest::keyClicks(sheet->ChNomDossier, "  ");
+        QVERIFY(!sheet->BtnOK->isEnabled());
+        QTest::keyClicks(sheet->ChNomDossier, "a/b:c\\d");
+        QCOMPARE(sheet->ChNomDossier->text(), QStringLiteral("  abcd"));
+        QVERIFY(sheet->BtnOK->isEnabled());
+        QTest::keyClicks(sheet->ChNomDossier, QString(40, QLatin1Char('x')));
+        QCOMPARE(sheet->ChNomDossier->text().size(), 30);
+        // A name the list holds, in another letter case: refused, sheet stays.
+        sheet->ChNomDossier->setText(" photo.JPG ");
+        sheet->BtnOK->click();
+        QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Impossible fichier présent !"}));
+        QVERIFY(sheet->result() != QDialog::Accepted);
+        QVERIFY(!sheet->PWDaFTP->ShellFTP->isRunning());
+        sheet->ChNomDossier->setText("  new folder ");
+        sheet->BtnOK->click();
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    };
+    w->BtnCreerFolder->click();
+    QVERIFY(waitSession(w));
+    QVERIFY(QFileInfo(m_server->path("new folder")).isDir());
+    QVERIFY(listed(w).contains("new folder"));
+
+    mvtest::dialogs().reset();
+    select(w, {"other.txt"});
+    m_sheetActions << [](QDialog *s) {
+        auto *sheet = static_cast<WRenommerFichier *>(s);
+        QCOMPARE(sheet->ChNomDossier->text(), QStringLiteral("other.txt"));
+        QVERIFY(!sheet->BtnOK->isEnabled());
+        sheet->ChNomDossier->setText(" other.txt ");
+        QVERIFY(!sheet->BtnOK->isEnabled());
+        sheet->ChNomDossier->setText("OTHER.txt"); // only the case: enabled, then refused
+        QVERIFY(sheet->BtnOK->isEnabled());
+        sheet->BtnOK->click();
+        QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Impossible fichier déjà présent !"}));
+        sheet->ChNomDossier->setText("renamed.txt");
+        sheet->BtnOK->click();
+    };
+    w->BtnRenDir->click();
+    QVERIFY(waitSession(w));
+    QVERIFY(QFile::exists(m_server->path("renamed.txt")));
+    QVERIFY(!QFile::exists(m_server->path("other.txt")));
+
+    // Cancel sends nothing.
+    m_sheetActions << [](QDialog *s) { static_cast<WCreatDossier *>(s)->BtnCancel->click(); };
+    w->BtnCreerFolder->click();
+    QVERIFY(!w->ShellFTP->isRunning());
+}
+
+void TestWDaFTP::permissionsFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("folder") << "drwxr-xr-x" << "755";
+    QTest::newRow("file") << "-rw-r--r--" << "644";
+    QTest::newRow("all") << "-rwxrwxrwx" << "777";
+    QTest::newRow("capitals") << "DRWXR-XR-X" << "755";
+    QTest::newRow("no leading zeros") << "-------r-x" << "5";
+    QTest::newRow("owner none") << "----r--r--" << "44";
+    QTest::newRow("short text") << "-rw" << "600";
+    QTest::newRow("empty") << "" << "0";
+}
+
+void TestWDaFTP::permissionsFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, mode);
+    WAutor sheet;
+    sheet.mTransformAutorisation(text);
+    QCOMPARE(sheet.ChResult->text(), mode);
+    QVERIFY(sheet.ChResult->isReadOnly());
+    sheet.BtAllW->click();
+    sheet.BtAllW->click();
+    QCOMPARE(sheet.ChResult->text(), mode);
+}
+
+void TestWDaFTP::permissionsApplied()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a.txt", "a");
+    m_server->writeFile("b.txt", "b");
+    QFile::setPermissions(m_server->path("a.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    WDaFTP *w = open();
+    select(w, {"a.txt", "b.txt"});
+    // The boxes show the first selected row; a click changes the mode at once.
+    m_sheetActions << [](QDialog *s) {
+        auto *sheet = static_cast<WAutor *>(s);
+        QCOMPARE(sheet->ChResult->text(), QStringLiteral("600"));
+        sheet->BtAllR->click();
+        QCOMPARE(sheet->ChResult->text(), QStringLiteral("604"));
+        sheet->BtnOK->click();
+    };
+    w->BtnAutorisation->click();
+    QVERIFY(waitSession(w));
+    const auto mode604 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                         | QFile::ReadOther;
+    QCOMPARE(QFile::permissions(m_server->path("a.txt")), mode604);
+    QCOMPARE(QFile::permissions(m_server->path("b.txt")), mode604);
+
+    select(w, {"b.txt"});
+    m_sheetActions << [](QDialog *s) { static_cast<WAutor *>(s)->BtDirect[2]->click(); };
+    w->BtnAutorisation->click();
+    QVERIFY(waitSession(w));
+    QCOMPARE(w->cell(1, 1), QStringLiteral("-rwxr-xr-x"));
+}
+
+void TestWDaFTP::downloadToDesktop()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("photo one.jpg", "jpeg");
+    m_server->writeFile("|touch pwned", "evil");
+    m_server->writeFile("dir/x", "x");
+    QDir().mkpath(platform::desktopFolder());
+    WDaFTP *w = open();
+    select(w, {"photo one.jpg", "|touch pwned", "dir"});
+    w->BtnCopierSurBureau_Action();
+    // The name the client would read as a command is left out, with a message.
+    QCOMPARE(mvtest::dialogs().messages.size(), 1);
+    QVERIFY(mvtest::dialogs().messageTexts().first().contains("|touch pwned"));
+    QVERIFY(waitSession(w));
+    const QDir desktop(platform::desktopFolder());
+    QCOMPARE(desktop.entryList(QDir::Files), QStringList({"photo one.jpg"}));
+    QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
+}
+
+void TestWDaFTP::dropUploadsTree()
+{
+    MV_REQUIRE_FTP(*m_server);
+    QTemporaryDir local;
+    QDir l(local.path());
+    l.mkpath("top/sub/inner");
+    l.mkpath("top/.hidden");
+    for (const char *f : {"top/a.jpg", "top/.DS_Store", "top/sub/b.jpg", "top/sub/inner/c.jpg", "single.txt"}) {
+        QFile file(l.filePath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(f);
+    }
+    QVERIFY(QFile::link(l.filePath("top"), l.filePath("top/sub/loop")));
+    WDaFTP *w = open();
+    w->Event_DropObject({l.filePath("single.txt"), l.filePath("top"), l.filePath("missing")});
+    QVERIFY(waitSession(w));
+    for (const char *f : {"single.txt", "top/a.jpg", "top/sub/b.jpg", "top/sub/inner/c.jpg"})
+        QVERIFY2(QFile::exists(m_server->path(f)), f);
+    QVERIFY(!QFile::exists(m_server->path("top/.DS_Store")));
+    QVERIFY(!QFile::exists(m_server->path("top/.hidden")));
+    QVERIFY(!QFile::exists(m_server->path("top/sub/loop")));
+    // Back in the first folder for the closing listing.
+    QCOMPARE(listed(w), QStringList({"top", "single.txt"}));
+}
+
+void TestWDaFTP::batchUpload()
+{
+    MV_REQUIRE_FTP(*m_server);
+    // A stand-in for the main window: its list and option controls by name.
+    QWidget main;
+    auto *list = new QTreeWidget(&main);
+    list->setObjectName("LBList");
+    list->setColumnCount(2);
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    auto check = [&](const char *name, bool on) {
+        auto *c = new QCheckBox(&main);
+        c->setObjectName(QLatin1String(name));
+        c->setChecked(on);
+    };
+    check("CheckSansModif", true);
+    check("RadioLargHaut", true);
+    check("CheckHighResol", true);
+    auto *size = new QComboBox(&main);
+    size->setObjectName("ChTail");
+    size->setEditable(true);
+    size->setEditText("400");
+    auto *quality = new QSlider(&main);
+    quality->setObjectName("SLQualite");
+    quality->setRange(0, 100);
+    quality->setValue(80);
+    App::instance()->setMainWindowAccessor([&main] { return &main; });
+
+    QTemporaryDir photos;
+    writeJpeg(photos.filePath("IMG_1234.JPG"), 800, 600);
+    writeJpeg(photos.filePath("skipped.jpg"), 10, 10);
+    QFile bad(photos.filePath("broken.jpg"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    for (const char *f : {"IMG_1234.JPG", "broken.jpg", "skipped.jpg"})
+        list->addTopLevelItem(new QTreeWidgetItem({QLatin1String(f), photos.filePath(f)}));
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+
+    WDaFTP *w = open();
+    w->BtnTransfertPict->click();
+    QCOMPARE(w->PGExec->value(), 100);
+    QVERIFY(waitSession(w));
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QCOMPARE(w->PGExec->value(), 0);
+
+    QImageReader photo(m_server->path("IMG_1234.jpg"));
+    QCOMPARE(photo.size(), QSize(400, 300));
+    QImageReader thumb(m_server->path("thumbnail/TN-IMG_1234.jpg"));
+    QCOMPARE(thumb.size(), QSize(128, 96));
+    QVERIFY(QFile::exists(m_server->path("pwg_high/IMG_1234.JPG")));
+    QVERIFY(!QFile::exists(m_server->path("skipped.jpg")));
+    QVERIFY(!QFile::exists(m_server->path("broken.jpg")));
+
+    // The next session reports nothing; an empty list gives its message.
+    mvtest::dialogs().reset();
+    w->mLanceFTP();
+    QVERIFY(waitSession(w));
+    QVERIFY(mvtest::dialogs().messages.isEmpty());
+    list->clear();
+    w->MTraiterToutLePaquet();
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Pas de fichier à traiter !"}));
+    QVERIFY(!w->ShellFTP->isRunning());
+}
+
+void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
+{
+    WDaFTP *w = WDaFTP::instance();
+    const QString folder = ModulePrepPhoto::PChildRep;
+    QFile f(QDir(folder).filePath("left.jpg"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QPointer<WDaFTP> guard(w);
+    w->BtnRetour->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard);
+    QVERIFY(!QFileInfo::exists(folder));
+
+    // The close box deletes the folder with what is still in it.
+    w = WDaFTP::instance();
+    QFile g(QDir(folder).filePath("left.jpg"));
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.close();
+    w->close();
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+MV_TEST_MAIN(TestWDaFTP)
+#include "tst_wdaftp.moc"

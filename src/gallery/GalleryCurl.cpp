@@ -49,6 +49,17 @@ GalleryCurl::GalleryCurl()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     // The cookie engine, in memory only: nothing is written to disk.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    setIdleTimeout(kDefaultIdleTimeoutSeconds);
+}
+
+void GalleryCurl::setIdleTimeout(int seconds)
+{
+    CURL *easy = easyOf(m_easy);
+    if (!easy)
+        return;
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(seconds));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(seconds));
 }
 
 GalleryCurl::~GalleryCurl()

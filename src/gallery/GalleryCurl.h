@@ -54,6 +54,12 @@ public:
     void setYield(bool on) { m_yield = on; }
     bool yield() const { return m_yield; }
 
+    // A request that has sent and received nothing for this many seconds
+    // (or could not connect within them) ends with libcurl's time-out error,
+    // so a gallery that stops answering never blocks the window for good.
+    static constexpr int kDefaultIdleTimeoutSeconds = 60;
+    void setIdleTimeout(int seconds);
+
     // Whether a request is waiting for its reply.
     bool busy() const { return m_busy; }
 

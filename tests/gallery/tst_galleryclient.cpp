@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -172,6 +173,22 @@ private slots:
         translations["KError"] = QStringLiteral("Error=");
         client->guarded([&] { client->Status(); });
         QCOMPARE(shown.last(), QStringLiteral("Error=7"));
+    }
+
+    void silentGalleryEndsWithTimeOut()
+    {
+        // A gallery that takes the connection and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        gallery::GalleryCurl handle;
+        handle.setIdleTimeout(1);
+        handle.setYield(true);
+        QElapsedTimer timer;
+        timer.start();
+        const int code = handle.post(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                     QStringLiteral("pwg.session.getStatus"), {}, false);
+        QCOMPARE(code, 28); // libcurl's time-out
+        QVERIFY(timer.elapsed() < 20000);
     }
 
     void statusReplyIsCut()

@@ -36,11 +36,12 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments)
     }
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    // The terminal does not change the line ends of the output: the trace
-    // shows them as the client writes them. It echoes the lines written to
-    // it, as a terminal does for a user.
+    // The terminal neither echoes the lines written to it nor changes the
+    // line ends of the output: the output is the client's own, each reply
+    // right after the prompt of its command.
     struct termios modes = {};
     if (::tcgetattr(m_master, &modes) == 0) {
+        modes.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
         modes.c_oflag &= ~tcflag_t(ONLCR);
         ::tcsetattr(m_master, TCSANOW, &modes);
     }
@@ -74,6 +75,9 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments)
 
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyProcess::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::flushInput);
 
     m_process->start();
     if (!m_process->waitForStarted(10000)) {
@@ -95,21 +99,26 @@ void PtyProcess::writeLine(const QByteArray &line)
 {
     if (m_master < 0)
         return;
-    QByteArray data = line + '\n';
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_master, p, size_t(left));
+    m_input += line + '\n';
+    flushInput();
+}
+
+void PtyProcess::flushInput()
+{
+    // What the terminal cannot take now waits until it can: the client
+    // reads its input as it works through it.
+    while (m_master >= 0 && !m_input.isEmpty()) {
+        const ssize_t n = ::write(m_master, m_input.constData(), size_t(m_input.size()));
         if (n > 0) {
-            p += n;
-            left -= n;
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            readMaster(); // make room: the child may be waiting for us to read
-            ::usleep(1000);
+            m_input.remove(0, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
         } else {
             break;
         }
     }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(m_master >= 0 && !m_input.isEmpty());
 }
 
 QByteArray PtyProcess::readAll()
@@ -131,6 +140,12 @@ void PtyProcess::kill()
         p->waitForFinished(3000);
     }
     p->deleteLater();
+}
+
+void PtyProcess::terminate()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->kill();
 }
 
 void PtyProcess::readMaster()
@@ -163,6 +178,9 @@ void PtyProcess::closeMaster()
 {
     delete m_notifier;
     m_notifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    m_input.clear();
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;

@@ -20,12 +20,15 @@ public:
     // Starts the program; false (with errorString()) when it cannot run.
     bool start(const QString &program, const QStringList &arguments);
     bool isRunning() const;
-    // Writes the text and a line end to the child's terminal.
+    // Writes the text and a line end to the child's terminal (what the
+    // terminal cannot take at once follows as the child reads).
     void writeLine(const QByteArray &line);
     // All output received and not yet taken.
     QByteArray readAll();
-    // Ends the child at once.
+    // Ends the child at once, without a finished() signal.
     void kill();
+    // Ends the child at once; finished() follows as for any end.
+    void terminate();
     QString errorString() const { return m_error; }
     // The child ended normally (not by a signal) with exit code 0.
     bool endedCleanly() const { return m_clean; }
@@ -38,10 +41,13 @@ signals:
 private:
     void readMaster();
     void closeMaster();
+    void flushInput();
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
 
     QProcess *m_process = nullptr;
     QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_input;
     int m_master = -1;
     QByteArray m_buffer;
     QString m_error;

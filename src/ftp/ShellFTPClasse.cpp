@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -37,7 +38,17 @@ bool connectionLost(const QString &trace)
 
 } // namespace
 
-ShellFTPClasse::ShellFTPClasse(QObject *parent) : QObject(parent) {}
+ShellFTPClasse::ShellFTPClasse(QObject *parent) : QObject(parent)
+{
+    m_silence = new QTimer(this);
+    m_silence->setSingleShot(true);
+    connect(m_silence, &QTimer::timeout, this, [this] {
+        if (!m_process)
+            return;
+        m_silent = true;
+        m_process->terminate();
+    });
+}
 
 ShellFTPClasse::~ShellFTPClasse()
 {
@@ -228,6 +239,8 @@ bool ShellFTPClasse::mTraiterCommandesFTPLancer(const QStringList &script)
         onFinished();
         return false;
     }
+    m_silent = false;
+    m_silence->start(PDelaiSilenceMs);
     for (int i = 1; i < script.size(); ++i) {
         if (!m_process)
             break;
@@ -272,7 +285,10 @@ void ShellFTPClasse::MReceptionResult()
     emit listCleared();
     if (!m_process)
         return;
-    QString text = m_decoder.decode(m_process->readAll());
+    const QByteArray bytes = m_process->readAll();
+    if (!bytes.isEmpty() && m_silence->isActive())
+        m_silence->start(PDelaiSilenceMs);
+    QString text = m_decoder.decode(bytes);
     if (m_pendingCR) {
         text.prepend(QLatin1Char('\r'));
         m_pendingCR = false;
@@ -291,6 +307,7 @@ void ShellFTPClasse::MReceptionResult()
 
 void ShellFTPClasse::onFinished()
 {
+    m_silence->stop();
     MReceptionResult();
     if (m_pendingCR) {
         m_pendingCR = false;
@@ -328,7 +345,9 @@ void ShellFTPClasse::onFinished()
     m_running = false;
     const bool startFailed = m_startFailed;
     m_startFailed = false;
-    if (started && !startFailed && connectionLost(m_trace))
+    if (started && m_silent)
+        emit sessionProblem(Problem::NoAnswer, QString());
+    else if (started && !startFailed && connectionLost(m_trace))
         emit sessionProblem(Problem::ConnectionLost, QString());
     else if (started && !clean && !startFailed)
         emit sessionProblem(Problem::ClientStopped, QString());
@@ -358,6 +377,7 @@ void ShellFTPClasse::stop()
         m_process = nullptr;
     }
     m_running = false;
+    m_silence->stop();
 }
 
 void ShellFTPClasse::mNavigDansChemin(int selected)

@@ -15,12 +15,13 @@
 #include <QStringList>
 
 class PtyProcess;
+class QTimer;
 
 class ShellFTPClasse : public QObject {
     Q_OBJECT
 public:
     // Why a session did not go as written; shown to the user by the window.
-    enum class Problem { ClientMissing, ConnectionLost, ClientStopped };
+    enum class Problem { ClientMissing, ConnectionLost, ClientStopped, NoAnswer };
     Q_ENUM(Problem)
 
     explicit ShellFTPClasse(QObject *parent = nullptr);
@@ -37,6 +38,9 @@ public:
     // Port given to "open"; 0 leaves the client's default.
     int PPortFTP = 0;
     QString PDossierActuelFTP;
+    // A client silent for this long is ended (a server that stopped
+    // answering), so that the next sessions can run.
+    int PDelaiSilenceMs = 120000;
     bool PBlocage = false;
     QList<CommandeFTPClasse> PCommandeAPasser;
     bool PTransfertStart = false;
@@ -103,6 +107,8 @@ private:
     bool m_pendingCR = false;
     bool m_running = false;
     bool m_startFailed = false;
+    bool m_silent = false;
+    QTimer *m_silence = nullptr;
     QString PDernierLCD;
     bool PTopTranslate = false;
 };

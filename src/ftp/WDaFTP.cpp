@@ -381,6 +381,11 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail)
                     QStringLiteral("La connexion au serveur FTP a échoué ou a été perdue. "
                                    "Voir la trace du transfert."));
         break;
+    case ShellFTPClasse::Problem::NoAnswer:
+        text = dico("KFTPSansReponse",
+                    QStringLiteral("Le serveur FTP ne répond plus : la session a été arrêtée. "
+                                   "Voir la trace du transfert."));
+        break;
     case ShellFTPClasse::Problem::ClientStopped:
         text = dico("KFTPClientArrete",
                     QStringLiteral("Le client FTP s'est arrêté avant la fin. "

@@ -34,10 +34,12 @@ private slots:
     void remoteOperations();
     void navigationThroughPathRows();
     void sessionAskedWhileOneRuns();
+    void scriptLongerThanTheTerminalTakes();
     void batchEndReportedOnce();
     void traceOfAnyClientOutput();
     void connectionRefused();
     void clientMissing();
+    void silentClientEnded();
 
 private:
     // Runs one session and waits for its end; the rows it listed.
@@ -123,7 +125,6 @@ void TestFtpSession::listsFolderAndMasksPassword()
     QVERIFY(trace.startsWith("Trace du transfert FTP :\n========================\n"));
     QVERIFY(trace.endsWith("=== Traitement terminé ==="));
     QVERIFY(!trace.contains("s3cr"));
-    QVERIFY(trace.contains("user photographe XXXXXXXX\n")); // the terminal's echo
     QVERIFY(!trace.contains('\r'));
     QCOMPARE(m_shownTrace, trace);
     QVERIFY(m_problems.isEmpty());
@@ -222,6 +223,18 @@ void TestFtpSession::sessionAskedWhileOneRuns()
     QCOMPARE(names(m_rows), QStringList({"first", "second"}));
 }
 
+void TestFtpSession::scriptLongerThanTheTerminalTakes()
+{
+    MV_REQUIRE_FTP(*m_server);
+    connectShell();
+    for (int i = 0; i < 300; ++i)
+        m_shell->PCommandeAPasser << CommandeFTPClasse(
+            "mkdir", {}, QStringLiteral("a folder with a rather long name %1").arg(i, 3, 10, QLatin1Char('0')),
+            false, {});
+    QCOMPARE(run().size(), 300);
+    QVERIFY(QFileInfo(m_server->path("a folder with a rather long name 299")).isDir());
+}
+
 void TestFtpSession::batchEndReportedOnce()
 {
     MV_REQUIRE_FTP(*m_server);
@@ -298,6 +311,27 @@ void TestFtpSession::clientMissing()
     QVERIFY(m_shell->trace().contains("n'a pas pu être lancé"));
     QVERIFY(!m_shell->isRunning());
     QVERIFY(m_shell->PCommandeAPasser.isEmpty());
+}
+
+void TestFtpSession::silentClientEnded()
+{
+    QTemporaryDir dir;
+    const QString fake = dir.path() + "/silent-ftp";
+    QFile f(fake);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho Connected.\nexec sleep 60\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_shell->PProgramme = fake;
+    m_shell->PDelaiSilenceMs = 300;
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::NoAnswer}));
+    QVERIFY(m_shell->trace().contains("Connected."));
+    QVERIFY(!m_shell->isRunning());
 }
 
 MV_TEST_MAIN(TestFtpSession)

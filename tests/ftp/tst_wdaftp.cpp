@@ -280,7 +280,6 @@ void TestWDaFTP::deleteWithConfirmation()
     QVERIFY(waitSession(w));
     QCOMPARE(listed(w), QStringList({"full", "f2.txt"}));
     // The refusal of the folder that is not empty shows in the trace.
-    QVERIFY(w->ChTrace->toPlainText().contains("rmdir \"full\""));
     QVERIFY(w->ChTrace->toPlainText().contains("550 "));
 }
 

@@ -18,6 +18,16 @@ QStringList names(const QList<FtpListEntry> &rows)
     return out;
 }
 
+void writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    if (executable)
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -144,10 +154,7 @@ void TestFtpSession::remoteOperations()
     QFile::remove(m_server->path("empty dir/.keep"));
     QTemporaryDir local;
     const QString upload = local.path() + "/up \"load\".jpg";
-    QFile f(upload);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("uploaded");
-    f.close();
+    writeFile(upload, "uploaded");
     QTemporaryDir desktop;
 
     connectShell();
@@ -257,18 +264,14 @@ void TestFtpSession::traceOfAnyClientOutput()
     // once cut in two pieces of output, with every kind of line end.
     QTemporaryDir dir;
     const QString fake = dir.path() + "/fake-ftp";
-    QFile f(fake);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n"
+    writeFile(fake, "#!/bin/sh\n"
             "while IFS= read -r l; do\n"
             "  case \"$l\" in\n"
             "    bye) printf 'split s3cr'; sleep 0.3; printf ' et\"pw and s3cr et\"pw\\n'; exit 0;;\n"
             "    progress*) printf 'crlf\\r\\nlf\\ncr\\r50%%\\r100%%\\r\\n';;\n"
             "    *) printf '%s\\r\\n' \"$l\";;\n"
             "  esac\n"
-            "done\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            "done\n", true);
     m_shell->PProgramme = fake;
     m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
     m_shell->PUserFTP = QString::fromLatin1(FtpTestServer::kUser);
@@ -317,11 +320,7 @@ void TestFtpSession::silentClientEnded()
 {
     QTemporaryDir dir;
     const QString fake = dir.path() + "/silent-ftp";
-    QFile f(fake);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\necho Connected.\nexec sleep 60\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(fake, "#!/bin/sh\necho Connected.\nexec sleep 60\n", true);
     m_shell->PProgramme = fake;
     m_shell->PDelaiSilenceMs = 300;
     m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");

@@ -1,6 +1,7 @@
 #include "about/WHelp.h"
 
 #include "app/App.h"
+#include "platform/Controls.h"
 #include "app/Pictures.h"
 #include "platform/Addresses.h"
 
@@ -12,13 +13,6 @@
 namespace {
 QPointer<WHelp> g_window;
 
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont f;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 void blue(QLabel *label)
 {
@@ -168,7 +162,7 @@ WHelp::WHelp()
     TApplic = new HelpLabel(App::LongVersion(), this);
     TApplic->setObjectName(QStringLiteral("TApplic"));
     TApplic->setGeometry(15, 21, 251, 33);
-    TApplic->setFont(pixelFont(22, true));
+    TApplic->setFont(platform::pixelFont(22, true));
     TApplic->setAlignment(Qt::AlignCenter);
 
     const QString description = QStringLiteral(
@@ -179,7 +173,7 @@ WHelp::WHelp()
     StatHelp1 = new HelpLabel(description, this);
     StatHelp1->setObjectName(QStringLiteral("StatHelp1"));
     StatHelp1->setGeometry(15, 58, 345, 153);
-    StatHelp1->setFont(pixelFont(12));
+    StatHelp1->setFont(platform::pixelFont(12));
     StatHelp1->setWordWrap(true);
 
     ImageWell1 = new PictureCanvas(this);

@@ -1,6 +1,7 @@
 #include "about/WNewVersion.h"
 
 #include "app/App.h"
+#include "platform/Controls.h"
 #include "platform/ListBox.h"
 
 #include <QGroupBox>
@@ -11,14 +12,6 @@
 
 namespace {
 QPointer<WNewVersion> g_window;
-
-QFont pointFont(int pixels, bool bold = false)
-{
-    QFont f;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 } // namespace
 
 WNewVersion *WNewVersion::instance()
@@ -48,18 +41,18 @@ WNewVersion::WNewVersion()
     StatVersion = new QLabel(QStringLiteral("Votre version actuelle :"), this);
     StatVersion->setObjectName(QStringLiteral("StatVersion"));
     StatVersion->setGeometry(20, 14, 225, 20);
-    StatVersion->setFont(pointFont(12));
+    StatVersion->setFont(platform::pixelFont(12));
 
     ChApplic = new QLabel(this);
     ChApplic->setObjectName(QStringLiteral("ChApplic"));
     ChApplic->setGeometry(20, 38, 361, 40);
-    ChApplic->setFont(pointFont(30, true));
+    ChApplic->setFont(platform::pixelFont(30, true));
     ChApplic->setTextFormat(Qt::PlainText);
 
     ChMess = new QLabel(QStringLiteral("CONTROLE INTERNET EN ATTENTE DE REPONSE !"), this);
     ChMess->setObjectName(QStringLiteral("ChMess"));
     ChMess->setGeometry(6, 105, 397, 45);
-    ChMess->setFont(pointFont(14));
+    ChMess->setFont(platform::pixelFont(14));
     ChMess->setWordWrap(true);
     ChMess->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ChMess->setTextFormat(Qt::PlainText);
@@ -67,7 +60,7 @@ WNewVersion::WNewVersion()
     GrpApplication = new QGroupBox(QStringLiteral("Autres applications à chercher sur le site"), this);
     GrpApplication->setObjectName(QStringLiteral("GrpApplication"));
     GrpApplication->setGeometry(14, 178, 384, 102);
-    GrpApplication->setFont(pointFont(12));
+    GrpApplication->setFont(platform::pixelFont(12));
 
     LBApplic = new ListBox(3, true, GrpApplication);
     LBApplic->setObjectName(QStringLiteral("LBApplic"));
@@ -87,14 +80,14 @@ WNewVersion::WNewVersion()
     BtnNewControle = new QPushButton(QStringLiteral("Nouveau Contrôle"), this);
     BtnNewControle->setObjectName(QStringLiteral("BtnNewControle"));
     BtnNewControle->setGeometry(27, 290, 154, 24);
-    BtnNewControle->setFont(pointFont(12));
+    BtnNewControle->setFont(platform::pixelFont(12));
     BtnNewControle->setAutoDefault(false);
     connect(BtnNewControle, &QPushButton::clicked, this, &WNewVersion::BtnNewControle_Action);
 
     BtnSortir = new QPushButton(QStringLiteral("Sortir"), this);
     BtnSortir->setObjectName(QStringLiteral("BtnSortir"));
     BtnSortir->setGeometry(220, 290, 154, 24);
-    BtnSortir->setFont(pointFont(12));
+    BtnSortir->setFont(platform::pixelFont(12));
     BtnSortir->setAutoDefault(false);
     connect(BtnSortir, &QPushButton::clicked, this, &WNewVersion::BtnSortir_Action);
 }

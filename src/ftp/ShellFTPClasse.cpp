@@ -195,8 +195,14 @@ void ShellFTPClasse::mTraiterCommandesFTP()
     QStringList script = mConstruireScript();
     if (!m_refused.isEmpty())
         emit recordsRefused(m_refused);
-    if (script.size() < 2)
+    if (script.size() < 2) {
+        // No session: a batch waiting for one ends here, with nothing sent.
+        if (PTransfertStart) {
+            PTransfertStart = false;
+            emit batchFinished(false);
+        }
         return;
+    }
     if (m_running) {
         // The running client ends first; this session follows it.
         m_waiting << script;
@@ -345,15 +351,21 @@ void ShellFTPClasse::onFinished()
     m_running = false;
     const bool startFailed = m_startFailed;
     m_startFailed = false;
-    if (started && m_silent)
-        emit sessionProblem(Problem::NoAnswer, QString());
-    else if (started && !startFailed && connectionLost(m_trace))
-        emit sessionProblem(Problem::ConnectionLost, QString());
-    else if (started && !clean && !startFailed)
-        emit sessionProblem(Problem::ClientStopped, QString());
+    bool ok = started && !startFailed;
+    if (ok) {
+        ok = false;
+        if (m_silent)
+            emit sessionProblem(Problem::NoAnswer, QString());
+        else if (connectionLost(m_trace))
+            emit sessionProblem(Problem::ConnectionLost, QString());
+        else if (!clean)
+            emit sessionProblem(Problem::ClientStopped, QString());
+        else
+            ok = true;
+    }
 
     if (PTransfertStart) {
-        emit batchFinished();
+        emit batchFinished(ok);
         PTransfertStart = false;
     }
     emit Completed();

@@ -84,7 +84,9 @@ signals:
     void mAccesEffectue();
     void recordsRefused(const QStringList &texts);
     void sessionProblem(ShellFTPClasse::Problem problem, const QString &detail);
-    void batchFinished();
+    // The end of a batch session; `sent` is false when the session had a
+    // problem (or none could run), so that no success is reported.
+    void batchFinished(bool sent);
     void Completed();
 
 private:

@@ -404,10 +404,13 @@ void WDaFTP::showRefused(const QStringList &texts)
                      this);
 }
 
-void WDaFTP::batchFinished()
+void WDaFTP::batchFinished(bool sent)
 {
     unsetCursor();
-    platform::msgBox(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")), this);
+    // After a session that failed, its own message has been shown: the
+    // photos were not all sent, so no success is announced.
+    if (sent)
+        platform::msgBox(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")), this);
     PGExec->setValue(0);
 }
 

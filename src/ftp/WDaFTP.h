@@ -113,7 +113,7 @@ private:
     void fillPath(const QStringList &rows);
     void showProblem(ShellFTPClasse::Problem problem, const QString &detail);
     void showRefused(const QStringList &texts);
-    void batchFinished();
+    void batchFinished(bool sent);
 
     std::unique_ptr<MenuHandlers> m_menuHandlers;
     bool m_closed = false;

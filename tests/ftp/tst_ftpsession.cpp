@@ -63,6 +63,7 @@ private:
     QString m_shownTrace;
     QList<ShellFTPClasse::Problem> m_problems;
     int m_batchEnds = 0;
+    QList<bool> m_batchSent;
 };
 
 void TestFtpSession::init()
@@ -73,6 +74,7 @@ void TestFtpSession::init()
     m_pathRows.clear();
     m_problems.clear();
     m_batchEnds = 0;
+    m_batchSent.clear();
     connect(m_shell, &ShellFTPClasse::listingReady, this, [this](const auto &rows) { m_rows = rows; });
     connect(m_shell, &ShellFTPClasse::pathRowsReady, this, [this](const auto &rows) {
         QVERIFY(m_shell->PBlocage);
@@ -85,7 +87,10 @@ void TestFtpSession::init()
     });
     connect(m_shell, &ShellFTPClasse::sessionProblem, this,
             [this](ShellFTPClasse::Problem p) { m_problems << p; });
-    connect(m_shell, &ShellFTPClasse::batchFinished, this, [this] { ++m_batchEnds; });
+    connect(m_shell, &ShellFTPClasse::batchFinished, this, [this](bool sent) {
+        ++m_batchEnds;
+        m_batchSent << sent;
+    });
 }
 
 void TestFtpSession::cleanup()
@@ -256,6 +261,18 @@ void TestFtpSession::batchEndReportedOnce()
     QVERIFY(!m_shell->PTransfertStart);
     run();
     QCOMPARE(m_batchEnds, 1);
+    QCOMPARE(m_batchSent, QList<bool>({true}));
+
+    // A batch whose session fails, or that gets no session, is not reported
+    // as sent.
+    m_shell->PTransfertStart = true;
+    m_shell->PPortFTP = 1; // nothing listens there
+    run();
+    m_shell->PTransfertStart = true;
+    m_shell->PAdresseFTP.clear();
+    m_shell->mTraiterCommandesFTP();
+    QCOMPARE(m_batchSent, QList<bool>({true, false, false}));
+    QVERIFY(!m_shell->PTransfertStart);
 }
 
 void TestFtpSession::traceOfAnyClientOutput()

@@ -174,8 +174,9 @@ void WDaFTP::buildControls()
     LBListeFTP->setColumnWidth(3, inner - widths[0] - widths[1] - widths[2]);
     LBListeFTP->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     QFont listFont(QStringLiteral("Courier New"));
+    listFont.setStyleHint(QFont::TypeWriter);
     listFont.setBold(true);
-    listFont.setPointSize(12);
+    listFont.setPixelSize(12);
     LBListeFTP->setFont(listFont);
 
     BtnDelDir = button("BtnDelDir", QStringLiteral("Effacer"), c, {20, 301, 80, 20});
@@ -194,8 +195,9 @@ void WDaFTP::buildControls()
     ChTrace->setTabChangesFocus(true);
     ChTrace->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont traceFont(QStringLiteral("Courier"));
+    traceFont.setStyleHint(QFont::TypeWriter);
     traceFont.setBold(true);
-    traceFont.setPointSize(10);
+    traceFont.setPixelSize(10);
     ChTrace->setFont(traceFont);
     QPalette p = ChTrace->palette();
     p.setColor(QPalette::Base, Qt::white);

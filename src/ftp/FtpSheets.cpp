@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "ftp/WDaFTP.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 
@@ -14,14 +15,7 @@
 
 namespace {
 
-template <typename T>
-T *place(T *control, const char *name, QWidget *parent, QRect geometry)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setParent(parent);
-    control->setGeometry(geometry);
-    return control;
-}
+using platform::place;
 
 void sheetWindow(QDialog *sheet, const char *name, const QString &title, int w, int h)
 {

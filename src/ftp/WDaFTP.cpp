@@ -9,6 +9,7 @@
 #include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "main_window/WImage.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -38,6 +39,8 @@ QPointer<WDaFTP> WDaFTP::s_instance;
 
 namespace {
 
+using platform::place;
+
 QString dico(const char *key, const QString &frenchDefault)
 {
     return App::instance()->Dico(QLatin1String(key), frenchDefault);
@@ -63,15 +66,6 @@ QImage pictureFor(FtpEntryKind kind)
         break;
     }
     return imDocument();
-}
-
-template <typename T>
-T *place(T *control, const char *name, QWidget *parent, QRect geometry)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setParent(parent);
-    control->setGeometry(geometry);
-    return control;
 }
 
 QPushButton *button(const char *name, const QString &text, QWidget *parent, QRect geometry,

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "TreeSpec.h"
+#include "TreeText.h"
 
 #include "gallery/Json.h"
 #include "treelist/CategoryTree.h"
@@ -98,7 +98,7 @@ private Q_SLOTS:
         list.rowPicture = [&] { return picture; };
         list.set(reply(categories));
         QCOMPARE(dumpTree(list.GetRoot()), tree);
-        QCOMPARE(spec::rows(list), rows);
+        QCOMPARE(treetext::rows(list), rows);
         QCOMPARE(list.ListIndex(), list.ListCount() > 0 ? 0 : -1);
         for (int r = 0; r < list.ListCount(); ++r) {
             QCOMPARE(list.RowPicture(r), picture);

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "TreeSpec.h"
+#include "TreeText.h"
 
 #include <QtTest>
 
@@ -19,7 +19,7 @@ struct DragFixture {
     explicit DragFixture(const QString &tree)
     {
         list.rowPicture = [] { return QImage(); };
-        list.SetRoot(spec::tree<vy_LBNode>(tree));
+        list.SetRoot(treetext::tree<vy_LBNode>(tree));
         list.SetDragReorderOption(true);
         QCOMPARE(list.DefaultRowHeight(), kRow);
     }
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void pressNeedsTheOptionAndRoom()
     {
         List list;
-        list.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("A,B")));
+        list.SetRoot(treetext::tree<vy_LBNode>(QStringLiteral("A,B")));
         QVERIFY(!list.Event_CellClick(1, 0, 40, 5));
         QVERIFY(!list.dragTimerActive());
         list.Event_MouseEnter();
@@ -55,7 +55,7 @@ private Q_SLOTS:
         list.DragTimerAction(treelist::PointerState{});
         QCOMPARE(list.cellMouseMode(), 0);
         QVERIFY(!list.dragTimerActive());
-        QCOMPARE(spec::rows(list), QStringLiteral("A B last"));
+        QCOMPARE(treetext::rows(list), QStringLiteral("A B last"));
         QCOMPARE(list.GetLastAddedNode(), last);
         QCOMPARE(list.ListIndex(), 1);
     }
@@ -99,7 +99,7 @@ private Q_SLOTS:
         f.press(dragged);
         f.list.Event_MouseMove(20, y, true);
         QCOMPARE(f.list.cellMouseMode(), 2);
-        QCOMPARE(spec::rows(f.list), expected);
+        QCOMPARE(treetext::rows(f.list), expected);
         QCOMPARE(f.list.ListIndex(), selected);
         QCOMPARE(f.list.GetSelectedNode(), node);
         QVERIFY(f.list.GetRoot()->ContainsNode(node));
@@ -112,10 +112,10 @@ private Q_SLOTS:
         const auto before = f.list.GetLastAddedNode();
         f.press(0);
         f.list.Event_MouseMove(20, middleOf(2), true);
-        QCOMPARE(spec::rows(f.list), QStringLiteral("B C A D"));
+        QCOMPARE(treetext::rows(f.list), QStringLiteral("B C A D"));
         QCOMPARE(f.list.GetLastAddedNode()->name, QStringLiteral("A"));
         f.list.Event_MouseMove(25, middleOf(2), true); // only x changed: no step
-        QCOMPARE(spec::rows(f.list), QStringLiteral("B C A D"));
+        QCOMPARE(treetext::rows(f.list), QStringLiteral("B C A D"));
         f.list.Event_MouseMove(25, middleOf(2), false);
         QCOMPARE(f.list.cellMouseMode(), 0);
         QVERIFY(!f.list.draggingNode());
@@ -134,7 +134,7 @@ private Q_SLOTS:
         treelist::PointerState p{true, 110, 75, 100, 100, 200, 90};
         f.list.DragTimerAction(p); // 25 pixels above the list
         QCOMPARE(f.list.ScrollPosition(), 2);
-        QCOMPARE(spec::rows(f.list), QStringLiteral("R0 R1 R5 R2 R3 R4 R6 R7 R8 R9"));
+        QCOMPARE(treetext::rows(f.list), QStringLiteral("R0 R1 R5 R2 R3 R4 R6 R7 R8 R9"));
 
         p.x = 50; // beside the list
         f.list.DragTimerAction(p);

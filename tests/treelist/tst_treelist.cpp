@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "TreeSpec.h"
+#include "TreeText.h"
 
 #include <QtTest>
 
 using List = treelist::TreeList<vy_LBNode>;
-using spec::find;
-using spec::rows;
+using treetext::find;
+using treetext::rows;
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Fixture {
     explicit Fixture(const QString &tree)
     {
         list.rowPicture = [] { return QImage(); };
-        list.SetRoot(spec::tree<vy_LBNode>(tree));
+        list.SetRoot(treetext::tree<vy_LBNode>(tree));
         list.onErrMsg = [this](int code) { errors << code; };
         list.onSelectionChange = [this] { ++changes; };
     }
@@ -57,7 +57,7 @@ struct Fixture {
         if (token == QStringLiteral("root"))
             return list.GetRoot();
         if (token.contains(u'(')) // a new subtree
-            return spec::tree<vy_LBNode>(token)->GetChild(1);
+            return treetext::tree<vy_LBNode>(token)->GetChild(1);
         if (token.endsWith(u'/'))
             return vy_LBNode::Create(token.chopped(1), true);
         if (auto existing = find(list.GetRoot(), token))
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QImage picture(4, 4, QImage::Format_ARGB32);
         picture.fill(Qt::red);
         list.rowPicture = [&] { return picture; };
-        list.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("A+(B+(C),L)")));
+        list.SetRoot(treetext::tree<vy_LBNode>(QStringLiteral("A+(B+(C),L)")));
         for (int r = 0; r < list.ListCount(); ++r)
             QCOMPARE(list.RowPicture(r), picture);
         list.Append(QStringLiteral("new"), false);
@@ -406,7 +406,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         Fixture f(QStringLiteral("A"));
-        const auto outside = spec::tree<vy_LBNode>(QStringLiteral("P+(C+(G()))"))->GetChild(1);
+        const auto outside = treetext::tree<vy_LBNode>(QStringLiteral("P+(C+(G()))"))->GetChild(1);
         const auto child = outside->GetChild(1);
         if (how == QStringLiteral("root"))
             f.list.Append(f.list.GetRoot());
@@ -430,7 +430,7 @@ private Q_SLOTS:
         f.list.SetRoot(vy_LBNode::Create(QStringLiteral("leaf"), false));
         QCOMPARE(rows(f.list), QStringLiteral("A B C"));
         QVERIFY(f.list.GetLastAddedNode());
-        f.list.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("X(Y)")));
+        f.list.SetRoot(treetext::tree<vy_LBNode>(QStringLiteral("X(Y)")));
         QCOMPARE(rows(f.list), QStringLiteral("X>"));
         QVERIFY(!f.list.GetLastAddedNode());
     }

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "TreeSpec.h"
+#include "TreeText.h"
 
 #include "app/Pictures.h"
 #include "gallery/Json.h"
@@ -19,7 +19,7 @@ private Q_SLOTS:
         QImage picture(8, 8, QImage::Format_ARGB32);
         picture.fill(Qt::blue);
         lb.rowPicture = [&] { return picture; };
-        lb.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("F+(S1,G(S2)),S3")));
+        lb.SetRoot(treetext::tree<vy_LBNode>(QStringLiteral("F+(S1,G(S2)),S3")));
         lb.Append(QStringLiteral("<b>plain</b>"), false);
         lb.resize(200, 200);
         lb.show();
@@ -53,7 +53,7 @@ private Q_SLOTS:
         const QRect g = lb.visualRect(m->index(2, 0));
         QTest::mouseClick(lb.viewport(), Qt::LeftButton, {},
                           QPoint(g.left() + treelist::TreeListView::kIndent + 4, g.center().y()));
-        QCOMPARE(spec::rows(lb), QStringLiteral("F+ .S1 .G+ ..S2 S3 <b>plain</b>"));
+        QCOMPARE(treetext::rows(lb), QStringLiteral("F+ .S1 .G+ ..S2 S3 <b>plain</b>"));
         QCOMPARE(m->rowCount(), 6);
         QCOMPARE(m->index(3, 0).data(treelist::TreeListView::IndentRole).toInt(), 2);
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
     void selectionBothWays()
     {
         vy_ListBox lb;
-        lb.SetRoot(spec::tree<vy_LBNode>(QStringLiteral("A,B,C")));
+        lb.SetRoot(treetext::tree<vy_LBNode>(QStringLiteral("A,B,C")));
         lb.resize(200, 200);
         lb.show();
         QVERIFY(QTest::qWaitForWindowExposed(&lb));
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
         lb.set(JSON::parse(QStringLiteral("{\"result\":{\"categories\":[{\"id\":1,\"name\":\"A\","
                                           "\"uppercats\":\"1\"},{\"id\":2,\"name\":\"B\",\"uppercats\":\"1,2\"}]}}")));
-        QCOMPARE(spec::rows(lb), QStringLiteral("A>"));
+        QCOMPARE(treetext::rows(lb), QStringLiteral("A>"));
         QCOMPARE(lb.model()->rowCount(), 1);
         QCOMPARE(lb.selectionModel()->selectedRows().value(0).row(), 0);
         QCOMPARE(lb.window()->cursor().shape(), Qt::ArrowCursor);

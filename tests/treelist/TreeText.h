@@ -10,7 +10,7 @@
 
 #include <QStringList>
 
-namespace spec {
+namespace treetext {
 
 template <typename N>
 void parseChildren(const QString &text, qsizetype &pos, const std::shared_ptr<N> &parent)
@@ -81,4 +81,4 @@ inline QString rows(const treelist::RowList &list)
     return out.join(u' ');
 }
 
-} // namespace spec
+} // namespace treetext

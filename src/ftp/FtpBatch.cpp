@@ -70,26 +70,27 @@ QString thumbnailPath(const QString &photoPath, const Options &options)
 }
 
 void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
-                   const Options &o, QList<CommandeFTPClasse> &queue,
+                   const Options &options, QList<CommandeFTPClasse> &queue,
                    const std::function<void(Message)> &report)
 {
-    ModulePrepPhoto::MReglagCadre(o.cadre, o.bordure, o.ombre, o.tailleCadre);
+    const ImageOptions &o = options.image;
+    ModulePrepPhoto::MReglagCadre(o.frame, o.border, o.shadow, o.frameSize);
     const QImage source = PhotoFiles::readPhoto(sourcePath);
-    QImage prepared = ModulePrepPhoto::MTraitImage(source, o.tail, o.sansModif && o.largHaut,
-                                                   o.sansModif && o.hauteur,
-                                                   o.sansModif && o.largeur, false);
+    QImage prepared = ModulePrepPhoto::MTraitImage(source, o.size, o.resize && o.byMaxSide,
+                                                   o.resize && o.byHeight, o.resize && o.byWidth,
+                                                   false);
     if (prepared.isNull())
         return;
     if (o.watermark) {
-        const QImage mark =
-            WatermarkRendering::MakeImgWatermark(o.watermarkSettings, o.selectedPicture);
+        const platform::Dictionary *settings = options.watermarkSettings;
+        const QImage mark = WatermarkRendering::MakeImgWatermark(settings, options.selectedPicture);
         if (!mark.isNull())
             WatermarkRendering::drawWatermark(
-                prepared, mark, WatermarkRendering::RetPosXWatermark(o.watermarkSettings, prepared),
-                WatermarkRendering::RetPosYWatermark(o.watermarkSettings, prepared));
+                prepared, mark, WatermarkRendering::RetPosXWatermark(settings, prepared),
+                WatermarkRendering::RetPosYWatermark(settings, prepared));
     }
     if (o.rotation)
-        prepared = ModulePrepPhoto::mRotate(prepared, o.rot);
+        prepared = ModulePrepPhoto::mRotate(prepared, o.angle);
 
     const QFileInfo sourceInfo(sourcePath);
     const QString photoPath = MTraitNouveauNom(o.newName ? o.newNameText : sourceInfo.fileName(),
@@ -98,15 +99,16 @@ void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
         report(Message::NoFileToSend);
         return;
     }
-    const int quality1024 = platform::toInt32(o.qualite * 1024.0 / 100.0);
+    const int quality1024 = platform::toInt32(o.quality * 1024.0 / 100.0);
     if (!PhotoFiles::writeJpeg(prepared, photoPath, quality1024))
         report(Message::SaveFailed);
 
-    const QString thumbPath = thumbnailPath(photoPath, o);
+    const QString thumbPath = thumbnailPath(photoPath, options);
     if (!thumbPath.isEmpty()) {
+        const QString &mode = options.redBtRadio;
         const QImage thumb = ModulePrepPhoto::MTraitImage(
-            prepared, platform::numberInText(o.redTail), o.redBtRadio == QLatin1String("1"),
-            o.redBtRadio == QLatin1String("2"), o.redBtRadio == QLatin1String("3"), true);
+            prepared, platform::numberInText(options.redTail), mode == QLatin1String("1"),
+            mode == QLatin1String("2"), mode == QLatin1String("3"), true);
         QDir().mkpath(QFileInfo(thumbPath).absolutePath());
         if (!PhotoFiles::writeJpeg(thumb, thumbPath, quality1024))
             report(Message::SaveFailed);
@@ -118,8 +120,8 @@ void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
     }
     queue << command(QStringLiteral("PUT"), photoPath, QFileInfo(photoPath).fileName());
     if (!thumbPath.isEmpty() && QFileInfo::exists(thumbPath)) {
-        queue << command(QStringLiteral("mkdir"), QString(), o.redDossier)
-              << command(QStringLiteral("cd"), QString(), o.redDossier)
+        queue << command(QStringLiteral("mkdir"), QString(), options.redDossier)
+              << command(QStringLiteral("cd"), QString(), options.redDossier)
               << command(QStringLiteral("PUT"), thumbPath, QFileInfo(thumbPath).fileName())
               << command(QStringLiteral("cd"), QString(), QString());
     }

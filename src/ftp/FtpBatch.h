@@ -4,6 +4,7 @@
 // its thumbnail, and the commands that send them.
 
 #include "ftp/CommandeFTPClasse.h"
+#include "main_window/ImageOptions.h"
 #include "platform/Dictionary.h"
 
 #include <QImage>
@@ -14,21 +15,10 @@
 
 namespace FtpBatch {
 
-// The main window's preparation controls and the thumbnail settings, as read
+// The main window's preparation options and the thumbnail settings, as read
 // when the batch starts.
 struct Options {
-    bool cadre = false, bordure = false, ombre = false;
-    int tailleCadre = 0;
-    int tail = 0;
-    bool sansModif = false; // "Redimensionner": off keeps the photo's size
-    bool largHaut = false, hauteur = false, largeur = false;
-    bool watermark = false;
-    bool rotation = false;
-    int rot = 0;
-    bool newName = false;
-    QString newNameText;
-    int qualite = 95; // 0..100
-    bool highResol = false;
+    ImageOptions image;
     QString redPrefix = QStringLiteral("TN-");
     QString redTail = QStringLiteral("128");
     QString redBtRadio = QStringLiteral("1");

@@ -8,6 +8,7 @@
 #include "ftp/FtpSheets.h"
 #include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "main_window/ReadImageOptions.h"
 #include "main_window/WImage.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -15,7 +16,6 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,13 +26,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSlider>
 #include <QTreeWidget>
 
 QPointer<WDaFTP> WDaFTP::s_instance;
@@ -648,44 +646,11 @@ void WDaFTP::BtnTransfertPict_Action()
 
 namespace {
 
-bool checked(QWidget *window, const char *name)
-{
-    auto *b = window ? window->findChild<QAbstractButton *>(QLatin1String(name)) : nullptr;
-    return b && b->isChecked();
-}
-
-QString text(QWidget *window, const char *name)
-{
-    if (!window)
-        return QString();
-    if (auto *combo = window->findChild<QComboBox *>(QLatin1String(name)))
-        return combo->currentText();
-    if (auto *field = window->findChild<QLineEdit *>(QLatin1String(name)))
-        return field->text();
-    return QString();
-}
-
 FtpBatch::Options readOptions(QWidget *w)
 {
     App *app = App::instance();
     FtpBatch::Options o;
-    o.cadre = checked(w, "CheckCadre");
-    o.bordure = checked(w, "CheckBordure");
-    o.ombre = checked(w, "CheckOmbre");
-    o.tailleCadre = platform::numberInText(text(w, "ChTailCadre"));
-    o.tail = platform::numberInText(text(w, "ChTail"));
-    o.sansModif = checked(w, "CheckSansModif");
-    o.largHaut = checked(w, "RadioLargHaut");
-    o.hauteur = checked(w, "RadioHauteur");
-    o.largeur = checked(w, "RadioLargeur");
-    o.watermark = checked(w, "CheckWatermark");
-    o.rotation = checked(w, "CheckRotation");
-    o.rot = platform::numberInText(text(w, "ChRot"));
-    o.newName = checked(w, "CheckNewName");
-    o.newNameText = text(w, "ChNewName");
-    if (auto *slider = w ? w->findChild<QSlider *>(QStringLiteral("SLQualite")) : nullptr)
-        o.qualite = slider->value();
-    o.highResol = checked(w, "CheckHighResol");
+    o.image = readImageOptions(w);
     o.redPrefix = app->PPRedPrefix;
     o.redTail = app->PPRedTail;
     o.redBtRadio = app->PPRedBtRadio;

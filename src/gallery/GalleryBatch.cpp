@@ -72,7 +72,7 @@ bool GalleryBatch::save(const QImage &picture, const QString &path, qint32 quali
 }
 
 std::optional<PreparedPhoto> GalleryBatch::preparePhoto(const QString &source,
-                                                        const PhotoOptions &options)
+                                                        const ImageOptions &options)
 {
     const QString webName = options.newName ? options.newNameText.trimmed() + QStringLiteral(".jpg")
                                             : QFileInfo(source).fileName();
@@ -118,7 +118,7 @@ std::optional<PreparedPhoto> GalleryBatch::preparePhoto(const QString &source,
 
 void GalleryBatch::Do_TraiteFichier(const QString &source)
 {
-    const PhotoOptions options = readOptions ? readOptions() : PhotoOptions();
+    const ImageOptions options = readOptions ? readOptions() : ImageOptions();
     if (const auto photo = preparePhoto(source, options); photo && send)
         send(*photo);
 }

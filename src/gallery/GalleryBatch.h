@@ -6,6 +6,7 @@
 // the main window's controls), the watermark and the upload.
 
 #include "gallery/GalleryCurl.h"
+#include "main_window/ImageOptions.h"
 
 #include <QImage>
 #include <QList>
@@ -15,26 +16,6 @@
 #include <optional>
 
 namespace gallery {
-
-// The preparation options of one photo, as the main window's controls hold
-// them when the photo's turn comes.
-struct PhotoOptions {
-    bool frame = false;
-    bool border = false;
-    bool shadow = false;
-    qint32 frameSize = 20;
-    bool watermark = false;
-    bool newName = false;
-    QString newNameText;
-    bool resize = true; // when off, the three size modes count as off
-    qint32 size = 450;
-    bool byMaxSide = true;
-    bool byHeight = false;
-    bool byWidth = false;
-    bool rotation = false;
-    qint32 angle = 0;
-    int quality = 95; // slider, 0 to 100
-};
 
 // The three files of a prepared photo, in the order the upload takes them.
 struct PreparedPhoto {
@@ -66,7 +47,8 @@ public:
     // The wait cursor on (true) or off.
     std::function<void(bool busy)> setBusy;
     std::function<void()> clearReply;
-    std::function<PhotoOptions()> readOptions;
+    // The options of the photo whose turn it is.
+    std::function<ImageOptions()> readOptions;
     // Draws the text watermark onto the full-size picture (called only when
     // the options ask for it; it may leave the picture unmarked).
     std::function<void(QImage &picture)> drawWatermark;
@@ -81,7 +63,7 @@ public:
     // Writes the three files of one photo; none when there is nothing to send
     // (the user has been told why, except when the full-size copy cannot be
     // read back).
-    std::optional<PreparedPhoto> preparePhoto(const QString &source, const PhotoOptions &options);
+    std::optional<PreparedPhoto> preparePhoto(const QString &source, const ImageOptions &options);
 
     // The files of a photo whose web-size file has the given name: the
     // thumbnail is the prefix + the name; the full-size copy goes into the

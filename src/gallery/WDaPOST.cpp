@@ -5,24 +5,20 @@
 #include "gallery/WCreatCategorie.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/WatermarkRendering.h"
+#include "main_window/ReadImageOptions.h"
 #include "main_window/WImage.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
-#include "platform/Text.h"
 #include "treelist/ListBoxes.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractSlider>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,31 +35,6 @@ namespace {
 QString dico(const char *key, const QString &frenchDefault)
 {
     return App::instance()->Dico(QString::fromLatin1(key), frenchDefault);
-}
-
-// The main window's controls, read by name. A control that is missing reads
-// as off, empty or 0.
-bool checked(const QWidget *owner, const char *name)
-{
-    const auto *button = owner ? owner->findChild<QAbstractButton *>(QLatin1String(name)) : nullptr;
-    return button && button->isChecked();
-}
-
-QString textOf(const QWidget *owner, const char *name)
-{
-    if (!owner)
-        return QString();
-    if (const auto *combo = owner->findChild<QComboBox *>(QLatin1String(name)))
-        return combo->currentText();
-    if (const auto *field = owner->findChild<QLineEdit *>(QLatin1String(name)))
-        return field->text();
-    return QString();
-}
-
-int sliderValue(const QWidget *owner, const char *name)
-{
-    const auto *slider = owner ? owner->findChild<QAbstractSlider *>(QLatin1String(name)) : nullptr;
-    return slider ? slider->value() : 0;
 }
 
 // A push button inside a group box, placed in window coordinates.
@@ -396,28 +367,6 @@ void WDaPOST::advanceProgress(int steps)
     setProgress(qMax(PGExec->value(), 0) + steps);
 }
 
-gallery::PhotoOptions WDaPOST::readOptions() const
-{
-    const QWidget *main = mainWindow ? mainWindow() : nullptr;
-    gallery::PhotoOptions o;
-    o.frame = checked(main, "CheckCadre");
-    o.border = checked(main, "CheckBordure");
-    o.shadow = checked(main, "CheckOmbre");
-    o.frameSize = platform::numberInText(textOf(main, "ChTailCadre"));
-    o.watermark = checked(main, "CheckWatermark");
-    o.newName = checked(main, "CheckNewName");
-    o.newNameText = textOf(main, "ChNewName").trimmed();
-    o.size = platform::numberInText(textOf(main, "ChTail"));
-    o.resize = checked(main, "CheckSansModif");
-    o.byMaxSide = checked(main, "RadioLargHaut");
-    o.byHeight = checked(main, "RadioHauteur");
-    o.byWidth = checked(main, "RadioLargeur");
-    o.rotation = checked(main, "CheckRotation");
-    o.angle = platform::numberInText(textOf(main, "ChRot"));
-    o.quality = sliderValue(main, "SLQualite");
-    return o;
-}
-
 QList<gallery::BatchRow> WDaPOST::pictureRows() const
 {
     QList<gallery::BatchRow> rows;
@@ -464,12 +413,13 @@ void WDaPOST::Do_TraitePaquet()
     batch.setProgress = [this](int value) { setProgress(value); };
     batch.setBusy = [this](bool busy) { setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor); };
     batch.clearReply = [this] { MyText->clear(); };
-    batch.readOptions = [this] { return readOptions(); };
+    batch.readOptions = [] { return readImageOptions(mainWindow ? mainWindow() : nullptr); };
     batch.drawWatermark = [this](QImage &picture) { drawWatermark(picture); };
     batch.send = [this](const gallery::PreparedPhoto &photo) {
+        // The full-size choice as it is when the photo leaves.
         const QWidget *main = mainWindow ? mainWindow() : nullptr;
         m_client->SendImage(photo.high, photo.web, photo.thumb, FindListIDSelected(),
-                            checked(main, "CheckHighResol"));
+                            readImageOptions(main).highResol);
     };
     batch.transportError = [this](const gallery::TransportError &error) {
         m_client->reportTransportError(error);

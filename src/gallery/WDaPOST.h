@@ -100,7 +100,6 @@ private:
     void removeWorkingFolder() const;
     void advanceProgress(int steps);
     void setProgress(int value);
-    gallery::PhotoOptions readOptions() const;
     QList<gallery::BatchRow> pictureRows() const;
     void drawWatermark(QImage &picture) const;
 

@@ -20,6 +20,7 @@
 #include "main_window/JpegExport.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/PictureFile.h"
+#include "main_window/ReadImageOptions.h"
 #include "options/OptionWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
@@ -999,26 +1000,23 @@ void WImage::MCalcPhoto()
 
 void WImage::mPrevisu()
 {
-    using platform::numberInText;
     if (PImage.isNull()) {
         PImageResult = QImage();
     } else {
-        ModulePrepPhoto::MReglagCadre(CheckCadre->isChecked(), CheckBordure->isChecked(),
-                                      CheckOmbre->isChecked(),
-                                      numberInText(ChTailCadre->currentText()));
-        const bool resize = CheckSansModif->isChecked();
-        PImageResult = ModulePrepPhoto::MTraitImage(
-            PImageTemp, numberInText(ChTail->currentText()), resize && RadioLargHaut->isChecked(),
-            resize && RadioHauteur->isChecked(), resize && RadioLargeur->isChecked(), false);
-        if (CheckWatermark->isChecked()) {
+        const ImageOptions o = readImageOptions(this);
+        ModulePrepPhoto::MReglagCadre(o.frame, o.border, o.shadow, o.frameSize);
+        PImageResult = ModulePrepPhoto::MTraitImage(PImageTemp, o.size, o.resize && o.byMaxSide,
+                                                    o.resize && o.byHeight, o.resize && o.byWidth,
+                                                    false);
+        if (o.watermark) {
             PimageWaterMark = MakeImgWatermark();
             if (!PimageWaterMark.isNull() && !PImageResult.isNull())
                 WatermarkRendering::drawWatermark(PImageResult, PimageWaterMark,
                                                   RetPosXWatermark(PImageResult),
                                                   RetPosYWatermark(PImageResult));
         }
-        if (CheckRotation->isChecked())
-            PImageResult = ModulePrepPhoto::mRotate(PImageResult, numberInText(ChRot->currentText()));
+        if (o.rotation)
+            PImageResult = ModulePrepPhoto::mRotate(PImageResult, o.angle);
     }
     ChImage->MOuvrir(PImageResult);
     BtnExport->setEnabled(!PImageResult.isNull());

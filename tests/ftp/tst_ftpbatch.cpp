@@ -44,9 +44,9 @@ private:
     FtpBatch::Options sized(int size)
     {
         FtpBatch::Options o;
-        o.tail = size;
-        o.sansModif = true;
-        o.largHaut = true;
+        o.image.size = size;
+        o.image.resize = true;
+        o.image.byMaxSide = true;
         return o;
     }
     QString source(const QTemporaryDir &dir, const char *name, QSize size)
@@ -112,7 +112,7 @@ void TestFtpBatch::onePhotoQueued()
     // The untouched source goes too, under its own name; a thumbnail mode
     // other than 1, 2 or 3 keeps the prepared picture's size.
     queue.clear();
-    o.highResol = true;
+    o.image.highResol = true;
     o.redBtRadio = QStringLiteral("9");
     FtpBatch::MTraitFichier(src, work.path(), o, queue, [&](FtpBatch::Message m) { messages << m; });
     QCOMPARE(describe(queue).mid(5), QStringList({"mkdir pwg_high", "cd pwg_high",
@@ -152,9 +152,9 @@ void TestFtpBatch::unreadableSourceSkipped()
     f.write("no picture");
     f.close();
     FtpBatch::Options o = sized(100);
-    o.watermark = true;
-    o.rotation = true;
-    o.rot = 90;
+    o.image.watermark = true;
+    o.image.rotation = true;
+    o.image.angle = 90;
     QList<CommandeFTPClasse> queue;
     int messages = 0;
     FtpBatch::MTraitFichier(bad, work.path(), o, queue, [&](FtpBatch::Message) { ++messages; });

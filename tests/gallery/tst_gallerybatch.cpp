@@ -33,7 +33,7 @@ class TestGalleryBatch : public QObject {
     QTemporaryDir sources;
     QTemporaryDir work;
     GalleryBatch batch;
-    PhotoOptions options;
+    ImageOptions options;
     QList<PreparedPhoto> sent;
     QList<int> progress;
     QStringList shown;
@@ -58,7 +58,7 @@ private slots:
         QDir().mkpath(work.path());
         batch = GalleryBatch();
         batch.folder = work.path();
-        options = PhotoOptions();
+        options = ImageOptions();
         options.size = 400;
         sent.clear();
         progress.clear();

@@ -11,6 +11,7 @@
 #include "main_window/ARListBox.h"
 #include "main_window/ClChampImage.h"
 #include "main_window/MainWindowLinks.h"
+#include "main_window/ReadImageOptions.h"
 #include "main_window/WImage.h"
 #include "platform/Folders.h"
 
@@ -740,6 +741,40 @@ private slots:
         }
         QVERIFY(sizes[0] > 0);
         QVERIFY(sizes[0] < sizes[1]);
+    }
+
+    // The transfer windows and the preview read the options by the controls'
+    // names: a fresh window holds the defaults (but for its new name), and
+    // every control reaches its option.
+    void optionsReadByName()
+    {
+        const ImageOptions none = readImageOptions(nullptr);
+        WImage *window = freshWindow();
+        ImageOptions o = readImageOptions(window);
+        QCOMPARE(o.newNameText, QStringLiteral("Image"));
+        o.newNameText.clear();
+        const auto fields = [](const ImageOptions &x) {
+            return QList<int>{x.frame, x.border, x.shadow, x.frameSize, x.resize, x.size,
+                              x.byMaxSide, x.byHeight, x.byWidth, x.watermark, x.rotation,
+                              x.angle, x.newName, x.quality, x.highResol}
+                   << int(x.newNameText.isEmpty());
+        };
+        QCOMPARE(fields(o), fields(none));
+
+        for (const char *name : {"CheckCadre", "CheckBordure", "CheckOmbre", "CheckWatermark",
+                                 "CheckRotation", "CheckNewName", "CheckHighResol"})
+            check(name)->setChecked(true);
+        check("CheckSansModif")->setChecked(false);
+        ctl<QRadioButton>("RadioHauteur")->setChecked(true);
+        combo("ChTailCadre")->setEditText("15 px");
+        combo("ChTail")->setEditText("800");
+        combo("ChRot")->setCurrentIndex(2);
+        ctl<QLineEdit>("ChNewName")->setText("Vacances");
+        ctl<QSlider>("SLQualite")->setValue(40);
+        o = readImageOptions(window);
+        QCOMPARE(fields(o), (QList<int>{true, true, true, 15, false, 800, false, true, false, true,
+                                        true, 180, true, 40, true, false}));
+        QCOMPARE(o.newNameText, QStringLiteral("Vacances"));
     }
 
     void transferChoice_data()

@@ -170,6 +170,8 @@ void WDaFTP::buildControls()
     listFont.setBold(true);
     listFont.setPixelSize(12);
     LBListeFTP->setFont(listFont);
+    // The headings keep the window's own font, so "Autorisation" fits its column.
+    LBListeFTP->header()->setFont(QFont());
 
     BtnDelDir = button("BtnDelDir", QStringLiteral("Effacer"), c, {20, 301, 80, 20});
     BtnRenDir = button("BtnRenDir", QStringLiteral("Renommer"), c, {118, 301, 106, 20});

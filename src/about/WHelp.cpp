@@ -4,9 +4,9 @@
 #include "platform/Controls.h"
 #include "app/Pictures.h"
 #include "platform/Addresses.h"
+#include "platform/ImageWell.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -38,43 +38,6 @@ void HelpLabel::mousePressEvent(QMouseEvent *event)
 }
 
 void HelpLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!m_address.isEmpty())
-        platform::openAddress(m_address);
-}
-
-PictureCanvas::PictureCanvas(QWidget *parent, QUrl address)
-    : QFrame(parent)
-    , m_address(std::move(address))
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void PictureCanvas::setBackdrop(const QImage &picture)
-{
-    m_picture = picture;
-    update();
-}
-
-void PictureCanvas::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    if (m_picture.isNull())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize shown = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
-    painter.drawImage(target, m_picture);
-}
-
-void PictureCanvas::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void PictureCanvas::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (!m_address.isEmpty())
@@ -155,9 +118,13 @@ WHelp::WHelp()
     BtnQuit->setAutoDefault(false);
     connect(BtnQuit, &QPushButton::clicked, this, &WHelp::BtnQuit_Action);
 
-    Ham1 = new PictureCanvas(this, personSite());
-    Ham1->setObjectName(QStringLiteral("Ham1"));
-    Ham1->setGeometry(441, 147, 27, 38);
+    // The canvas opens the author's site when the button is released after a
+    // press on it.
+    Ham1 = platform::place(new ImageWell, "Ham1", this, {441, 147, 27, 38});
+    Ham1->setFrameShape(QFrame::NoFrame);
+    Ham1->setFitToArea(true);
+    Ham1->setFocusPolicy(Qt::NoFocus);
+    connect(Ham1, &ImageWell::released, this, [] { platform::openAddress(personSite()); });
 
     TApplic = new HelpLabel(App::LongVersion(), this);
     TApplic->setObjectName(QStringLiteral("TApplic"));
@@ -176,16 +143,15 @@ WHelp::WHelp()
     StatHelp1->setFont(platform::pixelFont(12));
     StatHelp1->setWordWrap(true);
 
-    ImageWell1 = new PictureCanvas(this);
-    ImageWell1->setObjectName(QStringLiteral("ImageWell1"));
-    ImageWell1->setGeometry(417, 34, 83, 88);
-    ImageWell1->setBackdrop(imLogoPiwi());
+    ImageWell1 = platform::place(new ImageWell, "ImageWell1", this, {417, 34, 83, 88});
+    ImageWell1->setFitToArea(true);
+    ImageWell1->setImage(imLogoPiwi());
 }
 
 void WHelp::Event_Open()
 {
     App::instance()->ChangeLangage(this);
-    Ham1->setBackdrop(imHamster());
+    Ham1->setImage(imHamster());
 }
 
 void WHelp::BtnQuit_Action()

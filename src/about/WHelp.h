@@ -2,12 +2,11 @@
 // The about box: version, description, credits with links, pictures. A click
 // on the window's background closes it, as its Quitter button does.
 
-#include <QFrame>
-#include <QImage>
 #include <QLabel>
 #include <QUrl>
 #include <QWidget>
 
+class ImageWell;
 class QPushButton;
 
 // A label that keeps the clicks made on it; a link label opens its address
@@ -23,24 +22,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QUrl m_address;
-};
-
-// A canvas that paints a backdrop picture and opens an address on a click.
-class PictureCanvas : public QFrame {
-    Q_OBJECT
-public:
-    explicit PictureCanvas(QWidget *parent, QUrl address = {});
-    void setBackdrop(const QImage &picture);
-    QImage backdrop() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QImage m_picture;
     QUrl m_address;
 };
 
@@ -71,8 +52,8 @@ private:
     HelpLabel *StatmailKelt;
     HelpLabel *Staturltamblinet;
     QPushButton *BtnQuit;
-    PictureCanvas *Ham1;
+    ImageWell *Ham1;
     HelpLabel *TApplic;
     HelpLabel *StatHelp1;
-    PictureCanvas *ImageWell1;
+    ImageWell *ImageWell1;
 };

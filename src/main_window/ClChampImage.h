@@ -3,7 +3,7 @@
 // picture it is given and shows a copy fitted into its own size less a
 // 20-pixel margin each way, proportions kept, never enlarged.
 
-#include "main_window/ImageWell.h"
+#include "platform/ImageWell.h"
 
 #include <QSize>
 

@@ -16,7 +16,7 @@
 #include "main_window/ARListBox.h"
 #include "main_window/ChampFichier.h"
 #include "main_window/ClChampImage.h"
-#include "main_window/ImageWell.h"
+#include "platform/ImageWell.h"
 #include "main_window/JpegExport.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/PictureFile.h"

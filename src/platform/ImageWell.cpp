@@ -1,4 +1,4 @@
-#include "main_window/ImageWell.h"
+#include "platform/ImageWell.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +16,12 @@ void ImageWell::setImage(const QImage &image)
     update();
 }
 
+void ImageWell::setFitToArea(bool fit)
+{
+    m_fit = fit;
+    update();
+}
+
 void ImageWell::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
@@ -23,10 +29,16 @@ void ImageWell::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const QRect area = contentsRect();
-    const QPoint origin(area.left() + (area.width() - m_image.width()) / 2,
-                        area.top() + (area.height() - m_image.height()) / 2);
+    QSize shown = m_image.size();
+    if (m_fit && (shown.width() > area.width() || shown.height() > area.height())) {
+        shown.scale(area.size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    const QRect target(QPoint(area.left() + (area.width() - shown.width()) / 2,
+                              area.top() + (area.height() - shown.height()) / 2),
+                       shown);
     painter.setClipRect(area);
-    painter.drawImage(origin, m_image);
+    painter.drawImage(target, m_image);
 }
 
 void ImageWell::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
-// A plain picture well: a framed area that shows one picture centred at its
-// own size. It is a QFrame, not a label or a button, so the translation of a
+// A plain picture well: a framed area that shows one picture centred, at its
+// own size or, when asked, scaled down to fit. It is a QFrame, not a label or a button, so the translation of a
 // window leaves it alone.
 
 #include <QFrame>
@@ -13,6 +13,9 @@ public:
 
     void setImage(const QImage &image);
     const QImage &image() const { return m_image; }
+    // A picture larger than the area is scaled down to fit it, keeping its
+    // proportions (off by default: it shows at its own size, clipped).
+    void setFitToArea(bool fit);
 
 signals:
     // Mouse press and release over the well (positions in the well).
@@ -26,4 +29,5 @@ protected:
 
 private:
     QImage m_image;
+    bool m_fit = false;
 };

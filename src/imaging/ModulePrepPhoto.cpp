@@ -62,24 +62,24 @@ void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
                colour);
 }
 
-void drawFrame(QImage &canvas, const Layout &l)
+void drawFrame(QImage &canvas, const Layout &l, const FrameSettings &frame)
 {
     const int T = l.frame, w = l.width, h = l.height;
     const int F = w + 2 * T; // framed area without the shadow
     const int O = h + 2 * T;
     QPainter p(&canvas);
     if (T > 0) {
-        const QColor band = QColor::fromRgb(PCouleurCadre);
+        const QColor band = QColor::fromRgb(frame.colour);
         p.fillRect(QRect(0, 0, F, T), band);
         p.fillRect(QRect(0, 0, T, O), band);
         p.fillRect(QRect(0, T + h, F, T), band);
         p.fillRect(QRect(T + w, 0, T, O), band);
     }
-    if (PTopBordure) {
+    if (frame.border) {
         outline(p, 0, 0, F, O, QColor::fromRgb(kBorderOuter));
         outline(p, T - 1, T - 1, w + 2, h + 2, QColor::fromRgb(kBorderInner));
     }
-    if (PTopOmbre) {
+    if (frame.shadow) {
         const QColor near = QColor::fromRgb(kShadowNear);
         const QColor far = QColor::fromRgb(kShadowFar);
         line(p, F, 1, F, O, near);
@@ -99,19 +99,30 @@ void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize)
     PTailleCadre = frameSize;
 }
 
+FrameSettings currentFrame()
+{
+    return {PTopCadre, PTopBordure, PTopOmbre, PTailleCadre, PCouleurCadre};
+}
+
 Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
                     bool noFrame)
+{
+    return MCalculCadre(source, size, byMaxSide, byHeight, byWidth, noFrame, currentFrame());
+}
+
+Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
+                    bool noFrame, const FrameSettings &frame)
 {
     const qint64 W = source.width();
     const qint64 H = source.height();
     qint64 limit = size < 8 ? 9999 : size;
 
     Layout l;
-    if (PTopCadre && !noFrame) {
+    if (frame.frame && !noFrame) {
         // A negative width counts as no band at all.
-        l.frame = std::max<qint32>(PTailleCadre, 0);
+        l.frame = std::max<qint32>(frame.size, 0);
         limit -= 2 * qint64(l.frame);
-        l.shadow = PTopOmbre ? 2 : 0;
+        l.shadow = frame.shadow ? 2 : 0;
     }
     limit -= l.shadow;
 
@@ -144,6 +155,12 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame)
 {
+    return MDessineCadre(source, layout, noFrame, currentFrame());
+}
+
+QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
+                     const FrameSettings &frame)
+{
     if (source.isNull())
         return {};
     const qint64 extra = 2 * qint64(layout.frame) + layout.shadow;
@@ -163,32 +180,46 @@ QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame)
                                       Qt::SmoothTransformation));
         }
     }
-    if (!noFrame && PTopCadre)
-        drawFrame(canvas, layout);
+    if (!noFrame && frame.frame)
+        drawFrame(canvas, layout, frame);
     return canvas;
 }
 
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame)
 {
+    return MTraitImage(source, size, byMaxSide, byHeight, byWidth, noFrame, currentFrame());
+}
+
+QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
+                   bool byWidth, bool noFrame, const FrameSettings &frame)
+{
     if (source.isNull())
         return {};
-    return MDessineCadre(source, MCalculCadre(source.size(), size, byMaxSide, byHeight, byWidth,
-                                              noFrame),
-                         noFrame);
+    return MDessineCadre(source,
+                         MCalculCadre(source.size(), size, byMaxSide, byHeight, byWidth, noFrame,
+                                      frame),
+                         noFrame, frame);
 }
 
 QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
                      bool byWidth, bool noFrame, QString *error)
 {
+    return MTraitFichier(path, size, byMaxSide, byHeight, byWidth, noFrame, currentFrame(), error);
+}
+
+QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
+                     bool byWidth, bool noFrame, const FrameSettings &frame, QString *error)
+{
     const QSize stored = PhotoFiles::photoSize(path);
     if (!stored.isValid()) {
         const QImage whole = PhotoFiles::readPhoto(path, error);
-        return MTraitImage(whole, size, byMaxSide, byHeight, byWidth, noFrame);
+        return MTraitImage(whole, size, byMaxSide, byHeight, byWidth, noFrame, frame);
     }
-    const Layout layout = MCalculCadre(stored, size, byMaxSide, byHeight, byWidth, noFrame);
+    const Layout layout =
+        MCalculCadre(stored, size, byMaxSide, byHeight, byWidth, noFrame, frame);
     const QImage source = PhotoFiles::readPhotoScaled(path, layout.picture(), error);
-    return MDessineCadre(source, layout, noFrame);
+    return MDessineCadre(source, layout, noFrame, frame);
 }
 
 QImage mRotate(const QImage &source, qint32 degrees)

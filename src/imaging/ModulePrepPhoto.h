@@ -33,6 +33,19 @@ inline QString PChildRep;
 // Stores the frame settings used by the next MTraitImage.
 void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize);
 
+// The frame settings as one value. The forms below that take one touch no
+// shared variable and may run in any thread at the same time.
+struct FrameSettings {
+    bool frame = false;
+    bool border = false; // drawn only with the frame
+    bool shadow = false; // drawn only with the frame
+    qint32 size = 15;    // width of the bands in pixels
+    QRgb colour = 0xFFFFFF;
+};
+
+// The settings MReglagCadre and the frame-colour choice last stored.
+FrameSettings currentFrame();
+
 // Where the picture goes on the prepared canvas: at (frame, frame), width x
 // height; the canvas adds 2 x frame + shadow to each side of the picture.
 struct Layout {
@@ -48,6 +61,8 @@ struct Layout {
 // canvas comes out at the requested size; no side of the picture ever grows.
 Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
                     bool noFrame);
+Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
+                    bool noFrame, const FrameSettings &frame);
 
 // A new 32-bit RGB picture: the source scaled (by averaging) into the layout
 // above on a white canvas, with the frame bands, border lines and shadow when
@@ -55,6 +70,8 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 // does a canvas too large to allocate.
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame);
+QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
+                   bool byWidth, bool noFrame, const FrameSettings &frame);
 
 // MTraitImage on the picture stored in a file, decoding it straight at the
 // size it gets inside the frame: the same layout and the same averaging, far
@@ -62,12 +79,17 @@ QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHei
 // null picture and, when given, sets *error.
 QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
                      bool byWidth, bool noFrame, QString *error = nullptr);
+QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
+                     bool byWidth, bool noFrame, const FrameSettings &frame,
+                     QString *error = nullptr);
 
 // Draws an already laid-out preparation: `source` is scaled into the layout's
 // picture rectangle unless it already has that size. MTraitImage is
 // MCalculCadre followed by this; the file preparation uses it with a picture
 // decoded at reduced size.
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame);
+QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
+                     const FrameSettings &frame);
 
 // A new 32-bit RGB picture turned by `degrees` (clockwise for positive
 // angles) around its centre. The canvas keeps the source's size for 0 and

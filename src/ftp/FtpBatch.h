@@ -4,7 +4,7 @@
 // its thumbnail, and the commands that send them.
 
 #include "ftp/CommandeFTPClasse.h"
-#include "main_window/ImageOptions.h"
+#include "imaging/ImageOptions.h"
 #include "platform/Dictionary.h"
 
 #include <QImage>

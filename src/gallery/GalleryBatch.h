@@ -6,7 +6,7 @@
 // the main window's controls), the watermark and the upload.
 
 #include "gallery/GalleryCurl.h"
-#include "main_window/ImageOptions.h"
+#include "imaging/ImageOptions.h"
 
 #include <QImage>
 #include <QList>

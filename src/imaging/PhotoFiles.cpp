@@ -1,5 +1,6 @@
 #include "imaging/PhotoFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -49,9 +50,8 @@ QImage readPhoto(const QString &path, QString *error)
     return readWith(reader, path, error);
 }
 
-QImage readPhotoScaled(const QString &path, QSize size, QString *error)
+static QImage readScaled(QImageReader &reader, const QString &path, QSize size, QString *error)
 {
-    QImageReader reader(path);
     prepareReader(reader);
     const QSize stored = reader.size();
     if (size.isValid() && !size.isEmpty() && stored.isValid() && size != stored
@@ -64,6 +64,21 @@ QImage readPhotoScaled(const QString &path, QSize size, QString *error)
         && size.width() <= image.width() && size.height() <= image.height())
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+QImage readPhotoScaled(const QString &path, QSize size, QString *error)
+{
+    QImageReader reader(path);
+    return readScaled(reader, path, size, error);
+}
+
+QImage readPhotoScaled(const QByteArray &data, QSize size, const QString &name, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readScaled(reader, name, size, error);
 }
 
 QSize photoSize(const QString &path)
@@ -101,6 +116,25 @@ bool writeJpeg(const QImage &image, const QString &path, int quality1024, QStrin
     }
     if (!file.commit()) {
         setError(error, QStringLiteral("Impossible d'écrire %1 : %2").arg(shown, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool encodeJpeg(const QImage &image, int quality1024, QByteArray &jpeg, QString *error)
+{
+    jpeg.clear();
+    if (image.isNull()) {
+        setError(error, QStringLiteral("Aucune image à enregistrer"));
+        return false;
+    }
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(jpegQuality(quality1024));
+    if (!writer.write(image)) {
+        setError(error, writer.errorString());
+        jpeg.clear();
         return false;
     }
     return true;

@@ -26,6 +26,11 @@ QImage readPhoto(const QString &path, QString *error = nullptr);
 // averaging resize would give. An invalid or larger size reads it whole.
 QImage readPhotoScaled(const QString &path, QSize size, QString *error = nullptr);
 
+// The same for a picture held in memory (a JPEG file's bytes); `name` is the
+// file the bytes stand for, for the error text.
+QImage readPhotoScaled(const QByteArray &data, QSize size, const QString &name,
+                       QString *error = nullptr);
+
 // The stored size of a picture file without decoding it; invalid when the
 // file cannot be read as a picture.
 QSize photoSize(const QString &path);
@@ -39,5 +44,10 @@ int jpegQuality(int quality1024);
 // picture, folder missing or unwritable, disk full), with *error set.
 bool writeJpeg(const QImage &image, const QString &path, int quality1024,
                QString *error = nullptr);
+
+// The bytes of `image` as a JPEG file of the given quality (0..1024), as
+// writeJpeg writes them. False for no picture or when encoding fails.
+bool encodeJpeg(const QImage &image, int quality1024, QByteArray &jpeg,
+                QString *error = nullptr);
 
 } // namespace PhotoFiles

@@ -55,12 +55,6 @@ QColor colourOf(const platform::Dictionary &s, const char *key)
     return QColor::fromRgb(QRgb(v.toUInt()));
 }
 
-QFont fontOf(const platform::Dictionary &s)
-{
-    return captionFont(textOf(s, "textfont"), intOf(s, "textsize"), intOf(s, "fontsize"),
-                       boolOf(s, "bold"), boolOf(s, "underline"), boolOf(s, "italic"));
-}
-
 // A picture of the same kind as the marks, to measure text on.
 const QImage &measuringPicture()
 {
@@ -104,17 +98,37 @@ QSize measureCaption(const QString &caption, const QFont &font)
     return {width, metrics.height()};
 }
 
-QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int> selectedWidth)
+Settings settingsOf(const platform::Dictionary &s)
+{
+    Settings v;
+    v.caption = textOf(s, "Caption");
+    v.colour = colourOf(s, "tcolor");
+    v.font = textOf(s, "textfont");
+    v.textSize = intOf(s, "textsize");
+    v.fontSize = intOf(s, "fontsize");
+    v.bold = boolOf(s, "bold");
+    v.underline = boolOf(s, "underline");
+    v.italic = boolOf(s, "italic");
+    v.textWidth = intOf(s, "TextWidth");
+    v.textHeight = intOf(s, "TextHeight");
+    v.left = boolOf(s, "Left");
+    v.xCenter = boolOf(s, "XCenter");
+    v.top = boolOf(s, "Top");
+    v.centerY = boolOf(s, "CenterY");
+    return v;
+}
+
+std::optional<Settings> settingsOf(const platform::Dictionary *settings)
 {
     if (!settings)
-        return {};
-    const platform::Dictionary &s = *settings;
-    const qint32 textWidth = intOf(s, "TextWidth");
-    const qint32 textHeight = intOf(s, "TextHeight");
-    const qint32 textSize = intOf(s, "textsize");
+        return std::nullopt;
+    return settingsOf(*settings);
+}
 
-    qint64 w = qint64(textWidth) + 10;
-    const qint64 h = qint64(textHeight) + 4;
+QImage MakeImgWatermark(const Settings &s, std::optional<int> selectedWidth)
+{
+    qint64 w = qint64(s.textWidth) + 10;
+    const qint64 h = qint64(s.textHeight) + 4;
     if (selectedWidth && *selectedWidth < w)
         w = qint64(*selectedWidth) - 10;
     if (h < 1 || w < 1)
@@ -122,20 +136,19 @@ QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int>
     if (w > kMaxSide || h > kMaxSide)
         return {};
 
-    const QString caption = textOf(s, "Caption");
-    const QColor colour = colourOf(s, "tcolor");
-    const QFont font = fontOf(s);
-    const QPointF start(5, platform::toInt32(double(h) - (double(textHeight) - textSize)));
+    const QFont font =
+        captionFont(s.font, s.textSize, s.fontSize, s.bold, s.underline, s.italic);
+    const QPointF start(5, platform::toInt32(double(h) - (double(s.textHeight) - s.textSize)));
 
     // The mark carries the caption in its colour; its ground is that colour
     // too, so the text's soft edges never take another colour.
     QImage mark(int(w), int(h), QImage::Format_RGB32);
-    mark.fill(colour);
+    mark.fill(s.colour);
     {
         QPainter p(&mark);
         p.setFont(font);
-        p.setPen(colour);
-        p.drawText(start, caption);
+        p.setPen(s.colour);
+        p.drawText(start, s.caption);
     }
     // The mask: the same caption in black on white; black lets the mark through.
     QImage mask(int(w), int(h), QImage::Format_RGB32);
@@ -144,7 +157,7 @@ QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int>
         QPainter p(&mask);
         p.setFont(font);
         p.setPen(Qt::black);
-        p.drawText(start, caption);
+        p.drawText(start, s.caption);
     }
 
     QImage out(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
@@ -160,6 +173,31 @@ QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int>
     return out;
 }
 
+qint32 RetPosXWatermark(const Settings &s, const QImage &target)
+{
+    if (s.left)
+        return 0;
+    if (s.xCenter)
+        return platform::toInt32(target.width() / 2.0);
+    return platform::toInt32(double(target.width()) - s.textWidth - 2);
+}
+
+qint32 RetPosYWatermark(const Settings &s, const QImage &target)
+{
+    if (s.top)
+        return 0;
+    if (s.centerY)
+        return platform::toInt32(target.height() / 2.0);
+    return platform::toInt32(double(target.height()) - s.textHeight - 2);
+}
+
+QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int> selectedWidth)
+{
+    if (!settings)
+        return {};
+    return MakeImgWatermark(settingsOf(*settings), selectedWidth);
+}
+
 QImage MakeImgWatermark(const platform::Dictionary *settings, const QImage &selected)
 {
     return MakeImgWatermark(settings, selected.isNull() ? std::nullopt
@@ -168,24 +206,12 @@ QImage MakeImgWatermark(const platform::Dictionary *settings, const QImage &sele
 
 qint32 RetPosXWatermark(const platform::Dictionary *settings, const QImage &target)
 {
-    if (!settings)
-        return 0;
-    if (boolOf(*settings, "Left"))
-        return 0;
-    if (boolOf(*settings, "XCenter"))
-        return platform::toInt32(target.width() / 2.0);
-    return platform::toInt32(double(target.width()) - intOf(*settings, "TextWidth") - 2);
+    return settings ? RetPosXWatermark(settingsOf(*settings), target) : 0;
 }
 
 qint32 RetPosYWatermark(const platform::Dictionary *settings, const QImage &target)
 {
-    if (!settings)
-        return 0;
-    if (boolOf(*settings, "Top"))
-        return 0;
-    if (boolOf(*settings, "CenterY"))
-        return platform::toInt32(target.height() / 2.0);
-    return platform::toInt32(double(target.height()) - intOf(*settings, "TextHeight") - 2);
+    return settings ? RetPosYWatermark(settingsOf(*settings), target) : 0;
 }
 
 void drawWatermark(QImage &target, const QImage &mark, int x, int y)

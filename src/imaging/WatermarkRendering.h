@@ -10,9 +10,14 @@
 //   Left, XCenter, Top, CenterY (bool, or "Oui"/"Non"), TextWidth and
 //   TextHeight (the caption's measured width and line height in pixels).
 // A null settings pointer means the window was never validated: no mark.
+//
+// The forms that take a Settings value read nothing shared and may run in
+// any thread at the same time; the dictionary is read once, on the thread
+// that owns it, into that value.
 
 #include "platform/Dictionary.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QSize>
@@ -23,6 +28,36 @@
 
 namespace WatermarkRendering {
 
+// The keys of the settings dictionary that the rendering reads, as a value.
+struct Settings {
+    QString caption;
+    QColor colour = Qt::black;
+    QString font;        // family; empty: the default font
+    qint32 textSize = 0; // the size set first, and a term of the baseline
+    qint32 fontSize = 0; // the size the caption is drawn with
+    bool bold = false;
+    bool underline = false;
+    bool italic = false;
+    qint32 textWidth = 0;  // the caption's measured width in pixels
+    qint32 textHeight = 0; // the height of a line in pixels
+    bool left = false;     // neither left nor xCenter: the right edge
+    bool xCenter = false;
+    bool top = false;      // neither top nor centerY: the bottom edge
+    bool centerY = false;
+
+    bool operator==(const Settings &) const = default;
+};
+
+// The dictionary read into a value; none when there is no dictionary.
+std::optional<Settings> settingsOf(const platform::Dictionary *settings);
+Settings settingsOf(const platform::Dictionary &settings);
+
+QImage MakeImgWatermark(const Settings &settings,
+                        std::optional<int> selectedWidth = std::nullopt);
+qint32 RetPosXWatermark(const Settings &settings, const QImage &target);
+qint32 RetPosYWatermark(const Settings &settings, const QImage &target);
+
+// The same from the dictionary itself (read on its own thread).
 // The mark for the current settings, or a null picture when there are no
 // settings or the mark would be less than a pixel wide or high. The mark is
 // TextWidth + 10 by TextHeight + 4 pixels, narrowed to the selected picture's

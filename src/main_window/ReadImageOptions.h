@@ -1,7 +1,7 @@
 #pragma once
 // Reads the preparation options from the main window's controls.
 
-#include "main_window/ImageOptions.h"
+#include "imaging/ImageOptions.h"
 
 class QWidget;
 

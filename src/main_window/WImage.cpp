@@ -20,6 +20,7 @@
 #include "main_window/JpegExport.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/PictureFile.h"
+#include "main_window/PreparationSettings.h"
 #include "main_window/ReadImageOptions.h"
 #include "options/OptionWindows.h"
 #include "platform/Dialogs.h"
@@ -583,8 +584,14 @@ void WImage::BtnExport_Action()
     const QString path = platform::dialogs().saveFile(request);
     if (path.isEmpty())
         return;
-    const qint32 quality = exportQuality(SLQualite->value());
-    if (!PhotoFiles::writeJpeg(PImageResult, path, quality))
+    // The picture of the preview, prepared again from the same settings and
+    // written at the quality of the slider.
+    PhotoPreparation::Settings settings = PPrevisuSettings;
+    settings.photo = {true, path};
+    settings.quality = exportQuality(SLQualite->value());
+    const bool written = !PImageResult.isNull()
+                         && PhotoPreparation::prepare({QString(), PImageTemp}, settings).photo.ok;
+    if (!written)
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
 }
 
@@ -1003,20 +1010,13 @@ void WImage::mPrevisu()
     if (PImage.isNull()) {
         PImageResult = QImage();
     } else {
-        const ImageOptions o = readImageOptions(this);
-        ModulePrepPhoto::MReglagCadre(o.frame, o.border, o.shadow, o.frameSize);
-        PImageResult = ModulePrepPhoto::MTraitImage(PImageTemp, o.size, o.resize && o.byMaxSide,
-                                                    o.resize && o.byHeight, o.resize && o.byWidth,
-                                                    false);
-        if (o.watermark) {
-            PimageWaterMark = MakeImgWatermark();
-            if (!PimageWaterMark.isNull() && !PImageResult.isNull())
-                WatermarkRendering::drawWatermark(PImageResult, PimageWaterMark,
-                                                  RetPosXWatermark(PImageResult),
-                                                  RetPosYWatermark(PImageResult));
-        }
-        if (o.rotation)
-            PImageResult = ModulePrepPhoto::mRotate(PImageResult, o.angle);
+        PPrevisuSettings = preparationSettings(PhotoPreparation::Use::Preview,
+                                               readImageOptions(this), PImage);
+        const PhotoPreparation::Result prepared =
+            PhotoPreparation::prepare({QString(), PImageTemp}, PPrevisuSettings);
+        PImageResult = prepared.picture;
+        if (PPrevisuSettings.watermark)
+            PimageWaterMark = prepared.mark;
     }
     ChImage->MOuvrir(PImageResult);
     BtnExport->setEnabled(!PImageResult.isNull());

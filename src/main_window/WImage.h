@@ -5,6 +5,8 @@
 // WImage::instance(); its controls carry their names as object names, so the
 // preference save, the translation and the transfer windows find them.
 
+#include "imaging/PhotoPreparation.h"
+
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
@@ -51,6 +53,7 @@ public:
     QImage PImageTemp;      // the preview's input
     QImage PImageResult;    // the prepared preview, which the export saves
     QImage PimageWaterMark; // the last watermark built
+    PhotoPreparation::Settings PPrevisuSettings; // what the preview was prepared with
 
     // The content area, whose coordinates are the window coordinates of the
     // controls.

@@ -1,0 +1,248 @@
+#include "imaging/PhotoPreparation.h"
+
+#include "imaging/PhotoFiles.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace PhotoPreparation {
+
+namespace {
+
+using ModulePrepPhoto::FrameSettings;
+using ModulePrepPhoto::Layout;
+
+Layout layoutOf(QSize source, const Resize &r, bool noFrame, const FrameSettings &frame)
+{
+    return ModulePrepPhoto::MCalculCadre(source, r.size, r.mode == SizeMode::MaxSide,
+                                         r.mode == SizeMode::Height, r.mode == SizeMode::Width,
+                                         noFrame, frame);
+}
+
+QImage resized(const QImage &source, const Resize &r, bool noFrame, const FrameSettings &frame)
+{
+    return ModulePrepPhoto::MTraitImage(source, r.size, r.mode == SizeMode::MaxSide,
+                                        r.mode == SizeMode::Height, r.mode == SizeMode::Width,
+                                        noFrame, frame);
+}
+
+QString absolutePath(const QString &folder, const QString &path)
+{
+    if (folder.isEmpty() || QDir::isAbsolutePath(path))
+        return QFileInfo(path).absoluteFilePath();
+    return QFileInfo(QDir(folder).filePath(path)).absoluteFilePath();
+}
+
+// Encodes the picture and writes it where the output says, or keeps the
+// bytes. A file that could not be written is removed, so that an older file
+// of the same name never passes for this one.
+File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality,
+             QByteArray *written = nullptr)
+{
+    File file;
+    if (!out.path.isEmpty())
+        file.path = absolutePath(folder, out.path);
+    const QString shown = QDir::toNativeSeparators(file.path);
+    auto fail = [&](const QString &cause) {
+        file.error = file.path.isEmpty()
+                         ? cause
+                         : QStringLiteral("Impossible d'écrire %1 : %2").arg(shown, cause);
+        if (!file.path.isEmpty())
+            QFile::remove(file.path);
+        return file;
+    };
+
+    QByteArray bytes;
+    QString error;
+    if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error))
+        return fail(error);
+    file.md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    if (file.path.isEmpty()) {
+        file.jpeg = bytes;
+        file.ok = true;
+        return file;
+    }
+    // Folders are made inside the working folder only, never elsewhere.
+    const QString dir = QFileInfo(file.path).absolutePath();
+    if (!folder.isEmpty() && !QFileInfo(dir).isDir()
+        && dir.startsWith(QFileInfo(folder).absoluteFilePath() + QLatin1Char('/'))
+        && !platform::makeOwnerOnlyFolder(dir))
+        return fail(QStringLiteral("dossier impossible à créer"));
+    if (!platform::writeFileAtomically(file.path, bytes, platform::FileAccess::Default, &error))
+        return fail(error);
+    file.ok = true;
+    if (written)
+        *written = bytes;
+    return file;
+}
+
+QString sourceName(const Source &source)
+{
+    return source.path.isEmpty() ? QStringLiteral("(image)") : source.path;
+}
+
+} // namespace
+
+Result prepare(const Source &source, const Settings &s)
+{
+    Result result;
+    const bool marking = s.watermark && s.mark.has_value();
+    const bool markFullSize = marking && s.markPlace == MarkPlace::OnFullSize;
+    const bool copy = s.fullSize == FullSize::MarkedCopy;
+
+    QImage picture;
+    if (markFullSize || copy) {
+        // The full-size picture is needed: decode it whole.
+        QImage full = source.picture;
+        if (full.isNull()) {
+            full = PhotoFiles::readPhoto(source.path, &result.error);
+            if (full.isNull()) {
+                if (result.error.isEmpty())
+                    result.error = QStringLiteral("Impossible de lire l'image %1").arg(sourceName(source));
+                result.status = Status::SourceUnreadable;
+                return result;
+            }
+        }
+        if (markFullSize) {
+            result.mark = WatermarkRendering::MakeImgWatermark(*s.mark, s.markWidthLimit);
+            if (!result.mark.isNull()) {
+                full = full.convertToFormat(QImage::Format_RGB32);
+                WatermarkRendering::drawWatermark(
+                    full, result.mark, WatermarkRendering::RetPosXWatermark(*s.mark, full),
+                    WatermarkRendering::RetPosYWatermark(*s.mark, full));
+            }
+        }
+        if (copy) {
+            // The copy is written first; the photo is made from it as
+            // written (decoded straight at the size it needs).
+            const Output out = s.fullSizeCopy.wanted ? s.fullSizeCopy : Output{true, QString()};
+            QByteArray bytes;
+            result.fullSize = produce(full, out, s.folder, s.fullSizeQuality, &bytes);
+            const QSize size = full.size();
+            full = QImage();
+            if (!result.fullSize.ok) {
+                result.error = result.fullSize.error;
+                result.status = Status::CopyUnreadable;
+                return result;
+            }
+            const Layout layout = layoutOf(size, s.resize, false, s.frame);
+            if (bytes.isEmpty())
+                bytes = result.fullSize.jpeg;
+            const QImage back = PhotoFiles::readPhotoScaled(
+                bytes, layout.picture(), result.fullSize.path, &result.error);
+            if (back.isNull()) {
+                result.status = Status::CopyUnreadable;
+                return result;
+            }
+            picture = ModulePrepPhoto::MDessineCadre(back, layout, false, s.frame);
+        } else {
+            picture = resized(full, s.resize, false, s.frame);
+        }
+    } else if (!source.picture.isNull()) {
+        picture = resized(source.picture, s.resize, false, s.frame);
+    } else {
+        // Nothing needs the whole photo: decode it at the size it gets.
+        picture = ModulePrepPhoto::MTraitFichier(
+            source.path, s.resize.size, s.resize.mode == SizeMode::MaxSide,
+            s.resize.mode == SizeMode::Height, s.resize.mode == SizeMode::Width, false, s.frame,
+            &result.error);
+    }
+    if (picture.isNull()) {
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("Impossible de lire l'image %1").arg(sourceName(source));
+        result.status = Status::SourceUnreadable;
+        return result;
+    }
+
+    if (marking && !markFullSize) {
+        result.mark = WatermarkRendering::MakeImgWatermark(*s.mark, s.markWidthLimit);
+        if (!result.mark.isNull())
+            WatermarkRendering::drawWatermark(picture, result.mark,
+                                              WatermarkRendering::RetPosXWatermark(*s.mark, picture),
+                                              WatermarkRendering::RetPosYWatermark(*s.mark, picture));
+    }
+    if (s.rotation)
+        picture = ModulePrepPhoto::mRotate(picture, s.angle);
+
+    result.status = Status::Prepared;
+    result.picture = picture;
+    if (s.photo.wanted)
+        result.photo = produce(picture, s.photo, s.folder, s.quality);
+    if (s.thumbnail) {
+        result.thumbnail = resized(picture, s.thumbnailSize, true, s.frame);
+        if (s.thumbnailFile.wanted)
+            result.thumbnailFile = produce(result.thumbnail, s.thumbnailFile, s.folder, s.quality);
+    }
+    if (s.fullSize == FullSize::Source) {
+        result.fullSize.path = QFileInfo(source.path).absoluteFilePath();
+        result.fullSize.ok = !source.path.isEmpty() && QFileInfo(source.path).isFile();
+    }
+    return result;
+}
+
+qint32 quality1024(int slider)
+{
+    return platform::toInt32(double(qint64(slider) * 1024) / 100.0);
+}
+
+Settings settingsFor(Use use, const ImageOptions &o, QRgb frameColour,
+                     const std::optional<WatermarkRendering::Settings> &mark,
+                     std::optional<int> selectedWidth, const ThumbnailOptions &thumbnails,
+                     const QString &folder)
+{
+    Settings s;
+    s.resize.size = o.size;
+    s.resize.mode = !o.resize      ? SizeMode::None
+                    : o.byMaxSide ? SizeMode::MaxSide
+                    : o.byHeight  ? SizeMode::Height
+                    : o.byWidth   ? SizeMode::Width
+                                  : SizeMode::None;
+    s.frame = {o.frame, o.border, o.shadow, o.frameSize, frameColour};
+    s.watermark = o.watermark;
+    s.mark = mark;
+    s.markWidthLimit = selectedWidth;
+    s.rotation = o.rotation;
+    s.angle = o.angle;
+    s.quality = quality1024(o.quality);
+
+    switch (use) {
+    case Use::Preview:
+        break;
+    case Use::Export:
+        s.photo.wanted = true;
+        break;
+    case Use::FtpBatch: {
+        s.folder = folder;
+        s.photo.wanted = true;
+        s.fullSize = FullSize::Source;
+        s.thumbnail = true;
+        s.thumbnailFile.wanted = true;
+        s.thumbnailSize.size = platform::numberInText(thumbnails.size);
+        const QString &m = thumbnails.mode;
+        s.thumbnailSize.mode = m == QLatin1String("1")   ? SizeMode::MaxSide
+                               : m == QLatin1String("2") ? SizeMode::Height
+                               : m == QLatin1String("3") ? SizeMode::Width
+                                                         : SizeMode::None;
+        break;
+    }
+    case Use::GalleryBatch:
+        s.folder = folder;
+        s.markPlace = MarkPlace::OnFullSize;
+        s.fullSize = FullSize::MarkedCopy;
+        s.fullSizeCopy.wanted = true;
+        s.fullSizeQuality = 1024;
+        s.photo.wanted = true;
+        s.thumbnail = true;
+        s.thumbnailFile.wanted = true;
+        s.thumbnailSize = {kGalleryThumbnailSize, SizeMode::MaxSide};
+        break;
+    }
+    return s;
+}
+
+} // namespace PhotoPreparation

@@ -1,0 +1,22 @@
+#pragma once
+// The preparation settings of the main window's options together with the
+// application's: the frame colour last chosen, the watermark settings, the
+// selected picture (whose width limits the mark), the thumbnail options and
+// the working folder. They read shared state: build them on the GUI thread,
+// then hand the value to any thread.
+
+#include "imaging/ImageOptions.h"
+#include "imaging/PhotoPreparation.h"
+
+#include <QImage>
+
+class QWidget;
+
+PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
+                                               const ImageOptions &options,
+                                               const QImage &selectedPicture);
+
+// The same with the options read from the main window's controls and its
+// selected picture; the defaults when there is no main window.
+PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
+                                               const QWidget *mainWindow);

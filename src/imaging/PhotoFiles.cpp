@@ -72,15 +72,6 @@ QImage readPhotoScaled(const QString &path, QSize size, QString *error)
     return readScaled(reader, path, size, error);
 }
 
-QImage readPhotoScaled(const QByteArray &data, QSize size, const QString &name, QString *error)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readScaled(reader, name, size, error);
-}
-
 QSize photoSize(const QString &path)
 {
     QImageReader reader(path);

@@ -26,11 +26,6 @@ QImage readPhoto(const QString &path, QString *error = nullptr);
 // averaging resize would give. An invalid or larger size reads it whole.
 QImage readPhotoScaled(const QString &path, QSize size, QString *error = nullptr);
 
-// The same for a picture held in memory (a JPEG file's bytes); `name` is the
-// file the bytes stand for, for the error text.
-QImage readPhotoScaled(const QByteArray &data, QSize size, const QString &name,
-                       QString *error = nullptr);
-
 // The stored size of a picture file without decoding it; invalid when the
 // file cannot be read as a picture.
 QSize photoSize(const QString &path);

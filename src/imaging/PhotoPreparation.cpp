@@ -15,14 +15,6 @@ namespace PhotoPreparation {
 namespace {
 
 using ModulePrepPhoto::FrameSettings;
-using ModulePrepPhoto::Layout;
-
-Layout layoutOf(QSize source, const Resize &r, bool noFrame, const FrameSettings &frame)
-{
-    return ModulePrepPhoto::MCalculCadre(source, r.size, r.mode == SizeMode::MaxSide,
-                                         r.mode == SizeMode::Height, r.mode == SizeMode::Width,
-                                         noFrame, frame);
-}
 
 QImage resized(const QImage &source, const Resize &r, bool noFrame, const FrameSettings &frame)
 {
@@ -41,8 +33,7 @@ QString absolutePath(const QString &folder, const QString &path)
 // Encodes the picture and writes it where the output says, or keeps the
 // bytes. A file that could not be written is removed, so that an older file
 // of the same name never passes for this one.
-File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality,
-             QByteArray *written = nullptr)
+File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
 {
     File file;
     if (!out.path.isEmpty())
@@ -76,8 +67,6 @@ File produce(const QImage &picture, const Output &out, const QString &folder, qi
     if (!platform::writeFileAtomically(file.path, bytes, platform::FileAccess::Default, &error))
         return fail(error);
     file.ok = true;
-    if (written)
-        *written = bytes;
     return file;
 }
 
@@ -118,31 +107,18 @@ Result prepare(const Source &source, const Settings &s)
             }
         }
         if (copy) {
-            // The copy is written first; the photo is made from it as
-            // written (decoded straight at the size it needs).
+            // The copy is written first. The photo is made from the same
+            // picture, which spares decoding the copy again: the two differ
+            // only by the copy's rounding at top quality.
             const Output out = s.fullSizeCopy.wanted ? s.fullSizeCopy : Output{true, QString()};
-            QByteArray bytes;
-            result.fullSize = produce(full, out, s.folder, s.fullSizeQuality, &bytes);
-            const QSize size = full.size();
-            full = QImage();
+            result.fullSize = produce(full, out, s.folder, s.fullSizeQuality);
             if (!result.fullSize.ok) {
                 result.error = result.fullSize.error;
-                result.status = Status::CopyUnreadable;
+                result.status = Status::CopyFailed;
                 return result;
             }
-            const Layout layout = layoutOf(size, s.resize, false, s.frame);
-            if (bytes.isEmpty())
-                bytes = result.fullSize.jpeg;
-            const QImage back = PhotoFiles::readPhotoScaled(
-                bytes, layout.picture(), result.fullSize.path, &result.error);
-            if (back.isNull()) {
-                result.status = Status::CopyUnreadable;
-                return result;
-            }
-            picture = ModulePrepPhoto::MDessineCadre(back, layout, false, s.frame);
-        } else {
-            picture = resized(full, s.resize, false, s.frame);
         }
+        picture = resized(full, s.resize, false, s.frame);
     } else if (!source.picture.isNull()) {
         picture = resized(source.picture, s.resize, false, s.frame);
     } else {

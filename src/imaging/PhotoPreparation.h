@@ -13,8 +13,8 @@
 //   1. the source: the picture given, or the file decoded (straight at the
 //      size it gets inside the frame when nothing needs it whole);
 //   2. with the mark on the full-size picture: the watermark drawn on the
-//      source, which is written as the full-size copy, and the rest is made
-//      from that copy as written;
+//      source; with a full-size copy: the copy written, the photo made from
+//      the same picture;
 //   3. resize onto a white canvas with frame, border lines and shadow;
 //   4. with the mark on the prepared picture: the watermark drawn on it;
 //   5. the rotation;
@@ -54,8 +54,8 @@ enum class MarkPlace {
 enum class FullSize {
     None,       // none (preview, export)
     Source,     // the untouched source file itself; nothing is written
-    MarkedCopy, // a copy of the source, marked when asked, written as JPEG;
-                // the photo is made from the copy as written
+    MarkedCopy, // a copy of the source, marked when asked, written as JPEG
+                // first; the photo is made from the same full-size picture
 };
 
 // A JPEG file the preparation produces.
@@ -118,7 +118,7 @@ struct File {
 enum class Status {
     Prepared,
     SourceUnreadable, // nothing done; `error` says why
-    CopyUnreadable,   // the full-size copy was written but does not read back
+    CopyFailed,       // the full-size copy could not be made; nothing more was done
 };
 
 struct Result {

@@ -1,0 +1,567 @@
+// The one photo preparation, over a table of settings: the preview and the
+// export give the pixels of the step-by-step preparation, and both batch
+// uses give the files of the batch code they replace; where the uses are
+// meant to agree, they agree.
+
+#include "TestSupport.h"
+
+#include "ftp/FtpBatch.h"
+#include "gallery/GalleryBatch.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoFiles.h"
+#include "imaging/PhotoPreparation.h"
+#include "imaging/WatermarkRendering.h"
+#include "platform/Dictionary.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace PhotoPreparation;
+
+Q_DECLARE_METATYPE(ImageOptions)
+
+namespace {
+
+// A photo-like picture: smooth gradients with coarse low-contrast squares.
+QImage scene(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(x * 255 / w, y * 255 / h, ((x / 32 + y / 32) % 2) ? 160 : 100);
+    }
+    return img;
+}
+
+// Average difference per channel, 0 to 255; the sizes must match.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                   + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// The largest average difference over blocks of 8 x 8 pixels: rounding
+// spreads thinly, a misplaced band or a missing mark does not.
+double worstBlock(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    double worst = 0;
+    for (int by = 0; by < a.height(); by += 8)
+        for (int bx = 0; bx < a.width(); bx += 8) {
+            double sum = 0;
+            int n = 0;
+            for (int y = by; y < std::min(by + 8, a.height()); ++y)
+                for (int x = bx; x < std::min(bx + 8, a.width()); ++x, ++n) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                           + std::abs(qBlue(p) - qBlue(q));
+                }
+            worst = std::max(worst, sum / (3.0 * n));
+        }
+    return worst;
+}
+
+// The same picture but for the rounding of a resize made another way.
+bool near(const QImage &a, const QImage &b)
+{
+    const double mean = meanDifference(a, b);
+    const double block = worstBlock(a, b);
+    if (mean < 2.5 && block < 20)
+        return true;
+    qWarning("pictures differ: %dx%d / %dx%d, mean %.2f, worst block %.1f", a.width(), a.height(),
+             b.width(), b.height(), mean, block);
+    return false;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QImage decoded(const QString &path)
+{
+    return PhotoFiles::readPhoto(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of the red caption: the scene never has so little blue.
+qint64 markPixels(const QImage &picture)
+{
+    qint64 n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            n += qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 60;
+        }
+    return n;
+}
+
+enum class Place { None, TopLeft, Centre, BottomRight };
+
+// The watermark window's dictionary for a bold red caption.
+std::shared_ptr<platform::Dictionary> markDictionary(Place place)
+{
+    if (place == Place::None)
+        return nullptr;
+    auto d = std::make_shared<platform::Dictionary>();
+    const QString caption = QStringLiteral("© Mirvane 2026");
+    const QFont font = WatermarkRendering::captionFont(QString(), 28, 28, true, false, false);
+    const QSize measured = WatermarkRendering::measureCaption(caption, font);
+    d->setValue("Caption", caption);
+    d->setValue("tcolor", QColor(220, 20, 20));
+    d->setValue("textfont", QString());
+    d->setValue("textsize", 28);
+    d->setValue("bold", true);
+    d->setValue("underline", false);
+    d->setValue("italic", false);
+    d->setValue("transparent", 1);
+    d->setValue("Top", place == Place::TopLeft);
+    d->setValue("XCenter", place == Place::Centre);
+    d->setValue("Bottom", place == Place::BottomRight);
+    d->setValue("Left", place == Place::TopLeft);
+    d->setValue("CenterY", place == Place::Centre);
+    d->setValue("Rigth", place == Place::BottomRight);
+    d->setValue("FontSize", 28);
+    d->setValue("TextWidth", measured.width());
+    d->setValue("SaufPopFont", 0);
+    d->setValue("SaufPopSize", 22);
+    d->setValue("TextHeight", measured.height());
+    return d;
+}
+
+// The preview as the main window made it step by step with the shared frame
+// settings: resize and frame, watermark, rotation.
+QImage stepByStepPreview(const QImage &picture, const ImageOptions &o, QRgb colour,
+                         const platform::Dictionary *marks, const QImage &selected)
+{
+    ModulePrepPhoto::PCouleurCadre = colour;
+    ModulePrepPhoto::MReglagCadre(o.frame, o.border, o.shadow, o.frameSize);
+    QImage result = ModulePrepPhoto::MTraitImage(picture, o.size, o.resize && o.byMaxSide,
+                                                 o.resize && o.byHeight, o.resize && o.byWidth,
+                                                 false);
+    if (o.watermark) {
+        const QImage mark = WatermarkRendering::MakeImgWatermark(marks, selected);
+        if (!mark.isNull())
+            WatermarkRendering::drawWatermark(result, mark,
+                                              WatermarkRendering::RetPosXWatermark(marks, result),
+                                              WatermarkRendering::RetPosYWatermark(marks, result));
+    }
+    if (o.rotation)
+        result = ModulePrepPhoto::mRotate(result, o.angle);
+    return result;
+}
+
+} // namespace
+
+class TestPhotoPreparation : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    struct Row {
+        QSize source;
+        ImageOptions options;
+        QRgb colour = 0xFFFFFF;
+        std::shared_ptr<platform::Dictionary> marks;
+        int selectedWidth = 0; // 0: the photo itself is the selected picture
+        ThumbnailOptions thumbnails;
+    };
+
+    Row fetchRow()
+    {
+        QFETCH(QSize, source);
+        QFETCH(ImageOptions, options);
+        QFETCH(uint, colour);
+        QFETCH(int, place);
+        QFETCH(int, selectedWidth);
+        QFETCH(QString, thumbSize);
+        QFETCH(QString, thumbMode);
+        Row r;
+        r.source = source;
+        r.options = options;
+        r.colour = colour;
+        r.marks = markDictionary(Place(place));
+        r.selectedWidth = selectedWidth;
+        r.thumbnails = {thumbSize, thumbMode};
+        return r;
+    }
+
+    // The photo file of a row, made once per size.
+    QString photoFile(QSize size)
+    {
+        const QString path = dir.filePath(
+            QStringLiteral("photo-%1x%2.jpg").arg(size.width()).arg(size.height()));
+        if (!QFile::exists(path))
+            [&] { QVERIFY(PhotoFiles::writeJpeg(scene(size.width(), size.height()), path, 900)); }();
+        return path;
+    }
+
+    // The main window's selected picture: the photo itself, or one of the
+    // given width.
+    QImage selectedPicture(const Row &r, const QImage &photo) const
+    {
+        return r.selectedWidth > 0 ? QImage(r.selectedWidth, 1, QImage::Format_RGB32) : photo;
+    }
+
+    Settings settingsOf(Use use, const Row &r, const QImage &selected, const QString &folder = {})
+    {
+        return settingsFor(use, r.options, r.colour, WatermarkRendering::settingsOf(r.marks.get()),
+                           selected.width(), r.thumbnails, folder);
+    }
+
+    // The size of the photo inside its frame.
+    static QSize insideFrame(const Row &r, const Settings &s)
+    {
+        return ModulePrepPhoto::MCalculCadre(r.source, s.resize.size,
+                                             s.resize.mode == SizeMode::MaxSide,
+                                             s.resize.mode == SizeMode::Height,
+                                             s.resize.mode == SizeMode::Width, false, s.frame)
+            .picture();
+    }
+
+    QString freshFolder(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        // Whatever the shared frame settings hold, the preparation ignores them.
+        ModulePrepPhoto::MReglagCadre(true, true, true, 33);
+        ModulePrepPhoto::PCouleurCadre = 0x00FF00;
+    }
+
+    void uses_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<ImageOptions>("options");
+        QTest::addColumn<uint>("colour");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<int>("selectedWidth");
+        QTest::addColumn<QString>("thumbSize");
+        QTest::addColumn<QString>("thumbMode");
+
+        ImageOptions o;
+        o.size = 300;
+        o.frame = o.border = o.shadow = true;
+        o.frameSize = 15;
+        o.quality = 85;
+        QTest::newRow("larger side, frame, border, shadow")
+            << QSize(1203, 802) << o << 0x336699u << int(Place::None) << 0 << "128" << "1";
+
+        o = ImageOptions();
+        o.size = 400;
+        o.byMaxSide = false;
+        o.byHeight = true;
+        o.watermark = true;
+        o.rotation = true;
+        o.angle = 90;
+        o.quality = 70;
+        QTest::newRow("height, mark bottom right, quarter turn")
+            << QSize(900, 1200) << o << 0xFFFFFFu << int(Place::BottomRight) << 0 << "64" << "2";
+
+        o = ImageOptions();
+        o.size = 500;
+        o.byMaxSide = false;
+        o.byWidth = true;
+        o.frame = o.shadow = true;
+        o.frameSize = 20;
+        o.watermark = true;
+        o.rotation = true;
+        o.angle = 180;
+        QTest::newRow("width, mark top left on the frame, half turn")
+            << QSize(1000, 700) << o << 0x000000u << int(Place::TopLeft) << 0 << "100" << "3";
+
+        o = ImageOptions();
+        o.resize = false;
+        o.frame = o.border = true;
+        o.frameSize = 10;
+        o.watermark = true;
+        o.rotation = true;
+        o.angle = 0;
+        QTest::newRow("no resize, mark in the middle, other thumbnail mode")
+            << QSize(640, 480) << o << 0x880000u << int(Place::Centre) << 0 << "50" << "4";
+
+        o = ImageOptions();
+        o.size = 800;
+        o.watermark = true;
+        o.rotation = true;
+        o.angle = 45;
+        QTest::newRow("photo below the size, mark narrowed by the selected picture, 45 degrees")
+            << QSize(300, 200) << o << 0xFFFFFFu << int(Place::BottomRight) << 120 << "128" << "1";
+
+        o = ImageOptions();
+        o.size = 250;
+        o.watermark = true;
+        QTest::newRow("watermark on, never set up")
+            << QSize(700, 500) << o << 0xFFFFFFu << int(Place::None) << 0 << "128" << "1";
+    }
+
+    // The preview and the export: the step-by-step pixels, and the export
+    // writes exactly the preview.
+    void previewAndExport_data() { uses_data(); }
+    void previewAndExport()
+    {
+        const Row r = fetchRow();
+        const QString file = photoFile(r.source);
+        const QImage photo = PhotoFiles::readPhoto(file);
+        const QImage selected = selectedPicture(r, photo);
+        const QImage expected =
+            stepByStepPreview(photo, r.options, r.colour, r.marks.get(), selected);
+        init();
+
+        const Settings preview = settingsOf(Use::Preview, r, selected);
+        const Result shown = prepare({QString(), photo}, preview);
+        QVERIFY(shown.prepared());
+        QCOMPARE(shown.picture, expected);
+        QCOMPARE(shown.mark.isNull(), !(r.options.watermark && r.marks));
+        QVERIFY(shown.photo.path.isEmpty() && shown.thumbnail.isNull());
+
+        const QString target = dir.filePath(QStringLiteral("export.jpg"));
+        Settings exporting = preview;
+        exporting.photo = {true, target};
+        exporting.quality = quality1024(r.options.quality);
+        QCOMPARE(settingsOf(Use::Export, r, selected).photo.wanted, true);
+        const Result exported = prepare({QString(), photo}, exporting);
+        QVERIFY2(exported.photo.ok, qPrintable(exported.photo.error));
+        QCOMPARE(exported.picture, expected);
+        const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+        QVERIFY(PhotoFiles::writeJpeg(expected, plain, exporting.quality));
+        const QByteArray written = bytesOf(target);
+        QCOMPARE(written, bytesOf(plain));
+        QCOMPARE(exported.photo.md5,
+                 QCryptographicHash::hash(written, QCryptographicHash::Md5).toHex());
+    }
+
+    // The FTP batch: the photo and thumbnail files of the batch code it
+    // replaces, the photo being the preview's picture, and the untouched
+    // source as the full-size file.
+    void ftpBatch_data() { uses_data(); }
+    void ftpBatch()
+    {
+        const Row r = fetchRow();
+        const QString file = photoFile(r.source);
+        const QImage photo = PhotoFiles::readPhoto(file);
+        const QImage selected = selectedPicture(r, photo);
+
+        const QString before = freshFolder(QStringLiteral("ftp-before"));
+        FtpBatch::Options reference;
+        reference.image = r.options;
+        reference.redPrefix = QStringLiteral("TN-");
+        reference.redTail = r.thumbnails.size;
+        reference.redBtRadio = r.thumbnails.mode;
+        reference.watermarkSettings = r.marks.get();
+        reference.selectedPicture = selected;
+        ModulePrepPhoto::PCouleurCadre = r.colour;
+        QList<CommandeFTPClasse> queue;
+        FtpBatch::MTraitFichier(file, before, reference, queue, [](FtpBatch::Message) {
+            QFAIL("no message expected");
+        });
+        const QString name = QFileInfo(file).fileName();
+        init();
+
+        const QString folder = freshFolder(QStringLiteral("ftp-now"));
+        Settings s = settingsOf(Use::FtpBatch, r, selected, folder);
+        s.photo.path = name;
+        s.thumbnailFile.path = QStringLiteral("TN-") + name;
+        const Result now = prepare({file, QImage()}, s);
+        QVERIFY2(now.prepared(), qPrintable(now.error));
+        QVERIFY(now.photo.ok && now.thumbnailFile.ok);
+        QCOMPARE(now.photo.path, QDir(folder).filePath(name));
+        QCOMPARE(now.fullSize.path, QFileInfo(file).absoluteFilePath());
+        QVERIFY(now.fullSize.ok);
+
+        // The photo is decoded straight at its size, so its pixels may
+        // differ from a resize of the whole photo by rounding only.
+        const QImage preview = prepare({QString(), photo}, settingsOf(Use::Preview, r, selected)).picture;
+        QVERIFY(near(now.picture, preview));
+        if (insideFrame(r, s) == r.source) // nothing to decode at a reduced scale
+            QCOMPARE(now.picture, preview);
+        QVERIFY(near(decoded(now.photo.path), decoded(QDir(before).filePath(name))));
+        const QString oldThumb = QDir(before).filePath(QStringLiteral("TN-") + name);
+        QCOMPARE(QImageReader(now.thumbnailFile.path).size(), QImageReader(oldThumb).size());
+        QVERIFY(near(decoded(now.thumbnailFile.path), decoded(oldThumb)));
+        QCOMPARE(now.photo.md5, QCryptographicHash::hash(bytesOf(now.photo.path),
+                                                         QCryptographicHash::Md5).toHex());
+    }
+
+    // The gallery batch: the mark goes on the full-size copy, whose file is
+    // the batch code's to the byte; the web-size file and the thumbnail are
+    // made from that copy.
+    void galleryBatch_data() { uses_data(); }
+    void galleryBatch()
+    {
+        const Row r = fetchRow();
+        const QString file = photoFile(r.source);
+        const QImage photo = PhotoFiles::readPhoto(file);
+        const QImage selected = selectedPicture(r, photo);
+        const platform::Dictionary *marks = r.marks.get();
+
+        gallery::GalleryBatch batch;
+        batch.folder = freshFolder(QStringLiteral("gallery-before"));
+        batch.message = [](const QString &text) { QFAIL(qPrintable(text)); };
+        batch.drawWatermark = [&](QImage &picture) {
+            const QImage mark = WatermarkRendering::MakeImgWatermark(marks, selected);
+            if (!mark.isNull())
+                WatermarkRendering::drawWatermark(
+                    picture, mark, WatermarkRendering::RetPosXWatermark(marks, picture),
+                    WatermarkRendering::RetPosYWatermark(marks, picture));
+        };
+        ModulePrepPhoto::PCouleurCadre = r.colour;
+        const auto reference = batch.preparePhoto(file, r.options);
+        QVERIFY(reference);
+        init();
+
+        const QString folder = freshFolder(QStringLiteral("gallery-now"));
+        gallery::GalleryBatch names = batch;
+        names.folder = folder;
+        const gallery::PreparedPhoto files = names.filesFor(QFileInfo(file).fileName());
+        Settings s = settingsOf(Use::GalleryBatch, r, selected, folder);
+        s.photo.path = files.web;
+        s.thumbnailFile.path = files.thumb;
+        s.fullSizeCopy.path = files.high;
+        const Result now = prepare({file, QImage()}, s);
+        QVERIFY2(now.prepared(), qPrintable(now.error));
+        QVERIFY(now.fullSize.ok && now.photo.ok && now.thumbnailFile.ok);
+
+        QCOMPARE(bytesOf(now.fullSize.path), bytesOf(reference->high));
+        QCOMPARE(now.fullSize.md5, QCryptographicHash::hash(bytesOf(files.high),
+                                                            QCryptographicHash::Md5).toHex());
+        QCOMPARE(QImageReader(now.photo.path).size(), QImageReader(reference->web).size());
+        QVERIFY(near(decoded(now.photo.path), decoded(reference->web)));
+        QCOMPARE(QImageReader(now.thumbnailFile.path).size(), QImageReader(reference->thumb).size());
+        QVERIFY(near(decoded(now.thumbnailFile.path), decoded(reference->thumb)));
+        const QSize thumb = now.thumbnail.size();
+        QVERIFY(thumb.width() <= kGalleryThumbnailSize && thumb.height() <= kGalleryThumbnailSize);
+
+        // Unmarked, the gallery's web-size picture is the preview's. Marked,
+        // the full-size copy carries the mark at its own pixel size, as the
+        // preview does, and the web-size picture shows it scaled down with
+        // the photo.
+        const QImage preview =
+            prepare({QString(), photo}, settingsOf(Use::Preview, r, selected)).picture;
+        if (now.mark.isNull()) {
+            QVERIFY(near(now.picture, preview));
+            return;
+        }
+        const qint64 onPreview = markPixels(preview);
+        const qint64 onCopy = markPixels(decoded(now.fullSize.path));
+        QVERIFY(onPreview > 50);
+        QCOMPARE(markPixels(photo), 0);
+        if (r.options.angle % 90 == 0)
+            QVERIFY2(onCopy > onPreview / 2,
+                     qPrintable(QStringLiteral("%1 %2").arg(onCopy).arg(onPreview)));
+        if (insideFrame(r, s).width() < r.source.width() * 3 / 4)
+            QVERIFY(markPixels(now.picture) < onPreview * 0.7);
+    }
+
+    // Preparations running at the same time in several threads give what
+    // each gives alone.
+    void concurrentPreparations()
+    {
+        QList<std::pair<QString, Settings>> jobs;
+        ImageOptions o;
+        o.size = 200;
+        o.frame = o.border = o.shadow = true;
+        o.watermark = true;
+        auto marks = WatermarkRendering::settingsOf(markDictionary(Place::BottomRight).get());
+        for (int i = 0; i < 8; ++i) {
+            o.frameSize = 5 + i;
+            o.rotation = i % 2;
+            o.angle = 90;
+            const QString file = photoFile(QSize(800 + 10 * i, 600));
+            const Use use = i % 3 == 0 ? Use::GalleryBatch : Use::FtpBatch;
+            Settings s = settingsFor(use, o, 0x112233u * i, marks, 800, {}, QString());
+            s.photo.path.clear(); // kept in memory
+            s.thumbnailFile.path.clear();
+            s.fullSizeCopy.path.clear();
+            jobs.append({file, s});
+        }
+        QList<QByteArray> alone;
+        for (const auto &[file, s] : jobs)
+            alone << prepare({file, QImage()}, s).photo.md5 + prepare({file, QImage()}, s).thumbnailFile.md5;
+
+        QList<QByteArray> together(jobs.size());
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t)
+            threads << QThread::create([&, t] {
+                for (int round = 0; round < 3; ++round)
+                    for (qsizetype i = t; i < jobs.size(); i += 2) {
+                        const Result r = prepare({jobs[i].first, QImage()}, jobs[i].second);
+                        if (round == 0 && t < 2)
+                            together[i] = r.photo.md5 + r.thumbnailFile.md5;
+                    }
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            t->wait();
+            delete t;
+        }
+        QCOMPARE(together, alone);
+    }
+
+    // Failures come back as values: nothing shown, nothing thrown.
+    void failuresAreValues()
+    {
+        const QString folder = freshFolder(QStringLiteral("failures"));
+        const QString bad = dir.filePath(QStringLiteral("not-a-photo.jpg"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        f.close();
+
+        ImageOptions o;
+        for (Use use : {Use::FtpBatch, Use::GalleryBatch}) {
+            Settings s = settingsFor(use, o, 0xFFFFFF, std::nullopt, std::nullopt, {}, folder);
+            s.photo.path = QStringLiteral("a.jpg");
+            s.thumbnailFile.path = QStringLiteral("TN-a.jpg");
+            s.fullSizeCopy.path = QStringLiteral("HD/a.jpg");
+            const Result r = prepare({bad, QImage()}, s);
+            QCOMPARE(r.status, Status::SourceUnreadable);
+            QVERIFY(r.error.contains(QStringLiteral("not-a-photo.jpg")));
+            QVERIFY(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        }
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+
+        // A photo file that cannot be written: said, removed, and the
+        // thumbnail still made; a folder outside the working folder is
+        // never made.
+        const QString file = photoFile(QSize(400, 300));
+        Settings s = settingsFor(Use::FtpBatch, o, 0xFFFFFF, std::nullopt, std::nullopt, {}, folder);
+        s.photo.path = dir.filePath(QStringLiteral("elsewhere/a.jpg"));
+        s.thumbnailFile.path = QStringLiteral("thumbs/TN-a.jpg");
+        const Result r = prepare({file, QImage()}, s);
+        QVERIFY(r.prepared());
+        QVERIFY(!r.photo.ok);
+        QVERIFY(!r.photo.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(r.thumbnailFile.ok);
+        QCOMPARE(r.thumbnailFile.path, QDir(folder).filePath(QStringLiteral("thumbs/TN-a.jpg")));
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+    }
+};
+
+MV_TEST_MAIN(TestPhotoPreparation)
+#include "tst_photopreparation.moc"

@@ -38,8 +38,15 @@ QImage readWith(QImageReader &reader, const QString &path, QString *error)
 
 void prepareReader(QImageReader &reader)
 {
-    if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < kAllocationLimitMB)
-        QImageReader::setAllocationLimit(kAllocationLimitMB);
+    // Raised once, whichever thread reads first; never written again, so
+    // readers in other threads only read it.
+    static const bool raised = [] {
+        if (QImageReader::allocationLimit() != 0
+            && QImageReader::allocationLimit() < kAllocationLimitMB)
+            QImageReader::setAllocationLimit(kAllocationLimitMB);
+        return true;
+    }();
+    Q_UNUSED(raised);
     reader.setAutoTransform(false);
 }
 

@@ -30,45 +30,71 @@ QString absolutePath(const QString &folder, const QString &path)
     return QFileInfo(QDir(folder).filePath(path)).absoluteFilePath();
 }
 
-// Encodes the picture and writes it where the output says, or keeps the
-// bytes. A file that could not be written is removed, so that an older file
-// of the same name never passes for this one.
-File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
+// Writes the bytes to the file's path. A file that could not be written is
+// removed, so that an older file of the same name never passes for this one.
+void writeBytes(File &file, const QByteArray &bytes, const QString &folder)
 {
-    File file;
-    if (!out.path.isEmpty())
-        file.path = absolutePath(folder, out.path);
-    const QString shown = QDir::toNativeSeparators(file.path);
     auto fail = [&](const QString &cause) {
-        file.error = file.path.isEmpty()
-                         ? cause
-                         : QStringLiteral("Impossible d'écrire %1 : %2").arg(shown, cause);
-        if (!file.path.isEmpty())
-            QFile::remove(file.path);
-        return file;
+        file.ok = false;
+        file.error = QStringLiteral("Impossible d'écrire %1 : %2")
+                         .arg(QDir::toNativeSeparators(file.path), cause);
+        QFile::remove(file.path);
     };
-
-    QByteArray bytes;
-    QString error;
-    if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error))
-        return fail(error);
-    file.md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-    if (file.path.isEmpty()) {
-        file.jpeg = bytes;
-        file.ok = true;
-        return file;
-    }
     // Folders are made inside the working folder only, never elsewhere.
     const QString dir = QFileInfo(file.path).absolutePath();
     if (!folder.isEmpty() && !QFileInfo(dir).isDir()
         && dir.startsWith(QFileInfo(folder).absoluteFilePath() + QLatin1Char('/'))
         && !platform::makeOwnerOnlyFolder(dir))
         return fail(QStringLiteral("dossier impossible à créer"));
+    QString error;
     if (!platform::writeFileAtomically(file.path, bytes, platform::FileAccess::Default, &error))
         return fail(error);
     file.ok = true;
+    file.error.clear();
+}
+
+// Encodes the picture and writes it where the output says, or keeps the bytes.
+File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
+{
+    File file;
+    QByteArray bytes;
+    QString error;
+    if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error)) {
+        file.error = error;
+        if (!out.path.isEmpty())
+            QFile::remove(absolutePath(folder, out.path));
+        return file;
+    }
+    file.md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    if (out.path.isEmpty()) {
+        file.jpeg = bytes;
+        file.ok = true;
+        return file;
+    }
+    file.path = absolutePath(folder, out.path);
+    writeBytes(file, bytes, folder);
     return file;
 }
+
+} // namespace
+
+File store(const File &kept, const QString &path, const QString &folder)
+{
+    File file = kept;
+    file.jpeg.clear();
+    file.path = absolutePath(folder, path);
+    if (!kept.ok || kept.jpeg.isEmpty()) {
+        file.ok = false;
+        if (file.error.isEmpty())
+            file.error = QStringLiteral("Aucune image à enregistrer dans %1")
+                             .arg(QDir::toNativeSeparators(file.path));
+        return file;
+    }
+    writeBytes(file, kept.jpeg, folder);
+    return file;
+}
+
+namespace {
 
 QString sourceName(const Source &source)
 {

@@ -136,6 +136,12 @@ struct Result {
 
 Result prepare(const Source &source, const Settings &settings);
 
+// Writes a file whose bytes prepare() kept (an output without a path) to
+// `path` (absolute, or relative to `folder`), as prepare() writes its files:
+// atomically, a missing folder made only inside `folder`, a failed file
+// removed. The result is the file as written, without the bytes.
+File store(const File &kept, const QString &path, const QString &folder = {});
+
 // ---- Building the value ---------------------------------------------------
 
 enum class Use { Preview, Export, FtpBatch, GalleryBatch };

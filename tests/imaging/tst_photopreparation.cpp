@@ -522,6 +522,36 @@ private slots:
         QCOMPARE(together, alone);
     }
 
+    // Without paths the bytes stay in the result, to be written later under
+    // names chosen then; they are the bytes a path would have received.
+    void keptBytesStoredLater()
+    {
+        const QString folder = freshFolder(QStringLiteral("kept"));
+        const QString file = photoFile(QSize(500, 400));
+        ImageOptions o;
+        o.size = 200;
+        Settings s = settingsFor(Use::FtpBatch, o, 0xFFFFFF, std::nullopt, std::nullopt, {}, folder);
+        const Result kept = prepare({file, QImage()}, s);
+        QVERIFY(kept.photo.ok && kept.thumbnailFile.ok);
+        QVERIFY(kept.photo.path.isEmpty() && !kept.photo.jpeg.isEmpty());
+        QVERIFY(QDir(folder).isEmpty());
+
+        const File stored = store(kept.photo, QStringLiteral("later/a001.jpg"), folder);
+        QVERIFY2(stored.ok, qPrintable(stored.error));
+        QCOMPARE(stored.path, QDir(folder).filePath(QStringLiteral("later/a001.jpg")));
+        QVERIFY(stored.jpeg.isEmpty());
+        QCOMPARE(bytesOf(stored.path), kept.photo.jpeg);
+        QCOMPARE(stored.md5, kept.photo.md5);
+
+        s.photo.path = QStringLiteral("direct.jpg");
+        const Result direct = prepare({file, QImage()}, s);
+        QCOMPARE(bytesOf(direct.photo.path), kept.photo.jpeg);
+
+        const File outside = store(kept.photo, dir.filePath(QStringLiteral("nowhere/a.jpg")), folder);
+        QVERIFY(!outside.ok && !outside.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+    }
+
     // Failures come back as values: nothing shown, nothing thrown.
     void failuresAreValues()
     {

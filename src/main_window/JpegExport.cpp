@@ -1,8 +1,8 @@
 #include "main_window/JpegExport.h"
 
-#include "platform/Text.h"
+#include "imaging/PhotoPreparation.h"
 
 qint32 exportQuality(int sliderValue)
 {
-    return platform::toInt32(double(qint64(sliderValue) * 1024) / 100.0);
+    return PhotoPreparation::quality1024(sliderValue);
 }

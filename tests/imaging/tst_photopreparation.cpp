@@ -493,14 +493,14 @@ private slots:
             const QString file = photoFile(QSize(800 + 10 * i, 600));
             const Use use = i % 3 == 0 ? Use::GalleryBatch : Use::FtpBatch;
             Settings s = settingsFor(use, o, 0x112233u * i, marks, 800, {}, QString());
-            s.photo.path.clear(); // kept in memory
-            s.thumbnailFile.path.clear();
-            s.fullSizeCopy.path.clear();
-            jobs.append({file, s});
+            jobs.append({file, s}); // no paths: the bytes stay in memory
         }
         QList<QByteArray> alone;
-        for (const auto &[file, s] : jobs)
-            alone << prepare({file, QImage()}, s).photo.md5 + prepare({file, QImage()}, s).thumbnailFile.md5;
+        for (const auto &[file, s] : jobs) {
+            const Result r = prepare({file, QImage()}, s);
+            QVERIFY(r.prepared() && !r.photo.md5.isEmpty());
+            alone << r.photo.md5 + r.thumbnailFile.md5;
+        }
 
         QList<QByteArray> together(jobs.size());
         QList<QThread *> threads;

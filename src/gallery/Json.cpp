@@ -219,42 +219,45 @@ private:
         }
     }
 
-    void takeDigits(QString &number)
+    void skipDigits()
     {
         while (isDigit(peek()))
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
     }
 
     QVariant parseNumber()
     {
-        QString number;
+        const qsizetype start = m_pos;
         if (peek() == '-')
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
         const int first = get();
         if (!isDigit(first))
             fail();
-        number.append(QChar(char16_t(first)));
         if (first != '0')
-            takeDigits(number);
+            skipDigits();
         bool real = false;
         if (peek() == '.') {
             real = true;
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
             if (!isDigit(peek()))
                 fail();
-            takeDigits(number);
+            skipDigits();
         }
+        bool exponentWithoutDigits = false;
         if (peek() == 'e' || peek() == 'E') {
             real = true;
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
             if (peek() == '+' || peek() == '-')
-                number.append(QChar(char16_t(get())));
-            if (!isDigit(peek()))
-                number.append(u'0'); // an exponent without digits counts as 0
-            takeDigits(number);
+                ++m_pos;
+            exponentWithoutDigits = !isDigit(peek());
+            skipDigits();
         }
-        if (real)
+        const QStringView number = QStringView(m_text).mid(start, m_pos - start);
+        if (real) {
+            if (exponentWithoutDigits) // counts as an exponent of 0
+                return (number.toString() + u'0').toDouble();
             return number.toDouble();
+        }
         bool ok = false;
         const qint64 value = number.toLongLong(&ok);
         if (!ok)

@@ -1,5 +1,6 @@
 #include "gallery/Json.h"
 
+#include <cmath>
 #include <limits>
 
 namespace JSON {
@@ -299,6 +300,22 @@ bool isInteger(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::Int || id == QMetaType::LongLong;
+}
+
+QString toText(const QVariant &value)
+{
+    if (!value.isValid() || isObject(value) || isArray(value))
+        return QString();
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        // 2^63 is exact as a double; casting anything at or beyond it (or
+        // not finite) to a 64-bit integer would be undefined.
+        constexpr double kLimit = 9223372036854775808.0;
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    return value.toString();
 }
 
 } // namespace JSON

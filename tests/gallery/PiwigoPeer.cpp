@@ -342,9 +342,13 @@ bool PiwigoPeer::startDatabase(QString *error)
     const QString data = m_dir->filePath(QStringLiteral("db"));
     const QString log = m_dir->filePath(QStringLiteral("mariadb.log"));
     m_socket = m_dir->filePath(QStringLiteral("db.sock"));
+    // A temporary folder of its own: servers of tests run side by side must
+    // not meet in /tmp.
+    const QString temporary = m_dir->filePath(QStringLiteral("dbtmp"));
+    QDir().mkpath(temporary);
     if (!run(QStringLiteral("mariadb-install-db"),
              {"--no-defaults", "--user=root", "--datadir=" + data,
-              "--auth-root-authentication-method=socket", "--skip-test-db"},
+              "--auth-root-authentication-method=socket", "--skip-test-db", "--tmpdir=" + temporary},
              nullptr, error))
         return false;
 
@@ -356,7 +360,7 @@ bool PiwigoPeer::startDatabase(QString *error)
                         {"--no-defaults", "--user=root", "--datadir=" + data, "--socket=" + m_socket,
                          "--port=" + QString::number(m_dbPort), "--bind-address=127.0.0.1",
                          "--pid-file=" + m_dir->filePath(QStringLiteral("mariadb.pid")),
-                         "--skip-log-bin", "--innodb-buffer-pool-size=32M",
+                         "--tmpdir=" + temporary, "--skip-log-bin", "--innodb-buffer-pool-size=32M",
                          "--character-set-server=utf8mb4"},
                         log);
         if (m_dbPid <= 0) {
@@ -394,13 +398,16 @@ bool PiwigoPeer::startDatabase(QString *error)
 bool PiwigoPeer::startWebServer(QString *error)
 {
     const QString log = m_dir->filePath(QStringLiteral("php.log"));
+    const QString temporary = m_dir->filePath(QStringLiteral("phptmp"));
+    QDir().mkpath(temporary);
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_webPort = freePort();
         // One worker deadlocks on an upload: the gallery calls itself back.
         m_webPid = startServer(QStringLiteral("php"),
                          {"-d", "upload_max_filesize=64M", "-d", "post_max_size=64M", "-d",
-                          "memory_limit=512M", "-S", "127.0.0.1:" + QString::number(m_webPort), "-t",
-                          m_root},
+                          "memory_limit=512M", "-d", "session.save_path=" + temporary, "-d",
+                          "upload_tmp_dir=" + temporary, "-d", "sys_temp_dir=" + temporary, "-S",
+                          "127.0.0.1:" + QString::number(m_webPort), "-t", m_root},
                          log, {QStringLiteral("PHP_CLI_SERVER_WORKERS=8")});
         if (m_webPid <= 0) {
             *error = QStringLiteral("php could not be started");

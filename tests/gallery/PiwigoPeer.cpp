@@ -298,6 +298,10 @@ QString PiwigoPeer::missing()
 {
     if (archive().isEmpty())
         return QStringLiteral("no ") + kArchiveName + QStringLiteral(" in ../shared/peers beside the project");
+    // The database server is made and run as root (--user=root), and its
+    // root account is reached through the socket as the system's root.
+    if (geteuid() != 0)
+        return QStringLiteral("the database server is run as root, and this test is not");
     for (const char *program : {"tar", "xz", "mariadb-install-db", "mariadbd", "mariadb", "php"}) {
         const QString name = QString::fromLatin1(program);
         if (QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}).isEmpty())
@@ -402,7 +406,7 @@ bool PiwigoPeer::startWebServer(QString *error)
     QDir().mkpath(temporary);
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_webPort = freePort();
-        // One worker deadlocks on an upload: the gallery calls itself back.
+        // Several workers: with a single one an upload never ends.
         m_webPid = startServer(QStringLiteral("php"),
                          {"-d", "upload_max_filesize=64M", "-d", "post_max_size=64M", "-d",
                           "memory_limit=512M", "-d", "session.save_path=" + temporary, "-d",

@@ -313,7 +313,9 @@ QString toText(const QVariant &value)
         constexpr double kLimit = 9223372036854775808.0;
         if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit)
             return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+        // Beyond the 64-bit range always with an exponent, so that the text
+        // never passes for an exact integer.
+        return QString::number(d, std::fabs(d) >= kLimit ? 'e' : 'g', QLocale::FloatingPointShortest);
     }
     return value.toString();
 }

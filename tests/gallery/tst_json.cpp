@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTest::newRow("fraction") << "0.5" << "0.5";
         QTest::newRow("far beyond 64 bits") << "1e300" << "1e+300";
         QTest::newRow("far below") << "-1e300" << "-1e+300";
-        QTest::newRow("2^63 exactly") << "9223372036854775808.0" << "9223372036854776000";
+        QTest::newRow("2^63 exactly") << "9223372036854775808.0" << "9.223372036854776e+18";
         QTest::newRow("-2^63 exactly") << "-9223372036854775808.0" << "-9223372036854775808";
         QTest::newRow("integer digits beyond 64 bits") << "123456789012345678901234567890"
                                                        << "1.2345678901234568e+29";

@@ -311,6 +311,36 @@ QString PiwigoPeer::missing()
     return QString();
 }
 
+QList<qint64> PiwigoPeer::processGroups() const
+{
+    QList<qint64> groups;
+    for (const qint64 pid : {m_dbPid, m_webPid})
+        if (pid > 0)
+            groups << pid;
+    return groups;
+}
+
+bool PiwigoPeer::groupAlive(qint64 group)
+{
+    // From /proc: a member that has ended but is not reaped yet (a zombie,
+    // left to the system once its parent is gone) runs nothing and does not
+    // count.
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (!pid.front().isDigit())
+            continue;
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold blanks.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
+            return true;
+    }
+    return false;
+}
+
 QString PiwigoPeer::host() const
 {
     return QStringLiteral("127.0.0.1:") + QString::number(m_webPort);

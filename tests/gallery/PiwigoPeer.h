@@ -41,6 +41,10 @@ public:
     bool start(QString *error);
     void stop();
     bool running() const { return m_webPid > 0; }
+    // The process groups of the running servers (each server leads its own).
+    QList<qint64> processGroups() const;
+    // Whether any process of a group is still alive.
+    static bool groupAlive(qint64 group);
 
     // "127.0.0.1:port", as the client takes a host.
     QString host() const;

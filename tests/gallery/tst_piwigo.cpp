@@ -194,7 +194,11 @@ private slots:
 
     void cleanupTestCase()
     {
+        // Every server goes with the peer, PHP's workers too.
+        const QList<qint64> groups = peer ? peer->processGroups() : QList<qint64>();
         peer.reset();
+        for (const qint64 g : groups)
+            QVERIFY2(!mvtest::PiwigoPeer::groupAlive(g), qPrintable(QString::number(g)));
         if (clock.isValid())
             qInfo("Piwigo test done in %lld ms", clock.elapsed());
     }

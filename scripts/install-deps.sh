@@ -10,6 +10,9 @@ packages=(
   fonts-dejavu-core
   ftp
   python3-pyftpdlib
+  xz-utils
+  php-cli php-mysql php-gd php-mbstring php-xml
+  mariadb-server mariadb-client
 )
 
 missing=()

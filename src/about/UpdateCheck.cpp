@@ -59,11 +59,20 @@ bool announcesNewer(const QString &reply, const QString &longVersion)
     return leadingNumber(version) >= leadingNumber(running);
 }
 
-bool run(QString &reply, const QString &longVersion)
+void start(QObject *context, const QString &longVersion,
+           std::function<void(bool newer, const QString &reply)> done)
 {
-    const QByteArray body = platform::httpGet(versionFileUrl(host()), kIdleTimeoutSeconds);
-    reply = normalizeLineEnds(QString::fromUtf8(body));
-    return announcesNewer(reply, longVersion);
+    // The request belongs to the context: it goes, and is cancelled, with it.
+    auto *get = new platform::HttpGet(context);
+    QObject::connect(get, &platform::HttpGet::finished, context,
+                     [get, longVersion, done = std::move(done)](const QByteArray &body, bool tooLarge) {
+                         get->deleteLater();
+                         const QString reply = normalizeLineEnds(QString::fromUtf8(body));
+                         const bool newer = !tooLarge && announcesNewer(reply, longVersion);
+                         if (done)
+                             done(newer, reply);
+                     });
+    get->start(versionFileUrl(host()), kIdleTimeoutSeconds, kMaxReplyBytes);
 }
 
 } // namespace UpdateCheck

@@ -3,7 +3,10 @@
 // "mirvaneversion.txt" fetched over plain HTTP, one "application;version;date"
 // line per application, this program's first.
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace UpdateCheck {
 
@@ -21,8 +24,15 @@ double leadingNumber(const QString &text);
 // written exactly as the running one and whose number is not smaller.
 bool announcesNewer(const QString &normalizedReply, const QString &longVersion);
 
-// Fetches the version file (15 seconds without progress at most), hands the
-// normalised reply back and judges it against the long version.
-bool run(QString &reply, const QString &longVersion);
+// The largest version file taken; a longer answer counts as no newer
+// version (and an empty reply).
+constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+
+// Fetches the version file in the background (15 seconds without progress at
+// most) and calls `done` from the event loop with the judgement and the
+// normalised reply; never during this call. Nothing is called when `context`
+// is destroyed first, and destroying it cancels the request.
+void start(QObject *context, const QString &longVersion,
+           std::function<void(bool newer, const QString &reply)> done);
 
 } // namespace UpdateCheck

@@ -108,14 +108,16 @@ void WNewVersion::MOuvrir()
 
 void WNewVersion::MContrlDerVersion()
 {
-    // The check serves the event loop while it waits: the window may be
-    // closed meanwhile, and then the outcome is dropped.
-    QPointer<WNewVersion> self(this);
-    QString reply;
+    // The check runs in the background and belongs to the window: closing
+    // the window meanwhile cancels it and drops its outcome.
+    App::instance()->MTestNewVersion(this, [this](bool newer, const QString &reply) {
+        MMontreReponse(newer, reply);
+    });
+}
+
+void WNewVersion::MMontreReponse(bool newer, const QString &reply)
+{
     App *app = App::instance();
-    const bool newer = app->MTestNewVersion(reply);
-    if (!self)
-        return;
     QPalette palette = ChMess->palette();
     if (newer) {
         palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -132,6 +134,7 @@ void WNewVersion::MContrlDerVersion()
     MTraitReponse(reply);
     show();
     raise();
+    emit checked();
 }
 
 void WNewVersion::MTraitReponse(const QString &reply)

@@ -18,11 +18,17 @@ public:
     static bool isOpen();
 
     void MOuvrir();
+    // Starts the check; its outcome shows when it comes (then checked()).
     void MContrlDerVersion();
+    void MMontreReponse(bool newer, const QString &reply);
     void MTraitReponse(const QString &reply);
 
     void BtnNewControle_Action();
     void BtnSortir_Action();
+
+signals:
+    // The outcome of a check is shown.
+    void checked();
 
 private:
     WNewVersion();

@@ -200,9 +200,22 @@ bool App::MyMessageBox(const QString &message)
     return platform::dialogs().message(request) == platform::MessageAnswer::Action;
 }
 
-bool App::MTestNewVersion(QString &reply)
+void App::MTestNewVersion(QObject *context,
+                         std::function<void(bool newer, const QString &reply)> done)
 {
-    return m_versionCheck ? m_versionCheck(reply) : UpdateCheck::run(reply, LongVersion());
+    if (!m_versionCheck) {
+        UpdateCheck::start(context, LongVersion(), std::move(done));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context,
+        [check = m_versionCheck, done = std::move(done)] {
+            QString reply;
+            const bool newer = check(reply);
+            if (done)
+                done(newer, reply);
+        },
+        Qt::QueuedConnection);
 }
 
 void App::LoadDictionnary(const QString &language)

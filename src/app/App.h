@@ -56,7 +56,11 @@ public:
     void MPrefEcritureDaWeb();
     bool MsgQuitAppli();
     bool MyMessageBox(const QString &message);
-    bool MTestNewVersion(QString &reply);
+    // The update check, in the background: `done` gets the judgement and the
+    // version file's text later, from the event loop (never during this
+    // call), unless `context` is destroyed first.
+    void MTestNewVersion(QObject *context,
+                         std::function<void(bool newer, const QString &reply)> done);
     void LoadDictionnary(const QString &language);
     QString Dico(const QString &key, const QString &defaultText) const;
     void ChangeLangage(QWidget *window);
@@ -69,7 +73,8 @@ public:
     // null while no accessor is registered.
     QWidget *mainWindow() const;
     // Replaces the update check (the fetch of the version file and its
-    // judgement); an empty function restores the real one.
+    // judgement; it runs when its answer is delivered); an empty function
+    // restores the real one.
     void setVersionCheck(std::function<bool(QString &)> check);
 
 private:

@@ -27,15 +27,7 @@ bool statOk(const platform::Dictionary &reply)
 
 QString memberText(const platform::Dictionary &object, const QString &key)
 {
-    const QVariant value = object.value(key);
-    if (!value.isValid() || JSON::isObject(value) || JSON::isArray(value))
-        return QString();
-    if (value.typeId() == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
-    }
-    return value.toString();
+    return JSON::toText(object.value(key));
 }
 
 std::optional<platform::Dictionary> memberObject(const platform::Dictionary &object,

@@ -1,5 +1,6 @@
 #include "gallery/Json.h"
 
+#include <cmath>
 #include <limits>
 
 namespace JSON {
@@ -219,42 +220,45 @@ private:
         }
     }
 
-    void takeDigits(QString &number)
+    void skipDigits()
     {
         while (isDigit(peek()))
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
     }
 
     QVariant parseNumber()
     {
-        QString number;
+        const qsizetype start = m_pos;
         if (peek() == '-')
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
         const int first = get();
         if (!isDigit(first))
             fail();
-        number.append(QChar(char16_t(first)));
         if (first != '0')
-            takeDigits(number);
+            skipDigits();
         bool real = false;
         if (peek() == '.') {
             real = true;
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
             if (!isDigit(peek()))
                 fail();
-            takeDigits(number);
+            skipDigits();
         }
+        bool exponentWithoutDigits = false;
         if (peek() == 'e' || peek() == 'E') {
             real = true;
-            number.append(QChar(char16_t(get())));
+            ++m_pos;
             if (peek() == '+' || peek() == '-')
-                number.append(QChar(char16_t(get())));
-            if (!isDigit(peek()))
-                number.append(u'0'); // an exponent without digits counts as 0
-            takeDigits(number);
+                ++m_pos;
+            exponentWithoutDigits = !isDigit(peek());
+            skipDigits();
         }
-        if (real)
+        const QStringView number = QStringView(m_text).mid(start, m_pos - start);
+        if (real) {
+            if (exponentWithoutDigits) // counts as an exponent of 0
+                return (number.toString() + u'0').toDouble();
             return number.toDouble();
+        }
         bool ok = false;
         const qint64 value = number.toLongLong(&ok);
         if (!ok)
@@ -296,6 +300,24 @@ bool isInteger(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::Int || id == QMetaType::LongLong;
+}
+
+QString toText(const QVariant &value)
+{
+    if (!value.isValid() || isObject(value) || isArray(value))
+        return QString();
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        // 2^63 is exact as a double; casting anything at or beyond it (or
+        // not finite) to a 64-bit integer would be undefined.
+        constexpr double kLimit = 9223372036854775808.0;
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit)
+            return QString::number(qint64(d));
+        // Beyond the 64-bit range always with an exponent, so that the text
+        // never passes for an exact integer.
+        return QString::number(d, std::fabs(d) >= kLimit ? 'e' : 'g', QLocale::FloatingPointShortest);
+    }
+    return value.toString();
 }
 
 } // namespace JSON

@@ -32,5 +32,11 @@ bool isObject(const QVariant &value);
 platform::Dictionary toObject(const QVariant &value); // empty when not an object
 bool isArray(const QVariant &value);
 bool isInteger(const QVariant &value); // qint32 or qint64
+// A scalar as text: texts as they are, integers in decimal, a real number
+// that is whole and within the 64-bit range as that integer ("500.0" gives
+// "500"), any other real number in its own shortest form ("0.5"; with an
+// exponent beyond the 64-bit range: "1e+300"),
+// true/false as words; null, objects and arrays give the empty text.
+QString toText(const QVariant &value);
 
 } // namespace JSON

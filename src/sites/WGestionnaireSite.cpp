@@ -265,11 +265,10 @@ void WGestionnaireSite::Event_Open()
     readAccountFile();
     RecupOldFile(QLatin1String(OldSiteFiles::kGalleryFolder), 0);
     RecupOldFile(QLatin1String(OldSiteFiles::kFtpFolder), 1);
-    // The update check runs once the window is up, so that it never holds
-    // the opening back.
-    QTimer::singleShot(0, this, [] {
-        QString versions;
-        if (!App::instance()->MTestNewVersion(versions))
+    // The update check runs in the background, so that it never holds the
+    // opening back; a newer version opens the update window.
+    app->MTestNewVersion(this, [](bool newer, const QString &) {
+        if (!newer)
             return;
         if (WNewVersion::isOpen())
             WNewVersion::instance()->MOuvrir();

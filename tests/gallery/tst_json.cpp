@@ -131,6 +131,40 @@ private Q_SLOTS:
         QCOMPARE(result, expected == QStringLiteral("ERROR") ? expected : QStringLiteral("{s:\"") + expected + "\"}");
     }
 
+    // Members read as text, as the client reads "err", "id" or "stat": a
+    // number beyond the 64-bit range keeps its own text instead of being
+    // forced into an integer.
+    void memberAsText_data()
+    {
+        QTest::addColumn<QString>("value"); // the member's JSON value
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("integer") << "415" << "415";
+        QTest::newRow("negative 64-bit") << "-9007199254740993" << "-9007199254740993";
+        QTest::newRow("whole real") << "500.0" << "500";
+        QTest::newRow("whole real with exponent") << "5e2" << "500";
+        QTest::newRow("minus zero") << "-0.0" << "0";
+        QTest::newRow("fraction") << "0.5" << "0.5";
+        QTest::newRow("far beyond 64 bits") << "1e300" << "1e+300";
+        QTest::newRow("far below") << "-1e300" << "-1e+300";
+        QTest::newRow("2^63 exactly") << "9223372036854775808.0" << "9.223372036854776e+18";
+        QTest::newRow("-2^63 exactly") << "-9223372036854775808.0" << "-9223372036854775808";
+        QTest::newRow("integer digits beyond 64 bits") << "123456789012345678901234567890"
+                                                       << "1.2345678901234568e+29";
+        QTest::newRow("overflows to infinity") << "1e400" << "inf";
+        QTest::newRow("text") << "\"ok\"" << "ok";
+        QTest::newRow("true") << "true" << "true";
+        QTest::newRow("null") << "null" << "";
+        QTest::newRow("object") << "{\"a\":1}" << "";
+        QTest::newRow("array") << "[1]" << "";
+    }
+    void memberAsText()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        const platform::Dictionary d = JSON::parse(QStringLiteral("{\"err\":") + value + u'}');
+        QCOMPARE(JSON::toText(d.value(QStringLiteral("ERR"))), expected);
+    }
+
     void keysIgnoreCaseInTheResult()
     {
         const platform::Dictionary d = JSON::parse(QStringLiteral("{\"Stat\":\"ok\",\"result\":{\"id\":7}}"));

@@ -68,6 +68,57 @@ private Q_SLOTS:
         QVERIFY(!d.value("missing").isValid());
     }
 
+    // Removing a key moves the later ones up: each is still found at its
+    // place, and a key stored again goes to the end.
+    void dictionaryRemoveKeepsTheRestFound()
+    {
+        platform::Dictionary d;
+        for (const char *k : {"Un", "Deux", "Trois", "Été", "Straße"})
+            d.setValue(QString::fromUtf8(k), QString::fromUtf8(k));
+        d.remove("DEUX");
+        d.remove("absent");
+        QCOMPARE(d.keys(), QStringList({"Un", "Trois", "Été", "Straße"}));
+        QCOMPARE(d.value("trois").toString(), QStringLiteral("Trois"));
+        QCOMPARE(d.value("éTÉ").toString(), QStringLiteral("Été"));
+        QCOMPARE(d.value("STRASSE"), QVariant()); // letters, not spellings, match
+        d.setValue("deux", 2);
+        d.setValue("UN", 1);
+        QCOMPARE(d.keys(), QStringList({"Un", "Trois", "Été", "Straße", "deux"}));
+        QCOMPARE(d.value("Un").toInt(), 1);
+        QCOMPARE(d.count(), 5);
+        d.clear();
+        QVERIFY(!d.hasKey("un"));
+        d.setValue("x", 1);
+        QCOMPARE(d.keys(), QStringList({"x"}));
+    }
+
+    // Two keys are one key exactly when Qt's case-blind comparison finds
+    // them equal: checked for every code point against its upper, lower and
+    // title case.
+    void dictionaryFoldAgreesWithCaseBlindComparison()
+    {
+        int mismatches = 0;
+        QString first;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString a = QString::fromUcs4(&c, 1);
+            for (const char32_t o : {QChar::toUpper(c), QChar::toLower(c), QChar::toTitleCase(c),
+                                     QChar::toCaseFolded(c), char32_t(c + 1)}) {
+                const QString b = QString::fromUcs4(&o, 1);
+                const bool same = a.compare(b, Qt::CaseInsensitive) == 0;
+                const bool sameHash = platform::Dictionary::foldedHash(a) == platform::Dictionary::foldedHash(b);
+                if (same != (platform::Dictionary::fold(a) == platform::Dictionary::fold(b)) || (same && !sameHash)) {
+                    if (!mismatches++)
+                        first = QString::number(uint(c), 16) + u' ' + QString::number(uint(o), 16);
+                }
+            }
+        }
+        QVERIFY2(mismatches == 0, qPrintable(first));
+        QCOMPARE(platform::Dictionary::fold(QStringLiteral("A\U00010400b")),
+                 QStringLiteral("a\U00010428b")); // Deseret, beyond 16 bits
+    }
+
     void dataFolderIsOwnerOnlyInUserData()
     {
         QVERIFY(platform::dataFolder().startsWith(mvtest::homeFolder()));

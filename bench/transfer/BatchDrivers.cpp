@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace bench {
 
@@ -16,7 +17,7 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
 {
     BatchOutcome outcome;
     const auto record = [&outcome](const QString &text) { outcome.messages << text; };
-    run.client->message = record;
+    const auto clientMessage = std::exchange(run.client->message, record);
 
     gallery::GalleryBatch batch;
     batch.folder = run.workingFolder;
@@ -34,6 +35,7 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
     for (const QString &photo : run.photos)
         rows.append({photo, true});
     batch.Do_TraitePaquet(rows);
+    run.client->message = clientMessage;
 
     outcome.ok = outcome.messages
                  == QStringList(QStringLiteral("Opération de transfert des Photos Terminée"));

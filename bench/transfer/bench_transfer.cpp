@@ -387,21 +387,23 @@ bool galleryHoldsAll(const QString &host, const QStringList &copies)
 
 // Posts the pieces of every full-size copy as the batch does (Base64 text cut
 // into pieces of the client's size, the same form fields in the same order),
-// reading and encoding each file on the way. Returns the seconds taken, or -1.
+// reading and encoding each file on the way. The sums are known beforehand,
+// as the batch knows them before it sends. Returns the seconds taken, or -1.
 double plainLoop(const QString &host, const QStringList &copies)
 {
     PlainPoster poster(host);
     if (!poster.login())
         return -1;
+    QByteArrayList sums;
+    for (const QString &copy : copies)
+        sums << md5Of(copy);
     QElapsedTimer clock;
     clock.start();
-    for (const QString &copy : copies) {
-        QFile f(copy);
+    for (qsizetype k = 0; k < copies.size(); ++k) {
+        const QByteArray &sum = sums.at(k);
+        QFile f(copies.at(k));
         if (!f.open(QIODevice::ReadOnly))
             return -1;
-        const QByteArray sum =
-            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex();
-        f.seek(0);
         const QByteArray base64 = f.readAll().toBase64();
         int position = 1;
         for (qsizetype at = 0; at < base64.size(); at += gallery::kChunkSize, ++position) {
@@ -606,7 +608,12 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     result("peak", peak);
 
     if (fullSize) {
-        const double loop = plainLoop(server.host(), copies);
+        // The loop is short: the median of three passes.
+        std::vector<double> passes;
+        for (int pass = 0; pass < 3; ++pass)
+            passes.push_back(plainLoop(server.host(), copies));
+        std::sort(passes.begin(), passes.end());
+        const double loop = passes.front() < 0 ? -1 : passes[1];
         if (loop < 0) {
             std::fprintf(stderr, "the plain libcurl loop failed\n");
             return 1;
@@ -614,8 +621,10 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
         qint64 bytes = 0;
         for (const QString &copy : copies)
             bytes += QFileInfo(copy).size();
-        say("plain libcurl loop, the full-size copies' pieces (%.1f MB per photo): %.3f s/photo\n",
-            double(bytes) / count / 1e6, loop / count);
+        say("plain libcurl loop, the full-size copies' pieces (%.1f MB per photo): %.3f s/photo"
+            " (passes: %.3f, %.3f, %.3f)\n",
+            double(bytes) / count / 1e6, loop / count, passes[0] / count, passes[1] / count,
+            passes[2] / count);
         result("loop", loop / count);
     }
     return 0;

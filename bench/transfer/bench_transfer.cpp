@@ -51,8 +51,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -158,11 +159,10 @@ bool generate(const QString &dir, int count)
     for (unsigned w = 0; w < n; ++w)
         workers.emplace_back([&] {
             for (size_t k = next++; k < missing.size(); k = next++) {
-                const QString path = photoPath(dir, missing[k]);
-                const QString partial = path + QStringLiteral(".part.jpg");
+                // Written whole or not at all: a photo that is there is complete.
                 QString error;
-                if (!PhotoFiles::writeJpeg(makePhoto(missing[k]), partial, 942 /* 92 */, &error)
-                    || !QFile::rename(partial, path)) {
+                if (!PhotoFiles::writeJpeg(makePhoto(missing[k]), photoPath(dir, missing[k]),
+                                           942 /* 92 */, &error)) {
                     std::fprintf(stderr, "%s\n", qPrintable(error));
                     ok = false;
                 }
@@ -255,18 +255,15 @@ BatchFigures measure(const std::function<void(const bench::BatchDone &)> &start)
     BatchFigures figures;
     TickGaps gaps;
     QEventLoop loop;
-    bool ended = false;
     const double cpu0 = cpuSeconds();
     gaps.start();
     QTimer::singleShot(0, &loop, [&] {
         start([&](const bench::BatchOutcome &outcome) {
             figures.outcome = outcome;
-            ended = true;
             loop.quit();
         });
     });
-    if (!ended)
-        loop.exec();
+    loop.exec();
     gaps.stop();
     figures.cpuSeconds = cpuSeconds() - cpu0;
     figures.wallSeconds = gaps.elapsedMs() / 1e3;
@@ -323,6 +320,8 @@ public:
         const CURLcode code = curl_easy_perform(m_easy);
         curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
         curl_mime_free(form);
+        if (code != CURLE_OK)
+            std::fprintf(stderr, "plain libcurl post: %s\n", curl_easy_strerror(code));
         return code == CURLE_OK ? m_reply : QByteArray();
     }
 
@@ -392,8 +391,10 @@ bool galleryHoldsAll(const QString &host, const QStringList &copies)
 double plainLoop(const QString &host, const QStringList &copies)
 {
     PlainPoster poster(host);
-    if (!poster.login())
+    if (!poster.login()) {
+        std::fprintf(stderr, "plain libcurl loop: login refused\n");
         return -1;
+    }
     QByteArrayList sums;
     for (const QString &copy : copies)
         sums << md5Of(copy);
@@ -412,8 +413,11 @@ double plainLoop(const QString &host, const QStringList &copies)
                                                   {"original_sum", sum},
                                                   {"type", "high"},
                                                   {"position", QByteArray::number(position)}});
-            if (!reply.contains("\"ok\""))
+            if (!reply.contains("\"ok\"")) {
+                std::fprintf(stderr, "plain libcurl loop, piece %d refused: %s\n", position,
+                             reply.left(200).constData());
                 return -1;
+            }
         }
     }
     return double(clock.nsecsElapsed()) / 1e9;

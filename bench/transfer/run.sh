@@ -9,7 +9,8 @@
 #   bench/transfer/run.sh [COUNT [FTP_COUNT]]     default COUNT 10, FTP_COUNT 3
 #
 # Work folder: $MV_BENCH_DIR, or mirvane-bench-transfer in the temporary
-# folder (photos/ kept, everything else made anew). Build folder:
+# folder (photos/ kept; the benchmark's other folders in it made anew, nothing
+# else touched). Build folder:
 # $MV_BUILD_DIR, or build/ of the checkout. Needs the ftp client and
 # python3-pyftpdlib (both installed by scripts/install-deps.sh).
 set -euo pipefail
@@ -25,7 +26,6 @@ fi
 cmake --build "$build" --target bench_transfer --parallel "$(nproc)" >/dev/null
 
 mkdir -p "$work"
-find "$work" -mindepth 1 -maxdepth 1 ! -name photos -exec rm -rf {} +
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 echo "== $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), load $(cut -d ' ' -f 1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -13,6 +13,9 @@ namespace bench {
 
 // The gallery window's batch, without the window: every photo selected, the
 // options fixed for the whole batch, messages recorded instead of shown.
+// Today the batch has ended when Do_TraitePaquet returns; a batch that ends
+// later keeps itself and the outcome in a shared state (as runFtpBatch does)
+// and calls `done` from its end signal or callback.
 void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
 {
     BatchOutcome outcome;

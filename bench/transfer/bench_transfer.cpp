@@ -48,13 +48,16 @@
 
 #include <curl/curl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -387,17 +390,18 @@ bool galleryHoldsAll(const QString &host, const QStringList &copies)
 // Posts the pieces of every full-size copy as the batch does (Base64 text cut
 // into pieces of the client's size, the same form fields in the same order),
 // reading and encoding each file on the way. The sums are known beforehand,
-// as the batch knows them before it sends. Returns the seconds taken, or -1.
+// as the batch knows them before it sends; the login comes right before the
+// first file. Returns the seconds taken, or -1.
 double plainLoop(const QString &host, const QStringList &copies)
 {
+    QByteArrayList sums;
+    for (const QString &copy : copies)
+        sums << md5Of(copy);
     PlainPoster poster(host);
     if (!poster.login()) {
         std::fprintf(stderr, "plain libcurl loop: login refused\n");
         return -1;
     }
-    QByteArrayList sums;
-    for (const QString &copy : copies)
-        sums << md5Of(copy);
     QElapsedTimer clock;
     clock.start();
     for (qsizetype k = 0; k < copies.size(); ++k) {
@@ -434,12 +438,10 @@ public:
         m_process.setArguments({QStringLiteral("serve")});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
-            out += m_process.readAllStandardOutput();
-        if (!out.startsWith("HOST "))
+        const QByteArray line = readLine();
+        if (!line.startsWith("HOST "))
             return false;
-        m_host = QString::fromLatin1(out.mid(5).trimmed());
+        m_host = QString::fromLatin1(line.mid(5).trimmed());
         return true;
     }
     ~GalleryProcess()
@@ -451,23 +453,100 @@ public:
     }
     QString host() const { return m_host; }
 
+    // How long the files of the given piece type took to send since the last
+    // call, in all, as the gallery saw them come, and how many files.
+    std::pair<double, int> receiving(const QByteArray &type)
+    {
+        m_process.write("SPANS\n");
+        double seconds = 0;
+        int files = 0;
+        for (QByteArray line = readLine(); line.startsWith("SPAN "); line = readLine()) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            if (words.value(1) == type) {
+                seconds += words.value(3).toDouble();
+                ++files;
+            }
+        }
+        return {seconds, files};
+    }
+
 private:
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        return m_process.readLine();
+    }
+
     QProcess m_process;
     QString m_host;
+};
+
+// When each file's pieces reach the gallery. The requests are taken from the
+// gallery every 2 ms (and dropped: they would only pile up); a file's sending
+// runs from the request before its first piece (the sender then reads and
+// encodes the file) to its last piece.
+class PieceClock {
+public:
+    explicit PieceClock(TestGalleryServer &server) : m_server(server)
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { take(); });
+        m_timer.start(2);
+    }
+
+    // "SPAN type sum seconds" for every file since the last report, then "END".
+    void report()
+    {
+        take();
+        for (auto it = m_spans.cbegin(); it != m_spans.cend(); ++it)
+            say("SPAN %s %s %.6f\n", qPrintable(it.key().section('/', 1)),
+                qPrintable(it.key().section('/', 0, 0)),
+                double(it->second - it->first) / 1e9);
+        say("END\n");
+        m_spans.clear();
+    }
+
+private:
+    void take()
+    {
+        const QList<TestGalleryServer::Request> requests = m_server.requests();
+        m_server.clearRequests();
+        const qint64 now = m_clock.nsecsElapsed();
+        for (const TestGalleryServer::Request &request : requests) {
+            if (request.method == QLatin1String("pwg.images.addChunk")) {
+                const QString key = request.field("original_sum") + '/' + request.field("type");
+                auto it = m_spans.find(key);
+                if (it == m_spans.end())
+                    m_spans.insert(key, {m_previous, now});
+                else
+                    it->second = now;
+            }
+            m_previous = now;
+        }
+    }
+
+    TestGalleryServer &m_server;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_previous = 0; // when the last request came
+    QMap<QString, std::pair<qint64, qint64>> m_spans; // sum/type: start, last piece
 };
 
 int serve()
 {
     TestGalleryServer server; // its account: kUser, kPassword
     server.addCategory(1, QStringLiteral("Banc d'essai"), QStringLiteral("1"));
-    // The requests are recorded for the tests; here they would only pile up.
-    QTimer forget;
-    QObject::connect(&forget, &QTimer::timeout, [&server] { server.clearRequests(); });
-    forget.start(200);
-    // Ends when the standard input closes (the benchmark has ended).
-    std::thread([] {
-        char buffer[256];
-        while (read(0, buffer, sizeof buffer) > 0) {
+    PieceClock pieces(server);
+    // "SPANS" on the standard input asks for the pieces' report; the end of
+    // the input (the benchmark has ended) stops the gallery.
+    std::thread([&pieces] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "SPANS")
+                QMetaObject::invokeMethod(qApp, [&pieces] { pieces.report(); },
+                                          Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }).detach();
@@ -612,24 +691,39 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     result("peak", peak);
 
     if (fullSize) {
-        // The loop is short: the median of three passes.
-        std::vector<double> passes;
-        for (int pass = 0; pass < 3; ++pass)
-            passes.push_back(plainLoop(server.host(), copies));
-        std::sort(passes.begin(), passes.end());
-        const double loop = passes.front() < 0 ? -1 : passes[1];
-        if (loop < 0) {
-            std::fprintf(stderr, "the plain libcurl loop failed\n");
+        // The full-size pieces as the gallery received them, from the batch
+        // and then from three passes of the plain loop (the loop is short:
+        // the median pass counts).
+        const auto [batchSeconds, batchFiles] = server.receiving("high");
+        struct Pass {
+            double client = -1, gallery = 0;
+            int files = 0;
+        };
+        std::vector<Pass> passes(3);
+        for (Pass &pass : passes) {
+            pass.client = plainLoop(server.host(), copies);
+            std::tie(pass.gallery, pass.files) = server.receiving("high");
+        }
+        std::sort(passes.begin(), passes.end(),
+                  [](const Pass &a, const Pass &b) { return a.gallery < b.gallery; });
+        const bool complete = std::all_of(passes.begin(), passes.end(), [&](const Pass &p) {
+            return p.client >= 0 && p.files == count;
+        });
+        if (batchFiles != count || !complete) {
+            std::fprintf(stderr, "the plain libcurl loop failed, or pieces went missing\n");
             return 1;
         }
+        const Pass &median = passes[1];
         qint64 bytes = 0;
         for (const QString &copy : copies)
             bytes += QFileInfo(copy).size();
-        say("plain libcurl loop, the full-size copies' pieces (%.1f MB per photo): %.3f s/photo"
-            " (passes: %.3f, %.3f, %.3f)\n",
-            double(bytes) / count / 1e6, loop / count, passes[0] / count, passes[1] / count,
-            passes[2] / count);
-        result("loop", loop / count);
+        say("full-size pieces (%.1f MB per photo) as the gallery received them: batch %.3f s/photo,"
+            " plain libcurl loop %.3f s/photo (passes: %.3f, %.3f, %.3f; loop in all %.3f s/photo)\n",
+            double(bytes) / count / 1e6, batchSeconds / count, median.gallery / count,
+            passes[0].gallery / count, passes[1].gallery / count, passes[2].gallery / count,
+            median.client / count);
+        result("sending", batchSeconds / count);
+        result("loop", median.gallery / count);
     }
     return 0;
 }
@@ -738,16 +832,16 @@ int runAll(const QString &dir, int count, int ftpCount)
     }
     auto off = *offRun, on = *onRun, ftp = *ftpRun;
 
-    const double sending = on["wall"] - off["wall"];
-    const double ratio = sending / on["loop"];
+    const double ratio = on["sending"] / on["loop"];
     const double gap = std::max(off["gap"], on["gap"]);
     const double peak = std::max(off["peak"], on["peak"]);
     auto verdict = [](bool pass) { return pass ? "PASS" : "FAIL"; };
     say("\n== figures, %d photos of %dx%d (FTP: %d)\n", count, kWidth, kHeight, ftpCount);
     say("full-size copy off: %.3f s/photo, CPU %.3f s/photo\n", off["wall"], off["cpu"]);
     say("full-size copy on:  %.3f s/photo, CPU %.3f s/photo\n", on["wall"], on["cpu"]);
-    say("full-size sending (on - off): %.3f s/photo; plain libcurl loop: %.3f s/photo\n", sending,
-        on["loop"]);
+    say("full-size copy sent in %.3f s/photo (the gallery batch with it on less off: %.3f);"
+        " plain libcurl loop: %.3f s/photo\n",
+        on["sending"], on["wall"] - off["wall"], on["loop"]);
     say("longest timer gap: %.0f ms off, %.0f ms on; FTP batch %.0f ms (%.3f s/photo)\n",
         off["gap"], on["gap"], ftp["gap"], ftp["wall"]);
     say("peak memory: %.0f MB off, %.0f MB on\n\n", off["peak"], on["peak"]);

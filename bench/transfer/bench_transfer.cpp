@@ -1,0 +1,900 @@
+// Times the transfer batches against the loopback test servers and prints the
+// figures with their targets.
+//
+//   bench_transfer run DIR [COUNT [FTP_COUNT]]
+//       Generates COUNT (default 10) 6000 x 4000 JPEG photos into DIR/photos
+//       (kept for the next runs), then runs, each in a process of its own so
+//       that its CPU time and peak memory are its own:
+//         - the gallery batch over the COUNT photos, full-size copy off;
+//         - the same with the full-size copy on, followed by a plain libcurl
+//           loop posting the full-size copies' pieces to the same gallery;
+//         - the FTP batch over FTP_COUNT (default 3) photos;
+//       and prints every figure and target with PASS or FAIL.
+//   bench_transfer generate DIR COUNT          the photos only
+//   bench_transfer gallery DIR COUNT off|on    one gallery batch
+//   bench_transfer ftp DIR COUNT               one FTP batch
+//   bench_transfer serve                       the test gallery, alone
+//
+// The test gallery (tests/gallery/TestGalleryServer) runs in a child process,
+// so that what it keeps of the pieces counts neither in the batch's memory
+// nor in its CPU time; the FTP batch talks to tests/ftp/ftp_test_server.py
+// through the system's ftp client. bench/transfer/run.sh builds and runs it.
+
+#include "BatchDrivers.h"
+#include "TestGalleryServer.h"
+
+#include "ftp/ShellFTPClasse.h"
+#include "gallery/GalleryClient.h"
+#include "gallery/GalleryCurl.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoFiles.h"
+#include "imaging/WatermarkRendering.h"
+#include "platform/Dialogs.h"
+#include "platform/Dictionary.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <curl/curl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+const QString kUser = QStringLiteral("alice");      // the test gallery's account
+const QString kPassword = QStringLiteral("s3cret");
+const QString kFtpUser = QStringLiteral("photographe");
+const QString kFtpPassword = QStringLiteral("bench pw");
+
+// Targets.
+constexpr double kOffTarget = 0.25;      // s per photo, full-size copy off
+constexpr double kOnTarget = 0.6;        // s per photo, full-size copy on
+constexpr double kGapTarget = 50;        // ms between two ticks of the 10 ms timer
+constexpr double kMemoryTarget = 1024;   // MB, peak resident size of a batch
+constexpr double kLoopRatioTarget = 1.5; // full-size sending / plain libcurl loop
+
+void say(const char *format, auto... args)
+{
+    std::printf(format, args...);
+    std::fflush(stdout);
+}
+
+// A figure for the process that started this one: "@name value".
+void result(const char *name, double value)
+{
+    say("@%s %.6f\n", name, value);
+}
+
+// The batches are given message callbacks; a dialog they would still open
+// (there is no one to close it) is written out and answered at once.
+class NoDialogs final : public platform::DialogPresenter {
+public:
+    platform::MessageAnswer message(const platform::MessageRequest &request) override
+    {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
+        return platform::MessageAnswer::Closed;
+    }
+    QStringList openFiles(const platform::OpenFilesRequest &) override { return {}; }
+    QString saveFile(const platform::SaveFileRequest &) override { return {}; }
+    QString folder(const platform::FolderRequest &) override { return {}; }
+};
+
+// --- Photos --------------------------------------------------------------------
+
+// Gradients, fine stripes, rings and grain: detail at every scale, so the
+// coder and the resize both have real work (the same content as the imaging
+// benchmark's photos).
+QImage makePhoto(int seed)
+{
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    quint32 noise = 2463534242u + quint32(seed) * 7919u;
+    for (int y = 0; y < kHeight; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int grain = int(noise & 15) - 8;
+            const int dx = x - kWidth / 2, dy = y - kHeight / 2;
+            const int rings = ((dx * dx + dy * dy) >> (10 + seed % 3)) & 63;
+            const int stripes = ((x + seed * 37) / 3 + y / 5) % 7 * 6;
+            const int r = x * 200 / kWidth + rings / 2 + grain + 20;
+            const int g = y * 180 / kHeight + stripes + grain + 20;
+            const int b = ((x ^ y) >> 4 & 63) + rings + grain + 60;
+            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
+        }
+    }
+    return img;
+}
+
+QString photoPath(const QString &dir, int i)
+{
+    return QDir(dir).filePath(QStringLiteral("photos/photo-%1.jpg").arg(i + 1));
+}
+
+QStringList photoPaths(const QString &dir, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << photoPath(dir, i);
+    return paths;
+}
+
+// Writes the photos that are not there yet, a few at a time.
+bool generate(const QString &dir, int count)
+{
+    QDir().mkpath(QDir(dir).filePath(QStringLiteral("photos")));
+    std::vector<int> missing;
+    for (int i = 0; i < count; ++i)
+        if (!QFileInfo::exists(photoPath(dir, i)))
+            missing.push_back(i);
+    if (missing.empty())
+        return true;
+    say("== generating %d photos of %dx%d in %s/photos\n", int(missing.size()), kWidth, kHeight,
+        qPrintable(dir));
+    std::atomic<bool> ok = true;
+    std::atomic<size_t> next = 0;
+    std::vector<std::thread> workers;
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned w = 0; w < n; ++w)
+        workers.emplace_back([&] {
+            for (size_t k = next++; k < missing.size(); k = next++) {
+                // Written whole or not at all: a photo that is there is complete.
+                QString error;
+                if (!PhotoFiles::writeJpeg(makePhoto(missing[k]), photoPath(dir, missing[k]),
+                                           942 /* 92 */, &error)) {
+                    std::fprintf(stderr, "%s\n", qPrintable(error));
+                    ok = false;
+                }
+            }
+        });
+    for (std::thread &t : workers)
+        t.join();
+    return ok;
+}
+
+// --- Measures ------------------------------------------------------------------
+
+struct Usage {
+    qint64 wallNs = 0;
+    double cpuSeconds = 0;
+};
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// A 10 ms timer of the event loop: the longest time between two of its ticks
+// (the start and the end of the measure count as ticks) is how long the
+// window would have been frozen.
+class TickGaps {
+public:
+    TickGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_ticks = 0;
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        --m_ticks;
+        m_timer.stop();
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    int ticks() const { return m_ticks; }
+    double elapsedMs() const { return double(m_last) / 1e6; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+struct BatchFigures {
+    bench::BatchOutcome outcome;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double longestGapMs = 0;
+    int ticks = 0;
+};
+
+// Starts a batch from the event loop and waits there for its end, with the
+// timer ticking meanwhile.
+BatchFigures measure(const std::function<void(const bench::BatchDone &)> &start)
+{
+    BatchFigures figures;
+    TickGaps gaps;
+    QEventLoop loop;
+    const double cpu0 = cpuSeconds();
+    gaps.start();
+    QTimer::singleShot(0, &loop, [&] {
+        start([&](const bench::BatchOutcome &outcome) {
+            figures.outcome = outcome;
+            loop.quit();
+        });
+    });
+    loop.exec();
+    gaps.stop();
+    figures.cpuSeconds = cpuSeconds() - cpu0;
+    figures.wallSeconds = gaps.elapsedMs() / 1e3;
+    figures.longestGapMs = gaps.longestMs();
+    figures.ticks = gaps.ticks();
+    return figures;
+}
+
+void printFigures(const char *what, const BatchFigures &f, int photos)
+{
+    say("%s: %d photos in %.2f s: %.3f s/photo, CPU %.3f s/photo (%.2f cores)\n", what, photos,
+        f.wallSeconds, f.wallSeconds / photos, f.cpuSeconds / photos,
+        f.cpuSeconds / f.wallSeconds);
+    say("  10 ms timer: %d ticks of %.0f due, longest gap %.0f ms\n", f.ticks,
+        f.wallSeconds * 100, f.longestGapMs);
+}
+
+// --- Plain libcurl ---------------------------------------------------------------
+
+// One libcurl handle posting multipart forms to the gallery's entry point,
+// the cookies of the login kept in memory: what a sender of the same pieces
+// does at the least.
+class PlainPoster {
+public:
+    explicit PlainPoster(const QString &host)
+        : m_url(gallery::GalleryCurl::entryPoint(host).toUtf8())
+    {
+        m_easy = curl_easy_init();
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_url.constData());
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &PlainPoster::write);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_reply);
+        m_headers = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+    }
+    ~PlainPoster()
+    {
+        curl_easy_cleanup(m_easy);
+        curl_slist_free_all(m_headers);
+    }
+
+    // The reply's body; empty when the transfer failed.
+    QByteArray post(const QList<QPair<const char *, QByteArray>> &fields)
+    {
+        m_reply.clear();
+        curl_mime *form = curl_mime_init(m_easy);
+        for (const auto &[name, value] : fields) {
+            curl_mimepart *part = curl_mime_addpart(form);
+            curl_mime_name(part, name);
+            curl_mime_data(part, value.constData(), size_t(value.size()));
+        }
+        curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, form);
+        const CURLcode code = curl_easy_perform(m_easy);
+        curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+        curl_mime_free(form);
+        if (code != CURLE_OK)
+            std::fprintf(stderr, "plain libcurl post: %s\n", curl_easy_strerror(code));
+        return code == CURLE_OK ? m_reply : QByteArray();
+    }
+
+    bool login()
+    {
+        return post({{"method", "pwg.session.login"},
+                     {"username", kUser.toUtf8()},
+                     {"password", kPassword.toUtf8()}})
+            .contains("\"ok\"");
+    }
+
+private:
+    static size_t write(char *data, size_t size, size_t count, void *reply)
+    {
+        static_cast<QByteArray *>(reply)->append(data, qsizetype(size * count));
+        return size * count;
+    }
+
+    QByteArray m_url;
+    CURL *m_easy = nullptr;
+    curl_slist *m_headers = nullptr;
+    QByteArray m_reply;
+};
+
+QByteArray md5Of(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(&f);
+    return hash.result().toHex();
+}
+
+// The full-size copies the batch wrote, by their sums.
+QStringList fullSizeCopies(const QString &workingFolder)
+{
+    QStringList paths;
+    const QDir hd(QDir(workingFolder).filePath(QStringLiteral("HD")));
+    for (const QString &name : hd.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        paths << hd.filePath(name);
+    return paths;
+}
+
+// Whether the gallery holds a photo for each full-size copy (its sum is the
+// photo's identity there).
+bool galleryHoldsAll(const QString &host, const QStringList &copies)
+{
+    PlainPoster poster(host);
+    if (!poster.login())
+        return false;
+    for (const QString &copy : copies) {
+        const QByteArray sum = md5Of(copy);
+        const QByteArray reply = poster.post({{"method", "pwg.images.exist"}, {"md5sum_list", sum}});
+        if (!QRegularExpression(QStringLiteral("\"%1\":\\d+").arg(QString::fromLatin1(sum)))
+                 .match(QString::fromUtf8(reply))
+                 .hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// Posts the pieces of every full-size copy as the batch does (Base64 text cut
+// into pieces of the client's size, the same form fields in the same order),
+// reading and encoding each file on the way. The sums are known beforehand,
+// as the batch knows them before it sends; the login comes right before the
+// first file. Returns the seconds taken, or -1.
+double plainLoop(const QString &host, const QStringList &copies)
+{
+    QByteArrayList sums;
+    for (const QString &copy : copies)
+        sums << md5Of(copy);
+    PlainPoster poster(host);
+    if (!poster.login()) {
+        std::fprintf(stderr, "plain libcurl loop: login refused\n");
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype k = 0; k < copies.size(); ++k) {
+        const QByteArray &sum = sums.at(k);
+        QFile f(copies.at(k));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray base64 = f.readAll().toBase64();
+        int position = 1;
+        for (qsizetype at = 0; at < base64.size(); at += gallery::kChunkSize, ++position) {
+            const QByteArray reply = poster.post({{"method", "pwg.images.addChunk"},
+                                                  {"data", base64.mid(at, gallery::kChunkSize)},
+                                                  {"original_sum", sum},
+                                                  {"type", "high"},
+                                                  {"position", QByteArray::number(position)}});
+            if (!reply.contains("\"ok\"")) {
+                std::fprintf(stderr, "plain libcurl loop, piece %d refused: %s\n", position,
+                             reply.left(200).constData());
+                return -1;
+            }
+        }
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// --- Test servers ----------------------------------------------------------------
+
+// The test gallery in a child process (this program, "serve"); ends with it.
+class GalleryProcess {
+public:
+    bool start()
+    {
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments({QStringLiteral("serve")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        const QByteArray line = readLine();
+        if (!line.startsWith("HOST "))
+            return false;
+        m_host = QString::fromLatin1(line.mid(5).trimmed());
+        return true;
+    }
+    ~GalleryProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString host() const { return m_host; }
+
+    // How long the files of the given piece type took to send since the last
+    // call, in all, as the gallery saw them come, and how many files.
+    std::pair<double, int> receiving(const QByteArray &type)
+    {
+        m_process.write("SPANS\n");
+        double seconds = 0;
+        int files = 0;
+        for (QByteArray line = readLine(); line.startsWith("SPAN "); line = readLine()) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            if (words.value(1) == type) {
+                seconds += words.value(3).toDouble();
+                ++files;
+            }
+        }
+        return {seconds, files};
+    }
+
+private:
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        return m_process.readLine();
+    }
+
+    QProcess m_process;
+    QString m_host;
+};
+
+// When each file's pieces reach the gallery. The requests are taken from the
+// gallery every 2 ms (and dropped: they would only pile up); a file's sending
+// runs from the request before its first piece (the sender then reads and
+// encodes the file) to its last piece.
+class PieceClock {
+public:
+    explicit PieceClock(TestGalleryServer &server) : m_server(server)
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { take(); });
+        m_timer.start(2);
+    }
+
+    // "SPAN type sum seconds" for every file since the last report, then "END".
+    void report()
+    {
+        take();
+        for (auto it = m_spans.cbegin(); it != m_spans.cend(); ++it)
+            say("SPAN %s %s %.6f\n", qPrintable(it.key().section('/', 1)),
+                qPrintable(it.key().section('/', 0, 0)),
+                double(it->second - it->first) / 1e9);
+        say("END\n");
+        m_spans.clear();
+    }
+
+private:
+    void take()
+    {
+        const QList<TestGalleryServer::Request> requests = m_server.requests();
+        m_server.clearRequests();
+        const qint64 now = m_clock.nsecsElapsed();
+        for (const TestGalleryServer::Request &request : requests) {
+            if (request.method == QLatin1String("pwg.images.addChunk")) {
+                const QString key = request.field("original_sum") + '/' + request.field("type");
+                auto it = m_spans.find(key);
+                if (it == m_spans.end())
+                    m_spans.insert(key, {m_previous, now});
+                else
+                    it->second = now;
+            }
+            m_previous = now;
+        }
+    }
+
+    TestGalleryServer &m_server;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_previous = 0; // when the last request came
+    QMap<QString, std::pair<qint64, qint64>> m_spans; // sum/type: start, last piece
+};
+
+int serve()
+{
+    TestGalleryServer server; // its account: kUser, kPassword
+    server.addCategory(1, QStringLiteral("Banc d'essai"), QStringLiteral("1"));
+    PieceClock pieces(server);
+    // "SPANS" on the standard input asks for the pieces' report; the end of
+    // the input (the benchmark has ended) stops the gallery.
+    std::thread([&pieces] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "SPANS")
+                QMetaObject::invokeMethod(qApp, [&pieces] { pieces.report(); },
+                                          Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
+    say("HOST %s\n", qPrintable(server.host()));
+    return QCoreApplication::exec();
+}
+
+// tests/ftp/ftp_test_server.py with a root and an account of its own.
+class FtpProcess {
+public:
+    bool start(const QString &root)
+    {
+        const QString script =
+            QStringLiteral(MV_SOURCE_DIR) + QStringLiteral("/tests/ftp/ftp_test_server.py");
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStringLiteral("python3");
+        m_process.setProgram(python);
+        m_process.setArguments({script, root, kFtpUser, kFtpPassword});
+        // Its log of every command goes to a file beside the root.
+        m_process.setStandardErrorFile(root + QStringLiteral(".log"));
+        m_process.start();
+        QByteArray out;
+        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        m_port = out.startsWith("PORT ") ? out.mid(5).trimmed().toInt() : 0;
+        return m_port > 0;
+    }
+    ~FtpProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// --- The batches -------------------------------------------------------------------
+
+platform::Dictionary watermarkSettings()
+{
+    const QString caption = QStringLiteral("© Mirvane 2026");
+    const QFont font = WatermarkRendering::captionFont(QStringLiteral("DejaVu Sans"), 48, 48, true,
+                                                       false, false);
+    const QSize measured = WatermarkRendering::measureCaption(caption, font);
+    platform::Dictionary s;
+    s.setValue("Caption", caption);
+    s.setValue("tcolor", QColor(255, 255, 255));
+    s.setValue("textfont", QStringLiteral("DejaVu Sans"));
+    s.setValue("textsize", 48);
+    s.setValue("FontSize", 48);
+    s.setValue("bold", true);
+    s.setValue("underline", false);
+    s.setValue("italic", false);
+    s.setValue("TextWidth", measured.width());
+    s.setValue("TextHeight", measured.height());
+    s.setValue("Left", false);
+    s.setValue("XCenter", false);
+    s.setValue("Top", false);
+    s.setValue("CenterY", false);
+    return s;
+}
+
+// The preparation of both batches: longer side 1024 with a 15-pixel white
+// frame, border and shadow, the caption watermark, quality 85.
+ImageOptions benchOptions(bool fullSize)
+{
+    ImageOptions o;
+    o.resize = true;
+    o.byMaxSide = true;
+    o.size = 1024;
+    o.frame = o.border = o.shadow = true;
+    o.frameSize = 15;
+    o.watermark = true;
+    o.quality = 85;
+    o.highResol = fullSize;
+    ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
+    return o;
+}
+
+QString freshFolder(const QString &dir, const QString &name)
+{
+    const QString path = QDir(dir).filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+int galleryBatch(const QString &dir, int count, bool fullSize)
+{
+    if (!generate(dir, count))
+        return 1;
+    GalleryProcess server;
+    if (!server.start()) {
+        std::fprintf(stderr, "the test gallery did not start\n");
+        return 1;
+    }
+    const platform::Dictionary settings = watermarkSettings();
+    gallery::GalleryCurl curl;
+    gallery::GalleryClient client(curl);
+    client.site = {server.host(), kUser, kPassword};
+    QStringList loginMessages;
+    client.message = [&](const QString &text) { loginMessages << text; };
+    if (client.SendLogin() != 0) {
+        std::fprintf(stderr, "login refused: %s\n", qPrintable(loginMessages.join(' ')));
+        return 1;
+    }
+
+    bench::GalleryRun run;
+    run.client = &client;
+    run.workingFolder = freshFolder(dir, fullSize ? "work-gallery-on" : "work-gallery-off");
+    run.photos = photoPaths(dir, count);
+    run.options = benchOptions(fullSize);
+    run.categories = QStringLiteral("1");
+    run.drawWatermark = [&settings](QImage &picture) {
+        const QImage mark = WatermarkRendering::MakeImgWatermark(&settings);
+        WatermarkRendering::drawWatermark(picture, mark,
+                                          WatermarkRendering::RetPosXWatermark(&settings, picture),
+                                          WatermarkRendering::RetPosYWatermark(&settings, picture));
+    };
+
+    const BatchFigures f =
+        measure([&run](const bench::BatchDone &done) { bench::runGalleryBatch(run, done); });
+    const double peak = peakMegabytes();
+    const QStringList copies = fullSizeCopies(run.workingFolder);
+    if (!f.outcome.ok || copies.size() != count || !galleryHoldsAll(server.host(), copies)) {
+        std::fprintf(stderr, "the gallery batch did not send every photo: %s\n",
+                     qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
+        return 1;
+    }
+    printFigures(fullSize ? "gallery batch, full-size copy on" : "gallery batch, full-size copy off",
+                 f, count);
+    say("  peak memory %.0f MB\n", peak);
+    result("wall", f.wallSeconds / count);
+    result("cpu", f.cpuSeconds / count);
+    result("gap", f.longestGapMs);
+    result("peak", peak);
+
+    if (fullSize) {
+        // The full-size pieces as the gallery received them, from the batch
+        // and then from three passes of the plain loop (the loop is short:
+        // the median pass counts).
+        const auto [batchSeconds, batchFiles] = server.receiving("high");
+        struct Pass {
+            double client = -1, gallery = 0;
+            int files = 0;
+        };
+        std::vector<Pass> passes(3);
+        for (Pass &pass : passes) {
+            pass.client = plainLoop(server.host(), copies);
+            std::tie(pass.gallery, pass.files) = server.receiving("high");
+        }
+        std::sort(passes.begin(), passes.end(),
+                  [](const Pass &a, const Pass &b) { return a.gallery < b.gallery; });
+        const bool complete = std::all_of(passes.begin(), passes.end(), [&](const Pass &p) {
+            return p.client >= 0 && p.files == count;
+        });
+        if (batchFiles != count || !complete) {
+            std::fprintf(stderr, "the plain libcurl loop failed, or pieces went missing\n");
+            return 1;
+        }
+        const Pass &median = passes[1];
+        qint64 bytes = 0;
+        for (const QString &copy : copies)
+            bytes += QFileInfo(copy).size();
+        say("full-size pieces (%.1f MB per photo) as the gallery received them: batch %.3f s/photo,"
+            " plain libcurl loop %.3f s/photo (passes: %.3f, %.3f, %.3f; loop in all %.3f s/photo)\n",
+            double(bytes) / count / 1e6, batchSeconds / count, median.gallery / count,
+            passes[0].gallery / count, passes[1].gallery / count, passes[2].gallery / count,
+            median.client / count);
+        result("sending", batchSeconds / count);
+        result("loop", median.gallery / count);
+    }
+    return 0;
+}
+
+int ftpBatch(const QString &dir, int count)
+{
+    if (!generate(dir, count))
+        return 1;
+    const QString root = freshFolder(dir, QStringLiteral("ftp-root"));
+    FtpProcess server;
+    if (!server.start(root)) {
+        std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
+                     qPrintable(root));
+        return 1;
+    }
+    const platform::Dictionary settings = watermarkSettings();
+    ShellFTPClasse shell;
+    shell.PAdresseFTP = QStringLiteral("127.0.0.1");
+    shell.PPortFTP = server.port();
+    shell.PUserFTP = kFtpUser;
+    shell.PPasswordFTP = kFtpPassword;
+
+    bench::FtpRun run;
+    run.shell = &shell;
+    run.workingFolder = freshFolder(dir, QStringLiteral("work-ftp"));
+    run.photos = photoPaths(dir, count);
+    run.options = benchOptions(true);
+    run.watermarkSettings = &settings;
+
+    const BatchFigures f =
+        measure([&run](const bench::BatchDone &done) { bench::runFtpBatch(run, done); });
+    const double peak = peakMegabytes();
+    bool all = f.outcome.ok;
+    for (const QString &photo : run.photos) {
+        const QString name = QFileInfo(photo).fileName();
+        all = all && QFileInfo::exists(QDir(root).filePath(name))
+              && QFileInfo::exists(QDir(root).filePath(QStringLiteral("thumbnail/TN-") + name))
+              && QFileInfo(QDir(root).filePath(QStringLiteral("pwg_high/") + name)).size()
+                     == QFileInfo(photo).size();
+    }
+    if (!all) {
+        std::fprintf(stderr, "the FTP batch did not send every photo: %s\n%s\n",
+                     qPrintable(f.outcome.messages.join(QStringLiteral(" | "))),
+                     qPrintable(shell.trace().right(2000)));
+        return 1;
+    }
+    printFigures("FTP batch (full-size source sent too)", f, count);
+    say("  peak memory %.0f MB\n", peak);
+    result("wall", f.wallSeconds / count);
+    result("gap", f.longestGapMs);
+    return 0;
+}
+
+// --- The whole run -------------------------------------------------------------------
+
+// Runs this program with `arguments`, passes its lines on and returns its
+// figures; none when it failed.
+std::optional<QMap<QString, double>> child(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    QMap<QString, double> figures;
+    QByteArray pending;
+    auto take = [&] {
+        pending += process.readAllStandardOutput();
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.startsWith('@')) {
+                const QList<QByteArray> words = line.mid(1).split(' ');
+                figures.insert(QString::fromLatin1(words.value(0)), words.value(1).toDouble());
+            } else {
+                say("%s\n", line.constData());
+            }
+        }
+    };
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(1000);
+        take();
+    }
+    take();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return figures;
+}
+
+int runAll(const QString &dir, int count, int ftpCount)
+{
+    // Linux hands a process's peak resident size on to the programs it
+    // starts (through exec): this one stays small, and the photos are made
+    // by a process of their own.
+    if (!child({QStringLiteral("generate"), dir, QString::number(std::max(count, ftpCount))}))
+        return 1;
+    say("== gallery batch, full-size copy off\n");
+    const auto offRun = child({QStringLiteral("gallery"), dir, QString::number(count), "off"});
+    say("== gallery batch, full-size copy on, then the plain libcurl loop\n");
+    const auto onRun = child({QStringLiteral("gallery"), dir, QString::number(count), "on"});
+    say("== FTP batch\n");
+    const auto ftpRun = child({QStringLiteral("ftp"), dir, QString::number(ftpCount)});
+    if (!offRun || !onRun || !ftpRun) {
+        say("a batch failed: no figures\n");
+        return 1;
+    }
+    auto off = *offRun, on = *onRun, ftp = *ftpRun;
+
+    const double ratio = on["sending"] / on["loop"];
+    const double gap = std::max(off["gap"], on["gap"]);
+    const double peak = std::max(off["peak"], on["peak"]);
+    auto verdict = [](bool pass) { return pass ? "PASS" : "FAIL"; };
+    say("\n== figures, %d photos of %dx%d (FTP: %d)\n", count, kWidth, kHeight, ftpCount);
+    say("full-size copy off: %.3f s/photo, CPU %.3f s/photo\n", off["wall"], off["cpu"]);
+    say("full-size copy on:  %.3f s/photo, CPU %.3f s/photo\n", on["wall"], on["cpu"]);
+    say("full-size copy sent in %.3f s/photo (the gallery batch with it on less off: %.3f);"
+        " plain libcurl loop: %.3f s/photo\n",
+        on["sending"], on["wall"] - off["wall"], on["loop"]);
+    say("longest timer gap: %.0f ms off, %.0f ms on; FTP batch %.0f ms (%.3f s/photo)\n",
+        off["gap"], on["gap"], ftp["gap"], ftp["wall"]);
+    say("peak memory: %.0f MB off, %.0f MB on\n\n", off["peak"], on["peak"]);
+    say("%s  full-size copy off: %.3f s/photo (target %.2f or less)\n",
+        verdict(off["wall"] <= kOffTarget), off["wall"], kOffTarget);
+    say("%s  full-size copy on: %.3f s/photo (target %.2f or less)\n",
+        verdict(on["wall"] <= kOnTarget), on["wall"], kOnTarget);
+    say("%s  longest timer gap: %.0f ms (target %.0f or less)\n", verdict(gap <= kGapTarget), gap,
+        kGapTarget);
+    say("%s  peak memory: %.0f MB (target under %.0f)\n", verdict(peak < kMemoryTarget), peak,
+        kMemoryTarget);
+    say("%s  full-size sending / plain libcurl loop: %.2f (target %.1f or less)\n",
+        verdict(ratio <= kLoopRatioTarget), ratio, kLoopRatioTarget);
+    say("%s  FTP batch longest timer gap: %.0f ms (target %.0f or less)\n",
+        verdict(ftp["gap"] <= kGapTarget), ftp["gap"], kGapTarget);
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_transfer run DIR [COUNT [FTP_COUNT]]\n"
+                         "       bench_transfer generate DIR COUNT\n"
+                         "       bench_transfer gallery DIR COUNT off|on\n"
+                         "       bench_transfer ftp DIR COUNT\n"
+                         "       bench_transfer serve\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("serve")) {
+        QCoreApplication app(argc, argv);
+        return serve();
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    NoDialogs noDialogs;
+    platform::setDialogPresenter(&noDialogs);
+    const QStringList args = app.arguments();
+    const QString dir = args.value(2);
+    const int count = args.value(3).toInt();
+    if (mode == QLatin1String("run") && !dir.isEmpty())
+        return runAll(dir, count > 0 ? count : 10, args.size() > 4 ? args[4].toInt() : 3);
+    if (mode == QLatin1String("generate") && count > 0)
+        return generate(dir, count) ? 0 : 1;
+    if (mode == QLatin1String("gallery") && count > 0 && (args.value(4) == "on" || args.value(4) == "off"))
+        return galleryBatch(dir, count, args.value(4) == "on");
+    if (mode == QLatin1String("ftp") && count > 0)
+        return ftpBatch(dir, count);
+    return usage();
+}

@@ -3,7 +3,7 @@
 //
 //     build/bin/bench_json [MEMBERS]     (default 1000000)
 
-#include "gallery/Json.h"
+#include "platform/Json.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

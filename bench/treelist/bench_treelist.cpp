@@ -5,7 +5,7 @@
 //   open  - ExpandAll afterwards (every folder row of the tree opened)
 // Usage: bench_treelist [COUNT]   (default 5000 categories)
 
-#include "gallery/Json.h"
+#include "platform/Json.h"
 #include "treelist/CategoryTree.h"
 
 #include <QCoreApplication>

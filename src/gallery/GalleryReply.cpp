@@ -1,6 +1,6 @@
 #include "gallery/GalleryReply.h"
 
-#include "gallery/Json.h"
+#include "platform/Json.h"
 #include "platform/Text.h"
 
 namespace gallery {

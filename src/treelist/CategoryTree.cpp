@@ -1,6 +1,6 @@
 #include "treelist/CategoryTree.h"
 
-#include "gallery/Json.h"
+#include "platform/Json.h"
 
 #include <QHash>
 

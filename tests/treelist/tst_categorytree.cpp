@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "TreeText.h"
 
-#include "gallery/Json.h"
+#include "platform/Json.h"
 #include "treelist/CategoryTree.h"
 
 #include <QtTest>

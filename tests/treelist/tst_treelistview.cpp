@@ -2,7 +2,7 @@
 #include "TreeText.h"
 
 #include "app/Pictures.h"
-#include "gallery/Json.h"
+#include "platform/Json.h"
 #include "treelist/ListBoxes.h"
 
 #include <QAbstractItemModel>

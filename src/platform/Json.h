@@ -1,5 +1,5 @@
 #pragma once
-// JSON reader for the gallery's replies.
+// JSON reader (the gallery's web-API replies are its input).
 //
 // parse() reads one top-level object and ignores whatever follows it. Values:
 // object -> platform::Dictionary inside a QVariant (keys without regard to

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "gallery/Json.h"
+#include "platform/Json.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "gallery/Json.h"
+#include "platform/Json.h"
 
 #include <cmath>
 #include <limits>

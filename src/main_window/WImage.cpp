@@ -166,7 +166,7 @@ Control *WImage::place(Control *control, const char *name, QWidget *container, Q
     }
     bounds.translate(-windowLeft(parent), -windowTop(parent));
     control->setGeometry(bounds);
-    m_placed.append({control, locks, QPoint()});
+    m_placed.append({control, locks, control->geometry(), control->geometry()});
     return control;
 }
 
@@ -491,8 +491,12 @@ void WImage::followWindowSize(QSize from, QSize to)
     const int dh = to.height() - from.height();
     QHash<QWidget *, QPoint> moves; // window-coordinate moves of the top-left corners
     for (Placed &p : m_placed) {
-        QPoint move;
-        QSize grow;
+        // A control that the window's code moved or resized since the last
+        // resize starts from where it is now.
+        if (p.control->geometry() != p.taken)
+            p.wanted = p.control->geometry();
+        QPoint move(0, 0);
+        QSize grow(0, 0);
         if (p.locks & R) {
             if (p.locks & L)
                 grow.setWidth(dw);
@@ -507,10 +511,11 @@ void WImage::followWindowSize(QSize from, QSize to)
         }
         moves.insert(p.control, move);
         const QPoint parentMove = moves.value(p.control->parentWidget());
-        QRect g = p.control->geometry();
-        g.translate(move - parentMove);
-        g.setSize(g.size() + grow);
-        p.control->setGeometry(g);
+        p.wanted.translate(move - parentMove);
+        p.wanted.setSize(p.wanted.size() + grow);
+        // A size below nothing shows as nothing; the wanted size keeps counting.
+        p.control->setGeometry(QRect(p.wanted.topLeft(), p.wanted.size().expandedTo(QSize(0, 0))));
+        p.taken = p.control->geometry();
     }
 }
 

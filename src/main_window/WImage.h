@@ -160,7 +160,12 @@ private:
     struct Placed {
         QWidget *control;
         int locks;
-        QPoint moved; // how far its edges have moved with the window so far
+        // The bounds the locks ask for, in its container's coordinates, and
+        // the bounds the control took: they differ while a size limit of the
+        // control holds it back, and the next resize starts from the former
+        // so that nothing is lost on the way.
+        QRect wanted;
+        QRect taken;
     };
 
     void Layout();

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -878,6 +879,74 @@ private slots:
         QCOMPARE(ctl("LBList")->height(), listHeight + 50);
         QCOMPARE(top("GrpOptions"), panelTop);
         QCOMPARE(window->windowTop(ctl("BtnSelect")), 567 + 50);
+    }
+
+    // Every control's place and size in window coordinates, by name.
+    static QMap<QString, QRect> controlPlaces(WImage *window)
+    {
+        QMap<QString, QRect> places;
+        for (QWidget *w : window->content()->findChildren<QWidget *>()) {
+            const QString name = w->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            places.insert(name, QRect(window->windowLeft(w), window->windowTop(w), w->width(),
+                                      w->height()));
+        }
+        return places;
+    }
+
+    static QString placeText(const QRect &r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
+    static void resizeContent(WImage *window, QSize content)
+    {
+        const QSize frame = window->size() - window->content()->size();
+        window->resize(content + frame);
+    }
+
+    void resizesGiveBackEachPlace_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        const QSize start(WImage::kWidth, WImage::kHeight);
+        const QSize small(WImage::kMinWidth, WImage::kMinHeight);
+        QTest::newRow("zoom and back") << QList<QSize>{{1400, 900}, start};
+        QTest::newRow("smallest and back") << QList<QSize>{small, start};
+        QTest::newRow("below the smallest and back") << QList<QSize>{{300, 200}, start};
+        QTest::newRow("one pixel steps") << QList<QSize>{{873, 619}, {874, 620}, {873, 619}, start};
+        QList<QSize> cycles;
+        for (int i = 0; i < 25; ++i)
+            cycles << QSize(1280, 1000) << start;
+        QTest::newRow("twenty-five zooms") << cycles;
+        QTest::newRow("wider only, then taller only")
+            << QList<QSize>{{1000, 618}, {1000, 700}, {872, 700}, start};
+        QTest::newRow("ends zoomed") << QList<QSize>{small, {2000, 1500}, {900, 640}, {1400, 900}};
+        QTest::newRow("ends at the smallest")
+            << QList<QSize>{{1400, 900}, {300, 300}, {800, 800}, small};
+    }
+
+    void resizesGiveBackEachPlace()
+    {
+        QFETCH(QList<QSize>, sizes);
+        // The places at the final size, reached in one step from a new window.
+        WImage *window = freshWindow();
+        const QMap<QString, QRect> atStart = controlPlaces(window);
+        QVERIFY(atStart.size() >= 49);
+        resizeContent(window, sizes.constLast());
+        const QMap<QString, QRect> direct = controlPlaces(window);
+
+        window = freshWindow();
+        for (const QSize &size : sizes)
+            resizeContent(window, size);
+        QCOMPARE(window->content()->size(), sizes.constLast().expandedTo(QSize(WImage::kMinWidth, WImage::kMinHeight)));
+        const QMap<QString, QRect> after = controlPlaces(window);
+        for (auto it = direct.cbegin(); it != direct.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(),
+                     qPrintable(it.key() + QStringLiteral(" at ") + placeText(after.value(it.key()))
+                                + QStringLiteral(" instead of ") + placeText(it.value())));
+        resizeContent(window, QSize(WImage::kWidth, WImage::kHeight));
+        QCOMPARE(controlPlaces(window), atStart);
     }
 };
 

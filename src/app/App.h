@@ -50,6 +50,11 @@ public:
     // Shortcut of the Quit menu item.
     static QString kFileQuitShortcut();
 
+    // A text as a button's or group box's caption: Qt would take an "&" for
+    // the mark of a keyboard shortcut, so each one is doubled to show as
+    // itself.
+    static QString buttonCaption(const QString &text);
+
     // The application's open handler: preferences, defaults, dictionary, menus.
     void Event_Open();
     // Gathers the current settings into the preference store and writes the file.

@@ -988,17 +988,20 @@ void WImage::MCalcPhoto()
 {
     const int n = LBList->SelCount();
     const QString count = QString::number(n);
+    QString exportText;
+    QString transferText;
     if (n < 2) {
-        BtnExport->setText(dico("KMsgExport", QStringLiteral("Exporter Image")));
-        BtnTransfert->setText(dico("KMsgTransfert", QStringLiteral("Transfert")) + QLatin1Char(' ')
-                              + count + QLatin1Char(' ')
-                              + dico("KMsgPhotos", QStringLiteral(" Photo")));
+        exportText = dico("KMsgExport", QStringLiteral("Exporter Image"));
+        transferText = dico("KMsgTransfert", QStringLiteral("Transfert")) + QLatin1Char(' ') + count
+                       + QLatin1Char(' ') + dico("KMsgPhotos", QStringLiteral(" Photo"));
     } else {
-        BtnExport->setText(dico("KMsgExport", QStringLiteral("Exporter Image")) + QLatin1Char('s'));
-        BtnTransfert->setText(dico("KMsgTransfert", QStringLiteral("Transfert ")) + QLatin1Char(' ')
-                              + count + QLatin1Char(' ')
-                              + dico("KMsgPhotos", QStringLiteral(" Photo")) + QLatin1Char('s'));
+        exportText = dico("KMsgExport", QStringLiteral("Exporter Image")) + QLatin1Char('s');
+        transferText = dico("KMsgTransfert", QStringLiteral("Transfert ")) + QLatin1Char(' ') + count
+                       + QLatin1Char(' ') + dico("KMsgPhotos", QStringLiteral(" Photo"))
+                       + QLatin1Char('s');
     }
+    BtnExport->setText(App::buttonCaption(exportText));
+    BtnTransfert->setText(App::buttonCaption(transferText));
 }
 
 // --- Preview ----------------------------------------------------------------

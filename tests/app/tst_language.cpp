@@ -199,6 +199,39 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<QLabel *>("Untouched")->text(), QString("french"));
     }
 
+    // An "&" of a translated caption shows as itself and makes no shortcut;
+    // a caption without translation keeps its text as it was set.
+    void ampersandInCaptionShows()
+    {
+        writeLanguageFile("French", "KGrp;Cadre & bord\rKPush;A & B\rKCheck;Cadre & bord\rKBevel;&Tri"
+                                    "\rKRadio;Haut && bas\rKLab;L & M");
+        App *app = App::instance();
+        app->LoadDictionnary("French");
+
+        QWidget window;
+        auto *group = add<QGroupBox>(&window, "Grp");
+        auto *push = add<QPushButton>(&window, "Push");
+        auto *check = add<QCheckBox>(&window, "Check");
+        auto *bevel = add<QToolButton>(&window, "Bevel");
+        auto *radio = add<QRadioButton>(&window, "Radio");
+        auto *label = add<QLabel>(&window, "Lab");
+        label->setTextFormat(Qt::PlainText);
+        auto *kept = add<QPushButton>(&window, "Kept");
+        kept->setText("Un && deux");
+        app->ChangeLangage(&window);
+
+        QCOMPARE(group->title(), QString("Cadre && bord"));
+        QCOMPARE(push->text(), QString("A && B"));
+        QCOMPARE(check->text(), QString("Cadre && bord"));
+        QCOMPARE(bevel->text(), QString("&&Tri"));
+        QCOMPARE(radio->text(), QString("Haut &&&& bas"));
+        QCOMPARE(label->text(), QString("L & M"));
+        QCOMPARE(kept->text(), QString("Un && deux"));
+        for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{push, check, bevel, radio})
+            QVERIFY2(b->shortcut().isEmpty(), qPrintable(b->objectName()));
+        QCOMPARE(App::buttonCaption("Cadre & bord"), QString("Cadre && bord"));
+    }
+
     void menuAmpersandRule_data()
     {
         QTest::addColumn<QString>("translation");

@@ -173,8 +173,11 @@ private slots:
         dico.addText(QStringLiteral(
             "KCheckCadre;Frame\rKGrpOptions;Settings\rKBtnQuit;Quit\rKHelpBtnQuit;Leave\r"
             "KStatPutImage;Drop here\rKBtMoins;minus\rKRadioHauteur;Height\r"
-            "KHelpChNewName;New name\rKMsgExport;Export"));
+            "KHelpChNewName;New name\rKMsgExport;Export\rKCheckBordure;Cadre & bord\r"
+            "KMsgPhotos; Photo & co"));
         freshWindow();
+        QCOMPARE(check("CheckBordure")->text(), QStringLiteral("Cadre && bord"));
+        QCOMPARE(ctl<QPushButton>("BtnTransfert")->text(), QStringLiteral("Transfert 0  Photo && co"));
         QCOMPARE(check("CheckCadre")->text(), QStringLiteral("Frame"));
         QCOMPARE(ctl<QGroupBox>("GrpOptions")->title(), QStringLiteral("Settings"));
         QCOMPARE(ctl<QPushButton>("BtnQuit")->text(), QStringLiteral("Quit"));

@@ -379,6 +379,7 @@ void WImage::CreateControls()
     connect(CheckRotation, &QCheckBox::toggled, this, &WImage::CheckRotation_Action);
     connect(ChRot, &QComboBox::editTextChanged, this, &WImage::ChRot_TextChanged);
     connect(LBList, &QTreeWidget::itemSelectionChanged, this, &WImage::LBList_Change);
+    LBList->dropFilter = [this](const QList<QUrl> &urls) { return dropSetItems(urls); };
     connect(LBList, &ARListBox::filesDropped, this, &WImage::Event_DropObject);
     connect(BtMoins, &QToolButton::clicked, this, &WImage::BtMoins_Action);
     connect(BtnTriNames, &QToolButton::clicked, this, &WImage::BtnTriNames_Action);
@@ -845,21 +846,22 @@ void WImage::MAjouteFolderItem(const QString &path, bool select)
         LBList->SetListIndex(LBList->ListCount() - 1);
 }
 
-bool WImage::acceptsDrop(const QList<QUrl> &urls) const
+QList<QUrl> WImage::dropSetItems(const QList<QUrl> &urls) const
 {
+    QList<QUrl> kept;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
         if (QFileInfo(path).isDir() || FileTypes::accepts(TypeIMAGE::All(), path))
-            return true;
+            kept << url;
     }
-    return false;
+    return kept;
 }
 
 void WImage::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsDrop(event->mimeData()->urls()))
+    if (!dropSetItems(event->mimeData()->urls()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -867,7 +869,7 @@ void WImage::dragEnterEvent(QDragEnterEvent *event)
 
 void WImage::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsDrop(event->mimeData()->urls()))
+    if (!dropSetItems(event->mimeData()->urls()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -875,10 +877,13 @@ void WImage::dragMoveEvent(QDragMoveEvent *event)
 
 void WImage::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
+    const QList<QUrl> items = dropSetItems(event->mimeData()->urls());
+    if (items.isEmpty()) {
+        event->ignore();
         return;
+    }
     event->acceptProposedAction();
-    Event_DropObject(event->mimeData()->urls());
+    Event_DropObject(items);
 }
 
 void WImage::Event_DropObject(const QList<QUrl> &items)

@@ -178,7 +178,8 @@ private:
                    int locks, int textPixels = 0);
     void followWindowSize(QSize from, QSize to);
     void setWindowTop(QWidget *control, int top);
-    bool acceptsDrop(const QList<QUrl> &urls) const;
+    // The dropped files of the picture types, and dropped folders.
+    QList<QUrl> dropSetItems(const QList<QUrl> &urls) const;
     QString dico(const char *key, const QString &frenchDefault) const;
     void notAvailable() const;
 

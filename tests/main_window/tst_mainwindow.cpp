@@ -23,6 +23,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMap>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -470,6 +471,63 @@ private slots:
         window->Event_DropObject({QUrl::fromLocalFile(home(QStringLiteral("f")))});
         QCOMPARE(listNames(), (QStringList{"A.jpg", "b.jpg", "y.png", "z.jpg"}));
         QCOMPARE(list()->ListIndex(), 3);
+    }
+
+    // A drag from outside is taken only when it carries files of the picture
+    // types (or folders), on the list as on the rest of the window, and the
+    // drop adds only those files.
+    void dragCarriesPictureTypes_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("text alone") << QStringList{"d/notes.txt"} << false << QStringList{};
+        QTest::newRow("tiff alone") << QStringList{"d/scan.tif"} << false << QStringList{};
+        QTest::newRow("bmp alone") << QStringList{"d/old.bmp"} << false << QStringList{};
+        QTest::newRow("jpeg among others")
+            << QStringList{"d/scan.tif", "d/b.jpg", "d/notes.txt"} << true << QStringList{"b.jpg"};
+        QTest::newRow("other jpeg names and png")
+            << QStringList{"d/c.JPEG", "d/e.jfif", "d/f.png"} << true
+            << QStringList{"c.JPEG", "e.jfif", "f.png"};
+        // A folder's content goes through the list's picture test, as from the
+        // folder dialog.
+        QTest::newRow("folder") << QStringList{"f"} << true << QStringList{"x.tif", "y.png", "z.jpg"};
+    }
+
+    void dragCarriesPictureTypes()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, rows);
+        QDir().mkpath(home(QStringLiteral("d")));
+        QDir().mkpath(home(QStringLiteral("f")));
+        for (const char *name : {"d/b.jpg", "d/c.JPEG", "d/e.jfif", "d/f.png", "d/scan.tif",
+                                 "d/old.bmp", "f/z.jpg", "f/y.png", "f/x.tif"})
+            QImage(10, 10, QImage::Format_RGB32).save(home(QLatin1String(name)), "PNG");
+        touch(QStringLiteral("d/notes.txt"));
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(home(f));
+
+        for (bool onList : {true, false}) {
+            WImage *window = freshWindow();
+            QWidget *target = onList ? list()->viewport() : window->content();
+            QMimeData data;
+            data.setUrls(urls);
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QCOMPARE(enter.isAccepted(), accepted);
+            if (!accepted)
+                continue;
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QVERIFY(move.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            QVERIFY(drop.isAccepted());
+            QCOMPARE(listNames(), rows);
+        }
     }
 
     void removal()

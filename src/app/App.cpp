@@ -94,7 +94,7 @@ App::App(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("MirvaneMac"));
-    setApplicationDisplayName(QStringLiteral("MirvaneMac"));
+    // No display name of its own: Qt would add it to every window title.
     setApplicationVersion(LongVersion().section(QLatin1Char(' '), 1));
 }
 

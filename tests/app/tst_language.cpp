@@ -232,6 +232,20 @@ private Q_SLOTS:
         QCOMPARE(App::buttonCaption("Cadre & bord"), QString("Cadre && bord"));
     }
 
+    // Qt adds an application display name that was set to every window title
+    // ("Title — Name"); none is set, so a title is the window's own. The
+    // display name then follows the application name.
+    void noDisplayNameAddedToTitles()
+    {
+        const QString name = QCoreApplication::applicationName();
+        QCOMPARE(name, QString("MirvaneMac"));
+        QCoreApplication::setApplicationName("Probe");
+        const QString shown = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(shown, QString("Probe"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), name);
+    }
+
     void menuAmpersandRule_data()
     {
         QTest::addColumn<QString>("translation");

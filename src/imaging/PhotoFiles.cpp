@@ -1,6 +1,7 @@
 #include "imaging/PhotoFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -83,6 +84,13 @@ bool writeJpeg(const QImage &image, const QString &path, int quality1024, QStrin
     const QString shown = QDir::toNativeSeparators(path);
     if (image.isNull()) {
         setError(error, QStringLiteral("Aucune image à enregistrer dans %1").arg(shown));
+        return false;
+    }
+    // A device, a pipe or a folder in the way is never replaced by a file.
+    const QFileInfo target(path);
+    if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+        setError(error, QStringLiteral("Impossible d'écrire %1 : ce n'est pas un fichier ordinaire")
+                            .arg(shown));
         return false;
     }
     QSaveFile file(path);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace PhotoFiles;
 
 namespace {
@@ -187,6 +189,38 @@ private Q_SLOTS:
         QVERIFY(!writeJpeg(nullImage ? QImage() : scene(20, 20), path(target), 800, &error));
         QVERIFY2(!error.isEmpty(), "a failure must say why");
         QVERIFY(!QFile::exists(path(target)));
+    }
+
+    // A target that exists and is no ordinary file (a pipe, a folder, a link
+    // to a pipe) is refused and left as it is, never replaced by a file.
+    void specialTargetsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a pipe") << "link";
+    }
+    void specialTargetsRefused()
+    {
+        QFETCH(QString, kind);
+        const QString fifo = path("fifo-" + kind);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QString target = fifo;
+        if (kind == "folder") {
+            target = path("folder.jpg");
+            QVERIFY(QDir().mkpath(target));
+        } else if (kind == "link") {
+            target = path("link.jpg");
+            QVERIFY(QFile::link(fifo, target));
+        }
+        QString error;
+        QVERIFY(!writeJpeg(scene(20, 20), target, 800, &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
+        const QFileInfo after(target);
+        QVERIFY(after.exists() && !after.isFile());
+        if (kind == "link")
+            QVERIFY(after.isSymLink());
+        QVERIFY(!QFileInfo(fifo).isFile());
     }
 
     // A failed write leaves the earlier file as it was.

@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString home(const QString &relative)
@@ -779,6 +781,15 @@ private slots:
 
         window->BtnExport_Action(); // unwritable place
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+
+        // A pipe in the way is refused and stays a pipe.
+        const QString pipe = home(QStringLiteral("out/pipe.jpg"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        dialogs.reset();
+        dialogs.saveAnswers << pipe;
+        window->BtnExport_Action();
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+        QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
     }
 
     void exportQualityFollowsSlider()

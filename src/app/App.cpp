@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,6 +144,7 @@ void App::Event_Open()
         PPrefLang = QStringLiteral("French");
 
     LoadDictionnary(PPrefLang);
+    LoadQtTranslation(PPrefLang);
     ChangeMenuItemLang(QStringLiteral("MnFile"));
     ChangeMenuItemLang(QStringLiteral("MnEdit"));
     ChangeMenuItemLang(QStringLiteral("MnAide"));
@@ -219,6 +222,23 @@ void App::LoadDictionnary(const QString &language)
         return;
     }
     DicoLang.addFileContent(content);
+}
+
+void App::LoadQtTranslation(const QString &language)
+{
+    if (m_qtTranslation) {
+        removeTranslator(m_qtTranslation.get());
+        m_qtTranslation.reset();
+    }
+    const QLocale locale = LanguageFiles::localeOfLanguage(language);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::English)
+        return;
+    auto translation = std::make_unique<QTranslator>();
+    if (!translation->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    installTranslator(translation.get());
+    m_qtTranslation = std::move(translation);
 }
 
 QString App::Dico(const QString &key, const QString &defaultText) const

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QTranslator;
 class QWidget;
 
 class App : public QApplication {
@@ -63,6 +64,9 @@ public:
     bool MyMessageBox(const QString &message);
     bool MTestNewVersion(QString &reply);
     void LoadDictionnary(const QString &language);
+    // Qt's own texts (file dialogs, standard buttons) in that language when
+    // Qt has a translation for it; in English otherwise.
+    void LoadQtTranslation(const QString &language);
     QString Dico(const QString &key, const QString &defaultText) const;
     void ChangeLangage(QWidget *window);
     void ChangeMenuItemLang(const QString &menuName);
@@ -80,4 +84,5 @@ public:
 private:
     std::function<QWidget *()> m_mainWindow;
     std::function<bool(QString &)> m_versionCheck;
+    std::unique_ptr<QTranslator> m_qtTranslation;
 };

@@ -584,6 +584,8 @@ void WImage::BtnExport_Action()
 {
     platform::SaveFileRequest request;
     request.title = QStringLiteral("Exporter l'image sous...");
+    request.actionCaption = QStringLiteral("Exporter");
+    request.cancelCaption = QStringLiteral("Annuler");
     request.suggestedName = ChNewName->text() + QStringLiteral(".jpg");
     request.nameFilter = FileTypes::nameFilter(TypeIMAGE::Jpeg().name);
     const QString path = platform::dialogs().saveFile(request);

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,6 +246,38 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(name);
         QCOMPARE(shown, QString("Probe"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), name);
+    }
+
+    // Qt's own texts follow the interface language where Qt has a translation
+    // for it, and stay English otherwise.
+    void qtTextsInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lookIn");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("French") << "French" << "Voir dans :" << "Annuler";
+        QTest::newRow("own name, other case") << "deutsch" << "Suchen in:" << "Abbrechen";
+        QTest::newRow("English") << "English" << "Look in:" << "Cancel";
+        QTest::newRow("no Qt translation") << "Esperanto" << "Look in:" << "Cancel";
+        QTest::newRow("no such language") << "Klingon" << "Look in:" << "Cancel";
+    }
+    void qtTextsInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lookIn);
+        QFETCH(QString, cancel);
+        QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_fr.qm"),
+                 "Qt's translations are missing (scripts/install-deps.sh installs them)");
+        FichierPreference::PrefItemEcriture("PPRefLang", language);
+        App *app = App::instance();
+        app->Event_Open();
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(dialog.labelText(QFileDialog::LookIn), lookIn);
+        QCOMPARE(dialog.labelText(QFileDialog::Reject), cancel);
+        FichierPreference::PrefItemEcriture("PPRefLang", "English");
+        app->LoadQtTranslation("English");
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
     }
 
     void menuAmpersandRule_data()

@@ -771,6 +771,8 @@ private slots:
         window->BtnExport_Action();
         QCOMPARE(dialogs.saveRequests.first().suggestedName, QStringLiteral("Vacances.jpg"));
         QCOMPARE(dialogs.saveRequests.first().title, QStringLiteral("Exporter l'image sous..."));
+        QCOMPARE(dialogs.saveRequests.first().actionCaption, QStringLiteral("Exporter"));
+        QCOMPARE(dialogs.saveRequests.first().cancelCaption, QStringLiteral("Annuler"));
         QImageReader reader(target);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), window->PImageResult.size());

@@ -184,8 +184,8 @@ private Q_SLOTS:
     // chosen, through Valider and a new opening.
     void missingFamilyShowsTheFamilyUsed()
     {
-        QVERIFY2(!QFontDatabase::families().contains(QStringLiteral("Geneva")),
-                 "this test needs a system without Geneva");
+        if (QFontDatabase::families().contains(QStringLiteral("Geneva")))
+            QSKIP("Geneva is installed here: nothing stands in for it");
         QComboBox *pop = child<QComboBox>(w, "PopTypeFont");
         const QString used = usedFamily("Geneva");
         QVERIFY(!used.isEmpty());

@@ -3,9 +3,11 @@
 # UndefinedBehaviorSanitizer in their own folder (build-sanitize, or
 # $MV_SANITIZE_DIR) and runs every test headless. Any report fails the run.
 #
-# Leak detection is off: Qt's own libraries keep allocations for the whole
-# process (font caches, plugin and thread-local data) that the leak checker
-# reports at exit, in libraries that are not built with the sanitizers.
+# Leak detection is off: at the exit of a test whose worker threads (Qt's
+# global thread pool) are still parked, LeakSanitizer itself fails ("Tracer
+# caught signal 11 ... LeakSanitizer has encountered a fatal error"), which
+# would fail a test that has no fault. Memory errors and undefined behaviour
+# are all checked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MV_SANITIZE_DIR:-$root/build-sanitize}

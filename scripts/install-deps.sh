@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make
   qt6-base-dev
+  qt6-translations-l10n
   libcurl4-openssl-dev
   fonts-dejavu-core
   ftp

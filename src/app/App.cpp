@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -94,7 +96,7 @@ App::App(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("MirvaneMac"));
-    setApplicationDisplayName(QStringLiteral("MirvaneMac"));
+    // No display name of its own: Qt would add it to every window title.
     setApplicationVersion(LongVersion().section(QLatin1Char(' '), 1));
 }
 
@@ -142,6 +144,7 @@ void App::Event_Open()
         PPrefLang = QStringLiteral("French");
 
     LoadDictionnary(PPrefLang);
+    LoadQtTranslation(PPrefLang);
     ChangeMenuItemLang(QStringLiteral("MnFile"));
     ChangeMenuItemLang(QStringLiteral("MnEdit"));
     ChangeMenuItemLang(QStringLiteral("MnAide"));
@@ -234,15 +237,43 @@ void App::LoadDictionnary(const QString &language)
     DicoLang.addFileContent(content);
 }
 
+void App::LoadQtTranslation(const QString &language)
+{
+    if (m_qtTranslation) {
+        removeTranslator(m_qtTranslation.get());
+        m_qtTranslation.reset();
+    }
+    const QLocale locale = LanguageFiles::localeOfLanguage(language);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::English)
+        return;
+    auto translation = std::make_unique<QTranslator>();
+    if (!translation->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    installTranslator(translation.get());
+    m_qtTranslation = std::move(translation);
+}
+
 QString App::Dico(const QString &key, const QString &defaultText) const
 {
     return DicoLang.value(key, defaultText);
+}
+
+QString App::buttonCaption(const QString &text)
+{
+    QString caption = text;
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void App::ChangeLangage(QWidget *window)
 {
     if (!window)
         return;
+    // A caption from the dictionary is plain text; the caption a control
+    // already has is in Qt's form and stays as it is.
+    auto caption = [this](const QString &key, const QString &current) {
+        return DicoLang.contains(key) ? buttonCaption(DicoLang.value(key, QString())) : current;
+    };
     const QList<QWidget *> controls = window->findChildren<QWidget *>();
     for (QWidget *control : controls) {
         const QString name = control->objectName();
@@ -253,22 +284,22 @@ void App::ChangeLangage(QWidget *window)
         if (auto *label = qobject_cast<QLabel *>(control)) {
             label->setText(Dico(key, label->text()));
         } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
-            group->setTitle(Dico(key, group->title()));
+            group->setTitle(caption(key, group->title()));
         } else if (auto *push = qobject_cast<QPushButton *>(control)) {
-            push->setText(Dico(key, push->text()));
+            push->setText(caption(key, push->text()));
             push->setToolTip(Dico(helpKey, push->toolTip()));
         } else if (auto *field = qobject_cast<QLineEdit *>(control)) {
             field->setToolTip(Dico(helpKey, field->toolTip()));
         } else if (qobject_cast<QAbstractItemView *>(control)) {
             translateInitialValue(this, control, key);
         } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
-            check->setText(Dico(key, check->text()));
+            check->setText(caption(key, check->text()));
         } else if (qobject_cast<QComboBox *>(control)) {
             translateInitialValue(this, control, key);
         } else if (auto *bevel = qobject_cast<QToolButton *>(control)) {
-            bevel->setText(Dico(key, bevel->text()));
+            bevel->setText(caption(key, bevel->text()));
         } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
-            radio->setText(Dico(key, radio->text()));
+            radio->setText(caption(key, radio->text()));
         }
     }
 }

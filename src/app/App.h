@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QTranslator;
 class QWidget;
 
 class App : public QApplication {
@@ -50,6 +51,11 @@ public:
     // Shortcut of the Quit menu item.
     static QString kFileQuitShortcut();
 
+    // A text as a button's or group box's caption: Qt would take an "&" for
+    // the mark of a keyboard shortcut, so each one is doubled to show as
+    // itself.
+    static QString buttonCaption(const QString &text);
+
     // The application's open handler: preferences, defaults, dictionary, menus.
     void Event_Open();
     // Gathers the current settings into the preference store and writes the file.
@@ -62,6 +68,9 @@ public:
     void MTestNewVersion(QObject *context,
                          std::function<void(bool newer, const QString &reply)> done);
     void LoadDictionnary(const QString &language);
+    // Qt's own texts (file dialogs, standard buttons) in that language when
+    // Qt has a translation for it; in English otherwise.
+    void LoadQtTranslation(const QString &language);
     QString Dico(const QString &key, const QString &defaultText) const;
     void ChangeLangage(QWidget *window);
     void ChangeMenuItemLang(const QString &menuName);
@@ -80,4 +89,5 @@ public:
 private:
     std::function<QWidget *()> m_mainWindow;
     std::function<bool(QString &)> m_versionCheck;
+    std::unique_ptr<QTranslator> m_qtTranslation;
 };

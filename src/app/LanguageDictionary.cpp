@@ -88,4 +88,23 @@ void installShipped()
     }
 }
 
+QLocale localeOfLanguage(const QString &language)
+{
+    const QString wanted = language.trimmed();
+    if (wanted.isEmpty())
+        return QLocale::c();
+    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto lang = QLocale::Language(l);
+        if (lang == QLocale::C)
+            continue;
+        const QLocale locale(lang);
+        if (locale.language() != lang)
+            continue; // no locale data for it
+        if (wanted.compare(QLocale::languageToString(lang), Qt::CaseInsensitive) == 0
+            || wanted.compare(locale.nativeLanguageName(), Qt::CaseInsensitive) == 0)
+            return locale;
+    }
+    return QLocale::c();
+}
+
 } // namespace LanguageFiles

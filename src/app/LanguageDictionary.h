@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLocale>
 #include <QString>
 
 class LanguageDictionary {
@@ -29,4 +30,8 @@ QString dataFilePath(const QString &language);
 QString shippedFilePath(const QString &language);
 // Copies the shipped language files into the data folder where it lacks them.
 void installShipped();
+// The locale of a language named as the language files name it, in English
+// ("French") or in the language itself ("Deutsch"), letter case ignored; the
+// C locale when the name is no known language.
+QLocale localeOfLanguage(const QString &language);
 } // namespace LanguageFiles

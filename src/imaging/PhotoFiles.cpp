@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace PhotoFiles {
 
@@ -24,8 +27,114 @@ QString readError(const QString &path, const QString &cause)
         .arg(QDir::toNativeSeparators(path), cause);
 }
 
+// A JPEG stream walked marker by marker: true when its end-of-image marker
+// comes after the last scan, false when the data stops before it. Segments
+// are skipped by their length, so an end marker inside an embedded preview
+// does not count; stray bytes between segments are passed over, as the
+// decoder does.
+bool jpegReachesEnd(const uchar *d, qint64 n)
+{
+    qint64 i = 2; // after the start-of-image marker
+    while (i < n) {
+        // The next marker: 0xFF (fill bytes allowed) and a code.
+        const void *ff = std::memchr(d + i, 0xFF, size_t(n - i));
+        if (!ff)
+            return false;
+        i = static_cast<const uchar *>(ff) - d;
+        while (i < n && d[i] == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar code = d[i++];
+        if (code == 0xD9)
+            return true;
+        if (code == 0x00 || code == 0x01 || code == 0xD8 || (code >= 0xD0 && code <= 0xD7))
+            continue; // no length follows
+        if (i + 2 > n)
+            return false;
+        const int length = (d[i] << 8) | d[i + 1];
+        if (length < 2)
+            return false;
+        i += length;
+        if (i > n)
+            return false;
+        if (code != 0xDA)
+            continue;
+        // The coded data of a scan runs to the next marker that is not a
+        // stuffed byte or a restart marker.
+        for (;;) {
+            const void *next = std::memchr(d + i, 0xFF, size_t(n - i));
+            if (!next)
+                return false;
+            i = static_cast<const uchar *>(next) - d;
+            if (i + 1 >= n)
+                return false;
+            const uchar after = d[i + 1];
+            if (after == 0x00 || (after >= 0xD0 && after <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            if (after == 0xFF) {
+                ++i;
+                continue;
+            }
+            break; // a marker at i
+        }
+    }
+    return false;
+}
+
+// True for a frame coded with arithmetic coding, which can pack a plain
+// picture into far fewer bytes than any Huffman-coded one.
+bool jpegArithmetic(const uchar *d, qint64 n)
+{
+    qint64 i = 2;
+    while (i + 4 <= n && d[i] == 0xFF) {
+        const uchar code = d[i + 1];
+        if ((code >= 0xC9 && code <= 0xCB) || (code >= 0xCD && code <= 0xCF))
+            return true;
+        if (code == 0xDA || code == 0xD9)
+            return false;
+        i += 2 + ((d[i + 2] << 8) | d[i + 3]);
+    }
+    return false;
+}
+
+// Why a photo file cannot be a whole picture of the size it declares, or an
+// empty text when nothing says so. A JPEG file must reach its end marker, and
+// hold at least one byte for every 4096 pixels it declares: even a plain grey
+// picture takes a bit for each block of 8 x 8 pixels.
+QString incompleteCause(const QString &path, QSize declared)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    qint64 n = file.size();
+    QByteArray copy;
+    const uchar *d = n > 0 ? file.map(0, n) : nullptr;
+    if (!d) { // a file that cannot be mapped is read instead
+        copy = file.readAll();
+        d = reinterpret_cast<const uchar *>(copy.constData());
+        n = copy.size();
+    }
+    if (n < 3 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF)
+        return {};
+    const QString incomplete = QStringLiteral("les données de l'image s'arrêtent avant sa fin");
+    if (!jpegReachesEnd(d, n))
+        return incomplete;
+    if (declared.isValid() && !jpegArithmetic(d, n)
+        && qint64(declared.width()) * declared.height() > n * 4096)
+        return incomplete;
+    return {};
+}
+
 QImage readWith(QImageReader &reader, const QString &path, QString *error)
 {
+    const QString cause = incompleteCause(path, reader.size());
+    if (!cause.isEmpty()) {
+        setError(error, readError(path, cause));
+        return {};
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         setError(error, readError(path, reader.errorString()));
@@ -83,7 +192,8 @@ QSize photoSize(const QString &path)
 {
     QImageReader reader(path);
     prepareReader(reader);
-    return reader.size();
+    const QSize size = reader.size();
+    return incompleteCause(path, size).isEmpty() ? size : QSize();
 }
 
 int jpegQuality(int quality1024)
@@ -96,6 +206,13 @@ bool writeJpeg(const QImage &image, const QString &path, int quality1024, QStrin
     const QString shown = QDir::toNativeSeparators(path);
     if (image.isNull()) {
         setError(error, QStringLiteral("Aucune image à enregistrer dans %1").arg(shown));
+        return false;
+    }
+    // A device, a pipe or a folder in the way is never replaced by a file.
+    const QFileInfo target(path);
+    if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+        setError(error, QStringLiteral("Impossible d'écrire %1 : ce n'est pas un fichier ordinaire")
+                            .arg(shown));
         return false;
     }
     QSaveFile file(path);

@@ -36,7 +36,8 @@ int jpegQuality(int quality1024);
 
 // Writes `image` as a JPEG file of the given quality (0..1024). The file is
 // replaced only once it is completely written. False on any failure (no
-// picture, folder missing or unwritable, disk full), with *error set.
+// picture, folder missing or unwritable, disk full, a target that exists and
+// is no ordinary file), with *error set.
 bool writeJpeg(const QImage &image, const QString &path, int quality1024,
                QString *error = nullptr);
 

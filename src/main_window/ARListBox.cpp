@@ -128,10 +128,19 @@ bool ARListBox::isOutsideDrop(const QDropEvent *event) const
     return event->source() != this && event->mimeData()->hasUrls();
 }
 
+QList<QUrl> ARListBox::takenFiles(const QDropEvent *event) const
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    return dropFilter ? dropFilter(urls) : urls;
+}
+
 void ARListBox::dragEnterEvent(QDragEnterEvent *event)
 {
     if (isOutsideDrop(event)) {
-        event->acceptProposedAction();
+        if (takenFiles(event).isEmpty())
+            event->ignore();
+        else
+            event->acceptProposedAction();
         return;
     }
     QTreeWidget::dragEnterEvent(event);
@@ -140,7 +149,10 @@ void ARListBox::dragEnterEvent(QDragEnterEvent *event)
 void ARListBox::dragMoveEvent(QDragMoveEvent *event)
 {
     if (isOutsideDrop(event)) {
-        event->acceptProposedAction();
+        if (takenFiles(event).isEmpty())
+            event->ignore();
+        else
+            event->acceptProposedAction();
         return;
     }
     QTreeWidget::dragMoveEvent(event);
@@ -149,8 +161,13 @@ void ARListBox::dragMoveEvent(QDragMoveEvent *event)
 void ARListBox::dropEvent(QDropEvent *event)
 {
     if (isOutsideDrop(event)) {
+        const QList<QUrl> taken = takenFiles(event);
+        if (taken.isEmpty()) {
+            event->ignore();
+            return;
+        }
         event->acceptProposedAction();
-        emit filesDropped(event->mimeData()->urls());
+        emit filesDropped(taken);
         return;
     }
     QTreeWidget::dropEvent(event);

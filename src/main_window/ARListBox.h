@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <functional>
+
 class QPainter;
 
 class ARListBox : public QTreeWidget {
@@ -21,6 +23,10 @@ public:
     explicit ARListBox(QWidget *parent = nullptr);
 
     bool bAlternateRows = true;
+
+    // Keeps, of the files dragged from outside, those the list takes; a drag
+    // left with none is refused. Unset, every file is taken.
+    std::function<QList<QUrl>(const QList<QUrl> &)> dropFilter;
 
     // Rows and cells.
     int ListCount() const { return topLevelItemCount(); }
@@ -54,5 +60,6 @@ protected:
 
 private:
     bool isOutsideDrop(const QDropEvent *event) const;
+    QList<QUrl> takenFiles(const QDropEvent *event) const;
     QString m_initialValue;
 };

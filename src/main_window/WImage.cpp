@@ -167,7 +167,7 @@ Control *WImage::place(Control *control, const char *name, QWidget *container, Q
     }
     bounds.translate(-windowLeft(parent), -windowTop(parent));
     control->setGeometry(bounds);
-    m_placed.append({control, locks, QPoint()});
+    m_placed.append({control, locks, control->geometry(), control->geometry()});
     return control;
 }
 
@@ -380,6 +380,7 @@ void WImage::CreateControls()
     connect(CheckRotation, &QCheckBox::toggled, this, &WImage::CheckRotation_Action);
     connect(ChRot, &QComboBox::editTextChanged, this, &WImage::ChRot_TextChanged);
     connect(LBList, &QTreeWidget::itemSelectionChanged, this, &WImage::LBList_Change);
+    LBList->dropFilter = [this](const QList<QUrl> &urls) { return dropSetItems(urls); };
     connect(LBList, &ARListBox::filesDropped, this, &WImage::Event_DropObject);
     connect(BtMoins, &QToolButton::clicked, this, &WImage::BtMoins_Action);
     connect(BtnTriNames, &QToolButton::clicked, this, &WImage::BtnTriNames_Action);
@@ -492,8 +493,12 @@ void WImage::followWindowSize(QSize from, QSize to)
     const int dh = to.height() - from.height();
     QHash<QWidget *, QPoint> moves; // window-coordinate moves of the top-left corners
     for (Placed &p : m_placed) {
-        QPoint move;
-        QSize grow;
+        // A control that the window's code moved or resized since the last
+        // resize starts from where it is now.
+        if (p.control->geometry() != p.taken)
+            p.wanted = p.control->geometry();
+        QPoint move(0, 0);
+        QSize grow(0, 0);
         if (p.locks & R) {
             if (p.locks & L)
                 grow.setWidth(dw);
@@ -508,10 +513,11 @@ void WImage::followWindowSize(QSize from, QSize to)
         }
         moves.insert(p.control, move);
         const QPoint parentMove = moves.value(p.control->parentWidget());
-        QRect g = p.control->geometry();
-        g.translate(move - parentMove);
-        g.setSize(g.size() + grow);
-        p.control->setGeometry(g);
+        p.wanted.translate(move - parentMove);
+        p.wanted.setSize(p.wanted.size() + grow);
+        // A size below nothing shows as nothing; the wanted size keeps counting.
+        p.control->setGeometry(QRect(p.wanted.topLeft(), p.wanted.size().expandedTo(QSize(0, 0))));
+        p.taken = p.control->geometry();
     }
 }
 
@@ -579,6 +585,8 @@ void WImage::BtnExport_Action()
 {
     platform::SaveFileRequest request;
     request.title = QStringLiteral("Exporter l'image sous...");
+    request.actionCaption = QStringLiteral("Exporter");
+    request.cancelCaption = QStringLiteral("Annuler");
     request.suggestedName = ChNewName->text() + QStringLiteral(".jpg");
     request.nameFilter = FileTypes::nameFilter(TypeIMAGE::Jpeg().name);
     const QString path = platform::dialogs().saveFile(request);
@@ -847,21 +855,22 @@ void WImage::MAjouteFolderItem(const QString &path, bool select)
         LBList->SetListIndex(LBList->ListCount() - 1);
 }
 
-bool WImage::acceptsDrop(const QList<QUrl> &urls) const
+QList<QUrl> WImage::dropSetItems(const QList<QUrl> &urls) const
 {
+    QList<QUrl> kept;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
         if (QFileInfo(path).isDir() || FileTypes::accepts(TypeIMAGE::All(), path))
-            return true;
+            kept << url;
     }
-    return false;
+    return kept;
 }
 
 void WImage::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsDrop(event->mimeData()->urls()))
+    if (!dropSetItems(event->mimeData()->urls()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -869,7 +878,7 @@ void WImage::dragEnterEvent(QDragEnterEvent *event)
 
 void WImage::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasUrls() && acceptsDrop(event->mimeData()->urls()))
+    if (!dropSetItems(event->mimeData()->urls()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -877,10 +886,13 @@ void WImage::dragMoveEvent(QDragMoveEvent *event)
 
 void WImage::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
+    const QList<QUrl> items = dropSetItems(event->mimeData()->urls());
+    if (items.isEmpty()) {
+        event->ignore();
         return;
+    }
     event->acceptProposedAction();
-    Event_DropObject(event->mimeData()->urls());
+    Event_DropObject(items);
 }
 
 void WImage::Event_DropObject(const QList<QUrl> &items)
@@ -990,17 +1002,20 @@ void WImage::MCalcPhoto()
 {
     const int n = LBList->SelCount();
     const QString count = QString::number(n);
+    QString exportText;
+    QString transferText;
     if (n < 2) {
-        BtnExport->setText(dico("KMsgExport", QStringLiteral("Exporter Image")));
-        BtnTransfert->setText(dico("KMsgTransfert", QStringLiteral("Transfert")) + QLatin1Char(' ')
-                              + count + QLatin1Char(' ')
-                              + dico("KMsgPhotos", QStringLiteral(" Photo")));
+        exportText = dico("KMsgExport", QStringLiteral("Exporter Image"));
+        transferText = dico("KMsgTransfert", QStringLiteral("Transfert")) + QLatin1Char(' ') + count
+                       + QLatin1Char(' ') + dico("KMsgPhotos", QStringLiteral(" Photo"));
     } else {
-        BtnExport->setText(dico("KMsgExport", QStringLiteral("Exporter Image")) + QLatin1Char('s'));
-        BtnTransfert->setText(dico("KMsgTransfert", QStringLiteral("Transfert ")) + QLatin1Char(' ')
-                              + count + QLatin1Char(' ')
-                              + dico("KMsgPhotos", QStringLiteral(" Photo")) + QLatin1Char('s'));
+        exportText = dico("KMsgExport", QStringLiteral("Exporter Image")) + QLatin1Char('s');
+        transferText = dico("KMsgTransfert", QStringLiteral("Transfert ")) + QLatin1Char(' ') + count
+                       + QLatin1Char(' ') + dico("KMsgPhotos", QStringLiteral(" Photo"))
+                       + QLatin1Char('s');
     }
+    BtnExport->setText(App::buttonCaption(exportText));
+    BtnTransfert->setText(App::buttonCaption(transferText));
 }
 
 // --- Preview ----------------------------------------------------------------

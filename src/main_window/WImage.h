@@ -163,7 +163,12 @@ private:
     struct Placed {
         QWidget *control;
         int locks;
-        QPoint moved; // how far its edges have moved with the window so far
+        // The bounds the locks ask for, in its container's coordinates, and
+        // the bounds the control took: they differ while a size limit of the
+        // control holds it back, and the next resize starts from the former
+        // so that nothing is lost on the way.
+        QRect wanted;
+        QRect taken;
     };
 
     void Layout();
@@ -176,7 +181,8 @@ private:
                    int locks, int textPixels = 0);
     void followWindowSize(QSize from, QSize to);
     void setWindowTop(QWidget *control, int top);
-    bool acceptsDrop(const QList<QUrl> &urls) const;
+    // The dropped files of the picture types, and dropped folders.
+    QList<QUrl> dropSetItems(const QList<QUrl> &urls) const;
     QString dico(const char *key, const QString &frenchDefault) const;
     void notAvailable() const;
 

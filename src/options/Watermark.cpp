@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -144,6 +145,12 @@ void Watermark::connectHandlers()
 {
     connect(m_preview, &placardButton::Open, this, &Watermark::CvsWatermark_Open);
     connect(m_popFont, &QComboBox::currentIndexChanged, this, &Watermark::PopTypeFont_Change);
+    // Choosing the row already shown (the family drawn in place of a missing
+    // one) makes that family the setting too.
+    connect(m_popFont, &QComboBox::activated, this, [this](int row) {
+        if (row >= 0 && !platform::textEquals(m_popFont->itemText(row), m_preview->textFont))
+            PopTypeFont_Change(row);
+    });
     connect(m_popSize, &QComboBox::currentIndexChanged, this, &Watermark::PopFontSize_Change);
     connect(m_bold, &QCheckBox::toggled, this, &Watermark::CheckBold_Action);
     connect(m_italic, &QCheckBox::toggled, this, &Watermark::CheckItalic_Action);
@@ -175,12 +182,23 @@ void Watermark::PopTypeFont_Open()
 
 void Watermark::selectFontRow()
 {
-    for (int row = 0; row < m_popFont->count(); ++row) {
-        if (platform::textEquals(m_popFont->itemText(row), m_preview->textFont)) {
-            m_popFont->setCurrentIndex(row);
-            return;
-        }
-    }
+    // A family this system lacks is drawn in the family the system puts in
+    // its place: the popup shows that one, while the setting keeps the
+    // family that was chosen.
+    auto rowOf = [this](const QString &family) {
+        for (int row = 0; row < m_popFont->count(); ++row)
+            if (platform::textEquals(m_popFont->itemText(row), family))
+                return row;
+        return -1;
+    };
+    int row = rowOf(m_preview->textFont);
+    if (row < 0)
+        row = rowOf(QFontInfo(watermark::captionFont(m_preview->textFont, m_preview->textSize,
+                                                     m_preview->bold, m_preview->italic,
+                                                     m_preview->underline))
+                        .family());
+    const QSignalBlocker quiet(m_popFont);
+    m_popFont->setCurrentIndex(row);
 }
 
 void Watermark::PopTypeFont_Change(int row)
@@ -312,7 +330,12 @@ void Watermark::restoreSettings()
     for (const auto &[radio, on] : radios)
         if (on)
             radio->setChecked(true);
-    m_popFont->setCurrentIndex(s.popFontRow < m_popFont->count() ? s.popFontRow : -1);
+    {
+        const QSignalBlocker quiet(m_popFont);
+        m_popFont->setCurrentIndex(s.popFontRow < m_popFont->count() ? s.popFontRow : -1);
+    }
+    if (!platform::textEquals(m_popFont->currentText(), s.font))
+        selectFontRow();
     m_popSize->setCurrentIndex(s.popSizeRow < m_popSize->count() ? s.popSizeRow : -1);
 }
 

@@ -65,8 +65,16 @@ public:
         QString start = r.startFolder;
         if (!r.suggestedName.isEmpty())
             start = start.isEmpty() ? r.suggestedName : start + QLatin1Char('/') + r.suggestedName;
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, start,
-                                            r.nameFilter);
+        QFileDialog dialog(QApplication::activeWindow(), r.title, start, r.nameFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!r.actionCaption.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, r.actionCaption);
+        if (!r.cancelCaption.isEmpty())
+            dialog.setLabelText(QFileDialog::Reject, r.cancelCaption);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
 
     QString folder(const FolderRequest &r) override

@@ -38,6 +38,8 @@ struct SaveFileRequest {
     QString suggestedName;
     QString nameFilter;
     QString startFolder;
+    QString actionCaption; // empty: the dialog's own captions
+    QString cancelCaption;
 };
 
 struct FolderRequest {

@@ -115,7 +115,14 @@ WGestionnaireSite::WGestionnaireSite()
     AddMenuHandlers();
 }
 
-WGestionnaireSite::~WGestionnaireSite() = default;
+WGestionnaireSite::~WGestionnaireSite()
+{
+    // The controls are destroyed after this body, by QWidget's destructor; an
+    // edit of the list that ends then, or any other signal of a control, must
+    // no longer reach this window, which is a WGestionnaireSite no more.
+    for (QObject *control : findChildren<QObject *>())
+        control->disconnect(this);
+}
 
 void WGestionnaireSite::Layout()
 {

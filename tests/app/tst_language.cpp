@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +199,85 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<QRadioButton *>("Radio")->text(), QString("R"));
         QCOMPARE(window.findChild<QLabel *>("Empty")->text(), QString(""));
         QCOMPARE(window.findChild<QLabel *>("Untouched")->text(), QString("french"));
+    }
+
+    // An "&" of a translated caption shows as itself and makes no shortcut;
+    // a caption without translation keeps its text as it was set.
+    void ampersandInCaptionShows()
+    {
+        writeLanguageFile("French", "KGrp;Cadre & bord\rKPush;A & B\rKCheck;Cadre & bord\rKBevel;&Tri"
+                                    "\rKRadio;Haut && bas\rKLab;L & M");
+        App *app = App::instance();
+        app->LoadDictionnary("French");
+
+        QWidget window;
+        auto *group = add<QGroupBox>(&window, "Grp");
+        auto *push = add<QPushButton>(&window, "Push");
+        auto *check = add<QCheckBox>(&window, "Check");
+        auto *bevel = add<QToolButton>(&window, "Bevel");
+        auto *radio = add<QRadioButton>(&window, "Radio");
+        auto *label = add<QLabel>(&window, "Lab");
+        label->setTextFormat(Qt::PlainText);
+        auto *kept = add<QPushButton>(&window, "Kept");
+        kept->setText("Un && deux");
+        app->ChangeLangage(&window);
+
+        QCOMPARE(group->title(), QString("Cadre && bord"));
+        QCOMPARE(push->text(), QString("A && B"));
+        QCOMPARE(check->text(), QString("Cadre && bord"));
+        QCOMPARE(bevel->text(), QString("&&Tri"));
+        QCOMPARE(radio->text(), QString("Haut &&&& bas"));
+        QCOMPARE(label->text(), QString("L & M"));
+        QCOMPARE(kept->text(), QString("Un && deux"));
+        for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{push, check, bevel, radio})
+            QVERIFY2(b->shortcut().isEmpty(), qPrintable(b->objectName()));
+        QCOMPARE(App::buttonCaption("Cadre & bord"), QString("Cadre && bord"));
+    }
+
+    // Qt adds an application display name that was set to every window title
+    // ("Title — Name"); none is set, so a title is the window's own. The
+    // display name then follows the application name.
+    void noDisplayNameAddedToTitles()
+    {
+        const QString name = QCoreApplication::applicationName();
+        QCOMPARE(name, QString("MirvaneMac"));
+        QCoreApplication::setApplicationName("Probe");
+        const QString shown = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(shown, QString("Probe"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), name);
+    }
+
+    // Qt's own texts follow the interface language where Qt has a translation
+    // for it, and stay English otherwise.
+    void qtTextsInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lookIn");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("French") << "French" << "Voir dans :" << "Annuler";
+        QTest::newRow("own name, other case") << "deutsch" << "Suchen in:" << "Abbrechen";
+        QTest::newRow("English") << "English" << "Look in:" << "Cancel";
+        QTest::newRow("no Qt translation") << "Esperanto" << "Look in:" << "Cancel";
+        QTest::newRow("no such language") << "Klingon" << "Look in:" << "Cancel";
+    }
+    void qtTextsInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lookIn);
+        QFETCH(QString, cancel);
+        QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_fr.qm"),
+                 "Qt's translations are missing (scripts/install-deps.sh installs them)");
+        FichierPreference::PrefItemEcriture("PPRefLang", language);
+        App *app = App::instance();
+        app->Event_Open();
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(dialog.labelText(QFileDialog::LookIn), lookIn);
+        QCOMPARE(dialog.labelText(QFileDialog::Reject), cancel);
+        FichierPreference::PrefItemEcriture("PPRefLang", "English");
+        app->LoadQtTranslation("English");
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
     }
 
     void menuAmpersandRule_data()

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace PhotoFiles;
 
@@ -104,6 +107,63 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
     }
 
+    // A JPEG whose data stops early, or that is far too small for the size it
+    // declares, is unreadable with the read-error message, whichever way it is
+    // read; a whole one with an embedded preview or bytes after its end reads.
+    void incompleteJpeg_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("readable");
+        const QByteArray whole = jpegBytes(scene(640, 480));
+        QTest::newRow("whole") << whole << true;
+        QTest::newRow("bytes after the end") << whole + QByteArray(300, 'x') << true;
+        QTest::newRow("end marker missing") << whole.left(whole.size() - 2) << false;
+        QTest::newRow("cut in the middle") << whole.left(whole.size() * 6 / 10) << false;
+        QTest::newRow("cut in the header") << whole.left(40) << false;
+        // An embedded preview ends with its own end marker inside a segment.
+        const QByteArray preview = jpegBytes(scene(40, 30));
+        QByteArray app1 = QByteArray("Exif\x00\x00", 6) + preview;
+        QByteArray segment("\xFF\xE1", 2);
+        segment.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xFF)).append(app1);
+        const QByteArray withPreview = whole.left(2) + segment + whole.mid(2);
+        QTest::newRow("with preview") << withPreview << true;
+        QTest::newRow("with preview, cut") << withPreview.left(withPreview.size() - 5000) << false;
+        // A tiny picture whose frame header claims 22000 x 22000 pixels.
+        QByteArray huge = jpegBytes(scene(16, 16), 50);
+        const int sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
+        QVERIFY(sof > 0);
+        huge[sof + 5] = char(22000 >> 8);
+        huge[sof + 6] = char(22000 & 0xFF);
+        huge[sof + 7] = char(22000 >> 8);
+        huge[sof + 8] = char(22000 & 0xFF);
+        QTest::newRow("far too small for its size") << huge << false;
+        QTest::newRow("progressive, cut") << QByteArray() << false;
+    }
+    void incompleteJpeg()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
+        if (content.isEmpty()) { // a progressive file, cut
+            QBuffer buffer(&content);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(scene(640, 480)));
+            content = content.left(content.size() * 7 / 10);
+        }
+        const QString file = path("incomplete.jpg");
+        QVERIFY(writeBytes(file, content));
+        QString error;
+        QCOMPARE(!readPhoto(file, &error).isNull(), readable);
+        if (!readable)
+            QVERIFY2(error.startsWith("Impossible de lire l'image ") && error.contains("incomplete.jpg"),
+                     qPrintable(error));
+        error.clear();
+        QCOMPARE(!readPhotoScaled(file, QSize(32, 24), &error).isNull(), readable);
+        QCOMPARE(error.isEmpty(), readable);
+        QCOMPARE(photoSize(file).isValid(), readable);
+    }
+
     void orientationTagIgnored()
     {
         const QString file = path("turned.jpg");
@@ -187,6 +247,38 @@ private Q_SLOTS:
         QVERIFY(!writeJpeg(nullImage ? QImage() : scene(20, 20), path(target), 800, &error));
         QVERIFY2(!error.isEmpty(), "a failure must say why");
         QVERIFY(!QFile::exists(path(target)));
+    }
+
+    // A target that exists and is no ordinary file (a pipe, a folder, a link
+    // to a pipe) is refused and left as it is, never replaced by a file.
+    void specialTargetsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a pipe") << "link";
+    }
+    void specialTargetsRefused()
+    {
+        QFETCH(QString, kind);
+        const QString fifo = path("fifo-" + kind);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QString target = fifo;
+        if (kind == "folder") {
+            target = path("folder.jpg");
+            QVERIFY(QDir().mkpath(target));
+        } else if (kind == "link") {
+            target = path("link.jpg");
+            QVERIFY(QFile::link(fifo, target));
+        }
+        QString error;
+        QVERIFY(!writeJpeg(scene(20, 20), target, 800, &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
+        const QFileInfo after(target);
+        QVERIFY(after.exists() && !after.isFile());
+        if (kind == "link")
+            QVERIFY(after.isSymLink());
+        QVERIFY(!QFileInfo(fifo).isFile());
     }
 
     // A failed write leaves the earlier file as it was.

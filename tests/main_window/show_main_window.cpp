@@ -1,6 +1,7 @@
 // Opens the main window on its own, for looking at it: start-up as usual but
 // with the main window in place of the first window. Arguments: "ftp" chooses
-// an FTP site, "all" switches every option on, any other argument is a file or
+// an FTP site, "all" switches every option on, "dialogs" shows the real
+// dialogs instead of printing the messages, any other argument is a file or
 // folder added to the list.
 
 #include "app/App.h"
@@ -35,7 +36,8 @@ int main(int argc, char **argv)
     _InitFileTypes();
     App app(argc, argv);
     PrintedMessages printed;
-    platform::setDialogPresenter(&printed);
+    if (!app.arguments().contains(QStringLiteral("dialogs")))
+        platform::setDialogPresenter(&printed);
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
     app.Event_Open();
@@ -46,6 +48,8 @@ int main(int argc, char **argv)
             app.PPBase_TypeSite = 1;
         else if (arg == QLatin1String("all"))
             all = true;
+        else if (arg == QLatin1String("dialogs"))
+            continue;
         else
             items << arg;
     }

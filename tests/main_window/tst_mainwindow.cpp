@@ -22,12 +22,16 @@
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
+#include <QMap>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -172,8 +176,11 @@ private slots:
         dico.addText(QStringLiteral(
             "KCheckCadre;Frame\rKGrpOptions;Settings\rKBtnQuit;Quit\rKHelpBtnQuit;Leave\r"
             "KStatPutImage;Drop here\rKBtMoins;minus\rKRadioHauteur;Height\r"
-            "KHelpChNewName;New name\rKMsgExport;Export"));
+            "KHelpChNewName;New name\rKMsgExport;Export\rKCheckBordure;Cadre & bord\r"
+            "KMsgPhotos; Photo & co"));
         freshWindow();
+        QCOMPARE(check("CheckBordure")->text(), QStringLiteral("Cadre && bord"));
+        QCOMPARE(ctl<QPushButton>("BtnTransfert")->text(), QStringLiteral("Transfert 0  Photo && co"));
         QCOMPARE(check("CheckCadre")->text(), QStringLiteral("Frame"));
         QCOMPARE(ctl<QGroupBox>("GrpOptions")->title(), QStringLiteral("Settings"));
         QCOMPARE(ctl<QPushButton>("BtnQuit")->text(), QStringLiteral("Quit"));
@@ -468,6 +475,63 @@ private slots:
         QCOMPARE(list()->ListIndex(), 3);
     }
 
+    // A drag from outside is taken only when it carries files of the picture
+    // types (or folders), on the list as on the rest of the window, and the
+    // drop adds only those files.
+    void dragCarriesPictureTypes_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("text alone") << QStringList{"d/notes.txt"} << false << QStringList{};
+        QTest::newRow("tiff alone") << QStringList{"d/scan.tif"} << false << QStringList{};
+        QTest::newRow("bmp alone") << QStringList{"d/old.bmp"} << false << QStringList{};
+        QTest::newRow("jpeg among others")
+            << QStringList{"d/scan.tif", "d/b.jpg", "d/notes.txt"} << true << QStringList{"b.jpg"};
+        QTest::newRow("other jpeg names and png")
+            << QStringList{"d/c.JPEG", "d/e.jfif", "d/f.png"} << true
+            << QStringList{"c.JPEG", "e.jfif", "f.png"};
+        // A folder's content goes through the list's picture test, as from the
+        // folder dialog.
+        QTest::newRow("folder") << QStringList{"f"} << true << QStringList{"x.tif", "y.png", "z.jpg"};
+    }
+
+    void dragCarriesPictureTypes()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, rows);
+        QDir().mkpath(home(QStringLiteral("d")));
+        QDir().mkpath(home(QStringLiteral("f")));
+        for (const char *name : {"d/b.jpg", "d/c.JPEG", "d/e.jfif", "d/f.png", "d/scan.tif",
+                                 "d/old.bmp", "f/z.jpg", "f/y.png", "f/x.tif"})
+            QImage(10, 10, QImage::Format_RGB32).save(home(QLatin1String(name)), "PNG");
+        touch(QStringLiteral("d/notes.txt"));
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(home(f));
+
+        for (bool onList : {true, false}) {
+            WImage *window = freshWindow();
+            QWidget *target = onList ? list()->viewport() : window->content();
+            QMimeData data;
+            data.setUrls(urls);
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QCOMPARE(enter.isAccepted(), accepted);
+            if (!accepted)
+                continue;
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QVERIFY(move.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            QVERIFY(drop.isAccepted());
+            QCOMPARE(listNames(), rows);
+        }
+    }
+
     void removal()
     {
         WImage *window = freshWindow();
@@ -707,6 +771,8 @@ private slots:
         window->BtnExport_Action();
         QCOMPARE(dialogs.saveRequests.first().suggestedName, QStringLiteral("Vacances.jpg"));
         QCOMPARE(dialogs.saveRequests.first().title, QStringLiteral("Exporter l'image sous..."));
+        QCOMPARE(dialogs.saveRequests.first().actionCaption, QStringLiteral("Exporter"));
+        QCOMPARE(dialogs.saveRequests.first().cancelCaption, QStringLiteral("Annuler"));
         QImageReader reader(target);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), window->PImageResult.size());
@@ -717,6 +783,15 @@ private slots:
 
         window->BtnExport_Action(); // unwritable place
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+
+        // A pipe in the way is refused and stays a pipe.
+        const QString pipe = home(QStringLiteral("out/pipe.jpg"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        dialogs.reset();
+        dialogs.saveAnswers << pipe;
+        window->BtnExport_Action();
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+        QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
     }
 
     void exportQualityFollowsSlider()
@@ -878,6 +953,74 @@ private slots:
         QCOMPARE(ctl("LBList")->height(), listHeight + 50);
         QCOMPARE(top("GrpOptions"), panelTop);
         QCOMPARE(window->windowTop(ctl("BtnSelect")), 567 + 50);
+    }
+
+    // Every control's place and size in window coordinates, by name.
+    static QMap<QString, QRect> controlPlaces(WImage *window)
+    {
+        QMap<QString, QRect> places;
+        for (QWidget *w : window->content()->findChildren<QWidget *>()) {
+            const QString name = w->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            places.insert(name, QRect(window->windowLeft(w), window->windowTop(w), w->width(),
+                                      w->height()));
+        }
+        return places;
+    }
+
+    static QString placeText(const QRect &r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
+    static void resizeContent(WImage *window, QSize content)
+    {
+        const QSize frame = window->size() - window->content()->size();
+        window->resize(content + frame);
+    }
+
+    void resizesGiveBackEachPlace_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        const QSize start(WImage::kWidth, WImage::kHeight);
+        const QSize small(WImage::kMinWidth, WImage::kMinHeight);
+        QTest::newRow("zoom and back") << QList<QSize>{{1400, 900}, start};
+        QTest::newRow("smallest and back") << QList<QSize>{small, start};
+        QTest::newRow("below the smallest and back") << QList<QSize>{{300, 200}, start};
+        QTest::newRow("one pixel steps") << QList<QSize>{{873, 619}, {874, 620}, {873, 619}, start};
+        QList<QSize> cycles;
+        for (int i = 0; i < 25; ++i)
+            cycles << QSize(1280, 1000) << start;
+        QTest::newRow("twenty-five zooms") << cycles;
+        QTest::newRow("wider only, then taller only")
+            << QList<QSize>{{1000, 618}, {1000, 700}, {872, 700}, start};
+        QTest::newRow("ends zoomed") << QList<QSize>{small, {2000, 1500}, {900, 640}, {1400, 900}};
+        QTest::newRow("ends at the smallest")
+            << QList<QSize>{{1400, 900}, {300, 300}, {800, 800}, small};
+    }
+
+    void resizesGiveBackEachPlace()
+    {
+        QFETCH(QList<QSize>, sizes);
+        // The places at the final size, reached in one step from a new window.
+        WImage *window = freshWindow();
+        const QMap<QString, QRect> atStart = controlPlaces(window);
+        QVERIFY(atStart.size() >= 49);
+        resizeContent(window, sizes.constLast());
+        const QMap<QString, QRect> direct = controlPlaces(window);
+
+        window = freshWindow();
+        for (const QSize &size : sizes)
+            resizeContent(window, size);
+        QCOMPARE(window->content()->size(), sizes.constLast().expandedTo(QSize(WImage::kMinWidth, WImage::kMinHeight)));
+        const QMap<QString, QRect> after = controlPlaces(window);
+        for (auto it = direct.cbegin(); it != direct.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(),
+                     qPrintable(it.key() + QStringLiteral(" at ") + placeText(after.value(it.key()))
+                                + QStringLiteral(" instead of ") + placeText(it.value())));
+        resizeContent(window, QSize(WImage::kWidth, WImage::kHeight));
+        QCOMPARE(controlPlaces(window), atStart);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -43,12 +44,22 @@ int rowOf(const QString &family)
     return QFontDatabase::families().indexOf(family);
 }
 
-// A family of this system, other than the first one.
+// The family that the system draws a requested family in.
+QString usedFamily(const QString &family)
+{
+    return QFontInfo(WatermarkRendering::captionFont(family, 9, 9, false, false, false)).family();
+}
+
+// A family of this system, other than the first one and than the one shown
+// for the default family.
 QString someFamily()
 {
     const QStringList families = QFontDatabase::families();
     for (const QString &f : families)
-        if (f.startsWith(QLatin1String("DejaVu Sans")))
+        if (f.startsWith(QLatin1String("DejaVu Sans")) && f != usedFamily("Geneva"))
+            return f;
+    for (const QString &f : families)
+        if (f != families.first() && f != usedFamily("Geneva"))
             return f;
     return families.value(families.size() / 2);
 }
@@ -127,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(p->invertTextColor);
         QCOMPARE(child<QComboBox>(w, "PopFontSize")->currentText(), QStringLiteral("9"));
         QCOMPARE(child<QComboBox>(w, "PopFontSize")->count(), 20);
-        QCOMPARE(child<QComboBox>(w, "PopTypeFont")->currentIndex(), rowOf(QStringLiteral("Geneva")));
+        QCOMPARE(child<QComboBox>(w, "PopTypeFont")->currentIndex(), rowOf(usedFamily("Geneva")));
         QCOMPARE(child<QComboBox>(w, "PopTypeFont")->count(), QFontDatabase::families().size());
     }
 
@@ -154,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(stored("TextWidth").toInt(), m.textWidth);
         QVERIFY(m.textWidth > 0);
         QCOMPARE(stored("TextHeight").toInt(), m.textHeight);
-        QCOMPARE(stored("SaufPopFont").toInt(), rowOf(QStringLiteral("Geneva")));
+        QCOMPARE(stored("SaufPopFont").toInt(), rowOf(usedFamily("Geneva")));
         QCOMPARE(stored("SaufPopSize").toInt(), 3);
 
         // A later Valider empties and refills the same record.
@@ -166,6 +177,40 @@ private Q_SLOTS:
         QCOMPARE(d->count(), 19);
         QCOMPARE(stored("Caption").toString(), QString());
         QCOMPARE(stored("TextWidth").toInt(), 0);
+    }
+
+    // A stored family the system lacks: the popup shows the family that the
+    // preview and the mark are drawn in, and the setting keeps the family
+    // chosen, through Valider and a new opening.
+    void missingFamilyShowsTheFamilyUsed()
+    {
+        if (QFontDatabase::families().contains(QStringLiteral("Geneva")))
+            QSKIP("Geneva is installed here: nothing stands in for it");
+        QComboBox *pop = child<QComboBox>(w, "PopTypeFont");
+        const QString used = usedFamily("Geneva");
+        QVERIFY(!used.isEmpty());
+        QCOMPARE(pop->currentText(), used);
+        QCOMPARE(preview()->textFont, QStringLiteral("Geneva"));
+        QCOMPARE(QFontInfo(watermark::captionFont(preview()->textFont, preview()->textSize)).family(),
+                 used);
+        w->BtnOK_Action();
+        QCOMPARE(stored("textfont").toString(), QStringLiteral("Geneva"));
+        const QImage mark = WatermarkRendering::MakeImgWatermark(App::instance()->PPLacard.get(),
+                                                                  QImage(400, 300, QImage::Format_RGB32));
+        QVERIFY(!mark.isNull());
+
+        reopen();
+        pop = child<QComboBox>(w, "PopTypeFont");
+        QCOMPARE(pop->currentText(), used);
+        QCOMPARE(preview()->textFont, QStringLiteral("Geneva"));
+        w->BtnOK_Action();
+        QCOMPARE(stored("textfont").toString(), QStringLiteral("Geneva"));
+
+        // Choosing the family shown, from the popup, makes it the setting.
+        reopen();
+        pop = child<QComboBox>(w, "PopTypeFont");
+        emit pop->activated(pop->currentIndex());
+        QCOMPARE(preview()->textFont, used);
     }
 
     void reopeningRestoresEverything()

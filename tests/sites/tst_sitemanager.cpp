@@ -392,6 +392,28 @@ private Q_SLOTS:
         QCOMPARE(folder->Mdp, QString());
     }
 
+    // Closing the window while a name is being edited ends the edit during the
+    // teardown: the window no longer takes it (no message, no node renamed).
+    void teardownDuringAnEdit()
+    {
+        writeText(FichierCompte::path(), "True;A\nFalse;s;h;u;p;;;0\n");
+        WGestionnaireSite *w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->lb->SetListIndex(1);
+        const auto node = w->lb->GetNodeAtRow(1);
+        w->lb->EditCell(1, 0);
+        auto *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        static_cast<QLineEdit *>(editor)->setText(QStringLiteral("a:b"));
+        mvtest::dialogs().reset();
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WGestionnaireSite::isOpen());
+        QCOMPARE(mvtest::dialogs().messageTexts(), QStringList());
+        QCOMPARE(node->name, QStringLiteral("s"));
+    }
+
     void namesOnLeavingTheCell()
     {
         writeText(FichierCompte::path(), "True;A\nFalse;s\n");

@@ -38,7 +38,8 @@ void writeBytes(File &file, const QByteArray &bytes, const QString &folder)
         file.ok = false;
         file.error = QStringLiteral("Impossible d'écrire %1 : %2")
                          .arg(QDir::toNativeSeparators(file.path), cause);
-        QFile::remove(file.path);
+        if (QFileInfo(file.path).isFile())
+            QFile::remove(file.path);
     };
     // Folders are made inside the working folder only, never elsewhere.
     const QString dir = QFileInfo(file.path).absolutePath();
@@ -61,7 +62,7 @@ File produce(const QImage &picture, const Output &out, const QString &folder, qi
     QString error;
     if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error)) {
         file.error = error;
-        if (!out.path.isEmpty())
+        if (!out.path.isEmpty() && QFileInfo(absolutePath(folder, out.path)).isFile())
             QFile::remove(absolutePath(folder, out.path));
         return file;
     }

@@ -20,6 +20,13 @@ bool readWholeFile(const QString &path, QByteArray &content)
 bool writeFileAtomically(const QString &path, const QByteArray &content, FileAccess access,
                          QString *error)
 {
+    // A device, a pipe or a folder in the way is never replaced by a file.
+    const QFileInfo target(path);
+    if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+        if (error)
+            *error = QStringLiteral("ce n'est pas un fichier ordinaire");
+        return false;
+    }
     QSaveFile file(path);
     auto fail = [&](const QString &why) {
         if (error)

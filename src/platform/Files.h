@@ -13,7 +13,9 @@ enum class FileAccess { Default, OwnerOnly };
 
 // Writes a whole file through a temporary file that replaces the old one
 // only once everything is written: a failure midway keeps the old file.
-// On failure returns false and, when given, sets *error to a readable text.
+// A target that exists and is no ordinary file (a device, a pipe, a folder)
+// is refused and left as it is. On failure returns false and, when given,
+// sets *error to a readable text.
 bool writeFileAtomically(const QString &path, const QByteArray &content,
                          FileAccess access = FileAccess::Default,
                          QString *error = nullptr);

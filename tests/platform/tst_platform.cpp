@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestPlatform : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -145,6 +147,24 @@ private Q_SLOTS:
         QByteArray content;
         QVERIFY(platform::readWholeFile(path, content));
         QCOMPARE(content, QByteArray("old"));
+    }
+
+    void atomicWriteLeavesNonFilesAlone()
+    {
+        const QString dir = mvtest::homeFolder() + "/atomic-odd";
+        QDir().mkpath(dir + "/folder");
+        const QString pipe = dir + "/pipe";
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QVERIFY(QFile::link(pipe, dir + "/link-to-pipe"));
+        for (const QString &target : {pipe, dir + "/link-to-pipe", dir + "/folder"}) {
+            QString error;
+            QVERIFY2(!platform::writeFileAtomically(target, "x", platform::FileAccess::Default, &error),
+                     qPrintable(target));
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QVERIFY(QFileInfo(dir + "/link-to-pipe").isSymLink());
+        QVERIFY(QFileInfo(dir + "/folder").isDir());
     }
 
     void emptyFolderFollowsNoLink()

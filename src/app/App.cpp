@@ -1,6 +1,5 @@
 #include "app/App.h"
 
-#include "about/UpdateCheck.h"
 #include "app/FichierPreference.h"
 #include "app/MenuImage.h"
 #include "platform/Dialogs.h"
@@ -206,15 +205,15 @@ bool App::MyMessageBox(const QString &message)
 void App::MTestNewVersion(QObject *context,
                          std::function<void(bool newer, const QString &reply)> done)
 {
-    if (!m_versionCheck) {
-        UpdateCheck::start(context, LongVersion(), std::move(done));
+    if (!m_versionCheck && m_updateCheck) {
+        m_updateCheck(context, LongVersion(), std::move(done));
         return;
     }
     QMetaObject::invokeMethod(
         context,
         [check = m_versionCheck, done = std::move(done)] {
             QString reply;
-            const bool newer = check(reply);
+            const bool newer = check && check(reply);
             if (done)
                 done(newer, reply);
         },
@@ -331,6 +330,11 @@ void App::setMainWindowAccessor(std::function<QWidget *()> accessor)
 QWidget *App::mainWindow() const
 {
     return m_mainWindow ? m_mainWindow() : nullptr;
+}
+
+void App::setUpdateCheck(UpdateStarter start)
+{
+    m_updateCheck = std::move(start);
 }
 
 void App::setVersionCheck(std::function<bool(QString &)> check)

@@ -81,13 +81,21 @@ public:
     // The main window through that accessor (created when none is open);
     // null while no accessor is registered.
     QWidget *mainWindow() const;
+    // The real update check, in the background (the program installs the
+    // one of the help and update folder at start-up): it calls `done` later
+    // from the event loop unless `context` is destroyed first. While none is
+    // installed the check answers "no newer version".
+    using UpdateStarter = std::function<void(QObject *context, const QString &longVersion,
+                                             std::function<void(bool, const QString &)> done)>;
+    void setUpdateCheck(UpdateStarter start);
     // Replaces the update check (the fetch of the version file and its
     // judgement; it runs when its answer is delivered); an empty function
-    // restores the real one.
+    // restores the installed one.
     void setVersionCheck(std::function<bool(QString &)> check);
 
 private:
     std::function<QWidget *()> m_mainWindow;
     std::function<bool(QString &)> m_versionCheck;
+    UpdateStarter m_updateCheck;
     std::unique_ptr<QTranslator> m_qtTranslation;
 };

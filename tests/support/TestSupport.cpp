@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "about/UpdateCheck.h"
 #include "app/App.h"
 #include "platform/Files.h"
 
@@ -114,6 +115,7 @@ int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest)
     resetHome();
 
     App app(argc, argv);
+    app.setUpdateCheck(&UpdateCheck::start);
     // No test reaches for the real update server.
     app.setVersionCheck([](QString &reply) {
         reply.clear();

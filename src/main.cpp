@@ -1,5 +1,9 @@
-#include "app/Startup.h"
+// The program: the file types, the application object with its menus and its
+// update check, the links between the windows, then the site manager as the
+// first window. Only this file knows every folder; each folder knows only
+// those below it.
 
+#include "about/UpdateCheck.h"
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
@@ -8,10 +12,11 @@
 #include "main_window/WImage.h"
 #include "sites/WGestionnaireSite.h"
 
-int runApplication(int argc, char **argv)
+int main(int argc, char **argv)
 {
     _InitFileTypes();
     App app(argc, argv);
+    app.setUpdateCheck(&UpdateCheck::start);
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
     mainWindowLinks().showFtpTransfer = [] { WDaFTP::showOrRaise(); };

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -270,6 +271,15 @@ void WDaFTP::Event_Open()
     ShellFTP->PPasswordFTP = app->PPBase_Password;
     ShellFTP->PDossierActuelFTP = app->PPBase_Directory;
     ShellFTP->PAdresseFTP = app->PPbase_BaseUrl;
+    // A host followed by ":" and a port number reaches that port. The site
+    // editor refuses ":", so only the tests' loopback servers are written so;
+    // every site of the user is reached on the client's port 21.
+    static const QRegularExpression hostPort(QStringLiteral("^([^:]+):([0-9]{1,5})$"));
+    const QRegularExpressionMatch m = hostPort.match(ShellFTP->PAdresseFTP);
+    if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() < 65536) {
+        ShellFTP->PAdresseFTP = m.captured(1);
+        ShellFTP->PPortFTP = m.captured(2).toInt();
+    }
     if (!ShellFTP->PAdresseFTP.isEmpty())
         mLanceFTP();
     else

@@ -113,11 +113,7 @@ QList<FtpListEntry> TestFtpSession::run(int sessions)
 {
     QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     m_shell->mTraiterCommandesFTP();
-    while (completed.size() < sessions) {
-        if (!completed.wait(30000))
-            break;
-    }
-    [&] { QCOMPARE(completed.size(), sessions); }();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(completed.size(), sessions, 30000); }();
     return m_rows;
 }
 
@@ -204,19 +200,19 @@ void TestFtpSession::navigationThroughPathRows()
     QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b/c"));
     m_shell->PBlocage = false;
 
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     m_shell->mNavigDansChemin(1);
     QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b"));
-    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     QVERIFY(completed.wait(30000));
     QCOMPARE(names(m_rows), QStringList({"c", "mid.txt"}));
     QCOMPARE(m_pathRows, QStringList({"b", "a", "/"}));
 
     m_shell->mNavigDansChemin(0); // the current folder stays
     QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b"));
-    QVERIFY(completed.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
     m_shell->mNavigDansChemin(2);
     QCOMPARE(m_shell->PDossierActuelFTP, QString());
-    QVERIFY(completed.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 3, 30000);
     QCOMPARE(names(m_rows), QStringList({"a"}));
 }
 
@@ -229,7 +225,8 @@ void TestFtpSession::sessionAskedWhileOneRuns()
     m_shell->mTraiterCommandesFTP();
     QVERIFY(m_shell->isRunning());
     m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "second", false, {});
-    run(2);
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
     QVERIFY(QFileInfo(m_server->path("first")).isDir());
     QVERIFY(QFileInfo(m_server->path("second")).isDir());
     QCOMPARE(names(m_rows), QStringList({"first", "second"}));

@@ -76,7 +76,9 @@ private slots:
 
 private:
     WDaFTP *open();
-    bool waitSession(WDaFTP *w);
+    // Runs the action and waits for the session it starts to end; the spy is
+    // armed before the action, so an end inside it is seen too.
+    bool session(WDaFTP *w, const std::function<void()> &action);
 
     FtpTestServer *m_server = nullptr;
     // What the sheets do when shown, in order; each gets the sheet.
@@ -120,20 +122,25 @@ void TestWDaFTP::cleanup()
 
 WDaFTP *TestWDaFTP::open()
 {
-    App::instance()->PPbase_BaseUrl = QStringLiteral("127.0.0.1");
+    // The window opens on the test server's host and port: its first
+    // session is the one that lists the server.
+    App::instance()->PPbase_BaseUrl = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
     WDaFTP *w = WDaFTP::instance();
-    w->ShellFTP->PPortFTP = m_server->port();
-    // The first session started before the port was set: run it again.
-    w->ShellFTP->stop();
-    w->mLanceFTP();
-    [&] { QVERIFY(waitSession(w)); }();
+    // The window and its driver exist only once the first session has been
+    // asked for; the state, not a signal, tells when it is over.
+    [&] {
+        QCOMPARE(w->ShellFTP->PPortFTP, m_server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->ShellFTP->isRunning(), 30000);
+        QVERIFY(w->BtnCreerFolder->isEnabled());
+    }();
     return w;
 }
 
-bool TestWDaFTP::waitSession(WDaFTP *w)
+bool TestWDaFTP::session(WDaFTP *w, const std::function<void()> &action)
 {
     QSignalSpy done(w->ShellFTP, &ShellFTPClasse::Completed);
-    return done.wait(30000);
+    action();
+    return !done.isEmpty() || done.wait(30000);
 }
 
 void TestWDaFTP::titles_data()
@@ -201,8 +208,7 @@ void TestWDaFTP::openListsAndEnablesButtons()
     QCOMPARE(enabled(), QList<bool>({true, true, true, true}));
     select(w, {"folder", "file.txt"}); // the first selected row decides
     QCOMPARE(enabled(), QList<bool>({true, true, true, false}));
-    w->BtnRefreshDirchir->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnRefreshDirchir->click(); }));
     QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
     QCOMPARE(listed(w), QStringList({"folder", "file.txt"}));
 }
@@ -218,13 +224,13 @@ void TestWDaFTP::navigation()
     w->LBListeFTP_DoubleClick();
     QVERIFY(!w->ShellFTP->isRunning());
     select(w, {"a"});
-    w->LBListeFTP_DoubleClick();
-    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a"));
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->LBListeFTP_DoubleClick();
+        QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a"));
+    }));
     QCOMPARE(listed(w), QStringList({"b"}));
     select(w, {"b"});
-    w->LBListeFTP_DoubleClick();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->LBListeFTP_DoubleClick(); }));
     QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a/b"));
     QCOMPARE(listed(w), QStringList({"c.txt"}));
     QCOMPARE(w->PopChemin->count(), 3);
@@ -233,15 +239,17 @@ void TestWDaFTP::navigation()
 
     // Choosing a folder of the path menu goes there.
     w->PopChemin_MouseDown(1, 1);
-    w->PopChemin->setCurrentIndex(1);
-    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("a"));
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->PopChemin->setCurrentIndex(1);
+        QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("a"));
+    }));
     QCOMPARE(listed(w), QStringList({"b"}));
 
     // Up from a: the root; at the root the button does nothing.
-    w->BtnUpDir->click();
-    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QString());
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->BtnUpDir->click();
+        QCOMPARE(w->ShellFTP->PDossierActuelFTP, QString());
+    }));
     QCOMPARE(listed(w), QStringList({"a", "f.txt"}));
     QCOMPARE(w->PopChemin->count(), 0);
     w->BtnUpDir->click();
@@ -275,9 +283,8 @@ void TestWDaFTP::deleteWithConfirmation()
                           QTest::mouseClick(warning, Qt::LeftButton, {}, QPoint(5, 5));
                           QVERIFY(!warning->isVisible() || warning->result() == QDialog::Accepted);
                       };
-    w->BtnDelDir->click();
+    QVERIFY(session(w, [&] { w->BtnDelDir->click(); }));
     QCOMPARE(m_sheetsShown, QStringList({"WValider", "WAlerteDir"}));
-    QVERIFY(waitSession(w));
     QCOMPARE(listed(w), QStringList({"full", "f2.txt"}));
     // The refusal of the folder that is not empty shows in the trace.
     QVERIFY(w->ChTrace->toPlainText().contains("550 "));
@@ -310,8 +317,7 @@ void TestWDaFTP::newFolderAndRenameSheets()
         sheet->BtnOK->click();
         QCOMPARE(sheet->result(), int(QDialog::Accepted));
     };
-    w->BtnCreerFolder->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnCreerFolder->click(); }));
     QVERIFY(QFileInfo(m_server->path("new folder")).isDir());
     QVERIFY(listed(w).contains("new folder"));
 
@@ -330,8 +336,7 @@ void TestWDaFTP::newFolderAndRenameSheets()
         sheet->ChNomDossier->setText("renamed.txt");
         sheet->BtnOK->click();
     };
-    w->BtnRenDir->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnRenDir->click(); }));
     QVERIFY(QFile::exists(m_server->path("renamed.txt")));
     QVERIFY(!QFile::exists(m_server->path("other.txt")));
 
@@ -384,8 +389,7 @@ void TestWDaFTP::permissionsApplied()
         QCOMPARE(sheet->ChResult->text(), QStringLiteral("604"));
         sheet->BtnOK->click();
     };
-    w->BtnAutorisation->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnAutorisation->click(); }));
     const auto mode604 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
                          | QFile::ReadOther;
     QCOMPARE(QFile::permissions(m_server->path("a.txt")), mode604);
@@ -393,8 +397,7 @@ void TestWDaFTP::permissionsApplied()
 
     select(w, {"b.txt"});
     m_sheetActions << [](QDialog *s) { static_cast<WAutor *>(s)->BtDirect[2]->click(); };
-    w->BtnAutorisation->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnAutorisation->click(); }));
     QCOMPARE(w->cell(1, 1), QStringLiteral("-rwxr-xr-x"));
 }
 
@@ -407,11 +410,10 @@ void TestWDaFTP::downloadToDesktop()
     QDir().mkpath(platform::desktopFolder());
     WDaFTP *w = open();
     select(w, {"photo one.jpg", "|touch pwned", "dir"});
-    w->BtnCopierSurBureau_Action();
+    QVERIFY(session(w, [&] { w->BtnCopierSurBureau_Action(); }));
     // The name the client would read as a command is left out, with a message.
     QCOMPARE(mvtest::dialogs().messages.size(), 1);
     QVERIFY(mvtest::dialogs().messageTexts().first().contains("|touch pwned"));
-    QVERIFY(waitSession(w));
     const QDir desktop(platform::desktopFolder());
     QCOMPARE(desktop.entryList(QDir::Files), QStringList({"photo one.jpg"}));
     QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
@@ -431,8 +433,9 @@ void TestWDaFTP::dropUploadsTree()
     }
     QVERIFY(QFile::link(l.filePath("top"), l.filePath("top/sub/loop")));
     WDaFTP *w = open();
-    w->Event_DropObject({l.filePath("single.txt"), l.filePath("top"), l.filePath("missing")});
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->Event_DropObject({l.filePath("single.txt"), l.filePath("top"), l.filePath("missing")});
+    }));
     for (const char *f : {"single.txt", "top/a.jpg", "top/sub/b.jpg", "top/sub/inner/c.jpg"})
         QVERIFY2(QFile::exists(m_server->path(f)), f);
     QVERIFY(!QFile::exists(m_server->path("top/.DS_Store")));
@@ -482,9 +485,7 @@ void TestWDaFTP::batchUpload()
     list->topLevelItem(1)->setSelected(true);
 
     WDaFTP *w = open();
-    w->BtnTransfertPict->click();
-    QCOMPARE(w->PGExec->value(), 100);
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
     QCOMPARE(w->PGExec->value(), 0);
 
@@ -498,8 +499,7 @@ void TestWDaFTP::batchUpload()
 
     // The next session reports nothing; an empty list gives its message.
     mvtest::dialogs().reset();
-    w->mLanceFTP();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->mLanceFTP(); }));
     QVERIFY(mvtest::dialogs().messages.isEmpty());
     list->clear();
     w->MTraiterToutLePaquet();

@@ -6,7 +6,6 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -49,7 +48,6 @@ QString MTraitNouveauNom(const QString &name, const QString &folder, const QStri
             base + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + ext;
         if (!QFileInfo::exists(dir.filePath(candidate)))
             return dir.filePath(candidate);
-        QCoreApplication::processEvents();
     }
     return QString();
 }

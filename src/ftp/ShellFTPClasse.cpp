@@ -4,7 +4,6 @@
 #include "ftp/PtyProcess.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -13,11 +12,6 @@ namespace {
 
 const QString kEol = QStringLiteral("\n");
 const QString kMask = QStringLiteral(" XXXXXXXX");
-
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
 
 bool isWebFile(const QString &name)
 {
@@ -182,10 +176,8 @@ QStringList ShellFTPClasse::mConstruireScript()
     if (!PDossierActuelFTP.isEmpty())
         script << QStringLiteral("cd ")
                       + ftpargs::quoted(QLatin1Char('/') + MTraitRepertoire(PDossierActuelFTP));
-    for (const CommandeFTPClasse &record : queue) {
+    for (const CommandeFTPClasse &record : queue)
         mTraduitCommande(script, record);
-        yieldOnce();
-    }
     script << QStringLiteral("ls -l") << QStringLiteral("pwd") << QStringLiteral("bye");
     return script;
 }
@@ -247,12 +239,13 @@ bool ShellFTPClasse::mTraiterCommandesFTPLancer(const QStringList &script)
     }
     m_silent = false;
     m_silence->start(PDelaiSilenceMs);
-    for (int i = 1; i < script.size(); ++i) {
-        if (!m_process)
-            break;
-        m_process->writeLine(script.at(i).toUtf8());
-        yieldOnce();
-    }
+    // The whole script goes into this client's terminal queue at once, with
+    // nothing run in between: the client takes the lines as it reads them,
+    // and what it has not read when it ends goes with its terminal, never
+    // into the next session's client.
+    PtyProcess *client = m_process;
+    for (int i = 1; i < script.size(); ++i)
+        client->writeLine(script.at(i).toUtf8());
     return true;
 }
 
@@ -401,10 +394,8 @@ void ShellFTPClasse::mNavigDansChemin(int selected)
         return;
     // Row 0 is the current folder itself: its whole path, not the root.
     QStringList parts;
-    for (int k = n - 2; k >= selected; --k) {
+    for (int k = n - 2; k >= selected; --k)
         parts << m_pathRows.at(k);
-        yieldOnce();
-    }
     QString path = parts.join(QLatin1Char('/'));
     if (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);

@@ -45,11 +45,6 @@ QString dico(const char *key, const QString &frenchDefault)
     return App::instance()->Dico(QLatin1String(key), frenchDefault);
 }
 
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
-
 QImage pictureFor(FtpEntryKind kind)
 {
     switch (kind) {
@@ -529,7 +524,6 @@ void WDaFTP::BtnDelDir_Action()
                     queue(QStringLiteral("DELETE"), QString(), cell(i, 0));
                 }
             }
-            yieldOnce();
         }
         if (folder) {
             auto *warning = new WAlerteDir(this);
@@ -579,7 +573,6 @@ void WDaFTP::BtnCopierSurBureau_Action()
     for (int i = 0; i < rowCount(); ++i) {
         if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive))
             queue(QStringLiteral("GET"), desktop.filePath(cell(i, 0)), cell(i, 0));
-        yieldOnce();
     }
     ShellFTP->mTraiterCommandesFTP();
 }
@@ -623,7 +616,6 @@ void WDaFTP::Event_DropObject(const QStringList &paths)
                 queue(QStringLiteral("PUT"), info.absoluteFilePath(), info.fileName());
             queued = true;
         }
-        yieldOnce();
     }
     if (queued)
         ShellFTP->mTraiterCommandesFTP();
@@ -643,7 +635,6 @@ void WDaFTP::mTraitSousRepertoir(const QString &folder, const QString &rel)
             else if (!item.isDir())
                 queue(QStringLiteral("PUT"), item.absoluteFilePath(), item.fileName());
         }
-        yieldOnce();
     }
     const int slash = int(rel.lastIndexOf(QLatin1Char('/')));
     queue(QStringLiteral("OuvDossier"), QString(), slash < 0 ? QString() : rel.left(slash));
@@ -705,7 +696,6 @@ void WDaFTP::MTraiterToutLePaquet()
         }
         PGExec->setValue(platform::toInt32((i + 1) * 100.0 / n));
         PGExec->repaint();
-        yieldOnce();
     }
     QApplication::beep();
     ShellFTP->mTraiterCommandesFTP();

@@ -45,6 +45,7 @@ private slots:
     void navigationThroughPathRows();
     void sessionAskedWhileOneRuns();
     void scriptLongerThanTheTerminalTakes();
+    void scriptOfAnEndedClientNeverReachesTheNext();
     void batchEndReportedOnce();
     void traceOfAnyClientOutput();
     void connectionRefused();
@@ -242,6 +243,63 @@ void TestFtpSession::scriptLongerThanTheTerminalTakes()
             false, {});
     QCOMPARE(run().size(), 300);
     QVERIFY(QFileInfo(m_server->path("a folder with a rather long name 299")).isDir());
+}
+
+void TestFtpSession::scriptOfAnEndedClientNeverReachesTheNext()
+{
+    // A stand-in client that notes every line it reads, with its process
+    // id, and ends when it reads the folder "stop-here".
+    QTemporaryDir dir;
+    const QString log = dir.path() + "/lines.log";
+    const QString fake = dir.path() + "/fake-ftp";
+    writeFile(fake, "#!/bin/sh\n"
+                    "echo Connected.\n"
+                    "while IFS= read -r l; do\n"
+                    "  printf '%s %s\\n' \"$$\" \"$l\" >> '" + log.toUtf8() + "'\n"
+                    "  case \"$l\" in *stop-here*|bye) exit 0;; esac\n"
+                    "done\n", true);
+    m_shell->PProgramme = fake;
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PUserFTP = QStringLiteral("u");
+    m_shell->PPasswordFTP = QStringLiteral("p");
+    // Far more lines than the terminal takes at once: most of them still
+    // wait to be written when the client ends.
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "stop-here", false, {});
+    for (int i = 0; i < 5000; ++i)
+        m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, QStringLiteral("first-%1").arg(i), false, {});
+    // The next session is asked for as soon as the first client speaks.
+    bool asked = false;
+    connect(m_shell, &ShellFTPClasse::traceChanged, this, [&](const QString &t) {
+        if (asked || t.isEmpty())
+            return;
+        asked = true;
+        m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "second", false, {});
+        m_shell->mTraiterCommandesFTP();
+    });
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
+    QVERIFY(asked);
+
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QMap<QString, QStringList> byClient;
+    QStringList clients;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QString l = QString::fromUtf8(line);
+        const QString pid = l.section(' ', 0, 0);
+        if (!clients.contains(pid))
+            clients << pid;
+        byClient[pid] << l.section(' ', 1);
+    }
+    QCOMPARE(clients.size(), 2);
+    const QStringList second = byClient.value(clients.at(1));
+    QVERIFY(byClient.value(clients.at(0)).last().contains("stop-here"));
+    QCOMPARE(second.filter("first-"), QStringList());
+    QVERIFY(second.contains("mkdir \"second\""));
+    QCOMPARE(second.last(), QStringLiteral("bye"));
 }
 
 void TestFtpSession::batchEndReportedOnce()

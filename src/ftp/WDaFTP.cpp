@@ -248,6 +248,7 @@ void WDaFTP::Event_Open()
     connect(ShellFTP, &ShellFTPClasse::mAccesEffectue, this, &WDaFTP::ShellFTP_mAccesEffectue);
     connect(ShellFTP, &ShellFTPClasse::sessionProblem, this, &WDaFTP::showProblem);
     connect(ShellFTP, &ShellFTPClasse::recordsRefused, this, &WDaFTP::showRefused);
+    connect(ShellFTP, &ShellFTPClasse::sessionChecked, this, &WDaFTP::sessionChecked);
     connect(ShellFTP, &ShellFTPClasse::batchFinished, this, &WDaFTP::batchFinished);
     connect(ShellFTP, &ShellFTPClasse::Completed, this, &WDaFTP::ShellFTP_Completed);
 
@@ -364,6 +365,7 @@ QString WDaFTP::titleFor(const QString &longVersion, const QString &account, con
 
 void WDaFTP::ShellFTP_Completed()
 {
+    m_problemShown = false;
     setWindowTitle(titleFor(App::LongVersion(), PCompte, ShellFTP->PDossierActuelFTP));
 }
 
@@ -393,6 +395,63 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail)
                                    "Voir la trace du transfert."));
         break;
     }
+    if (ShellFTP->runningBatch()) {
+        // Said once, with the photos that did not arrive, at the batch's end.
+        m_batchProblem = text;
+        return;
+    }
+    m_problemShown = true;
+    platform::msgBox(text, this);
+}
+
+QString WDaFTP::describe(const FtpRefusal &refusal)
+{
+    return refusal.command + QStringLiteral(" : ") + refusal.reply;
+}
+
+void WDaFTP::sessionChecked(const FtpSessionReport &report)
+{
+    if (ShellFTP->runningBatch()) {
+        // A photo's commands start with the upload of its prepared file and
+        // run to the next photo's.
+        m_batchMissing.clear();
+        m_batchFailure = report.refusals.isEmpty() ? QString() : describe(report.refusals.first());
+        int photo = -1;
+        QList<bool> arrived;
+        for (int k = 0; k < m_batchPhotos.size(); ++k)
+            arrived << false;
+        QList<bool> seen = arrived;
+        for (int r = 0; r < report.records.size(); ++r) {
+            const CommandeFTPClasse &c = report.records.at(r);
+            if (platform::textEquals(c.PCommande, QStringLiteral("PUT"))) {
+                for (int k = 0; k < m_batchPhotos.size(); ++k) {
+                    if (!seen.at(k) && m_batchPhotos.at(k).photoFile == c.PFichier) {
+                        photo = k;
+                        seen[k] = true;
+                        arrived[k] = true;
+                        break;
+                    }
+                }
+            }
+            if (photo >= 0 && !report.recordOk.value(r, false))
+                arrived[photo] = false;
+        }
+        for (int k = 0; k < m_batchPhotos.size(); ++k) {
+            if (!arrived.at(k))
+                m_batchMissing << m_batchPhotos.at(k).name;
+        }
+        return;
+    }
+    if (report.refusals.isEmpty() || m_problemShown)
+        return;
+    QString text = dico("KFTPRefus", QStringLiteral("Le serveur FTP a refusé : "))
+                   + describe(report.refusals.first());
+    if (report.refusals.size() > 1)
+        text += QLatin1Char('\n')
+                + dico("KFTPRefusAutres", QStringLiteral("et %1 autre(s) commande(s) :"))
+                      .arg(report.refusals.size() - 1);
+    for (int i = 1; i < report.refusals.size() && i < 6; ++i)
+        text += QLatin1Char('\n') + describe(report.refusals.at(i));
     platform::msgBox(text, this);
 }
 
@@ -408,10 +467,33 @@ void WDaFTP::showRefused(const QStringList &texts)
 void WDaFTP::batchFinished(bool sent)
 {
     unsetCursor();
-    // After a session that failed, its own message has been shown: the
-    // photos were not all sent, so no success is announced.
-    if (sent)
+    // Success only when the server took every upload; otherwise what
+    // failed and the photos that are not on the server.
+    if (sent && m_batchProblem.isEmpty() && m_batchMissing.isEmpty()) {
         platform::msgBox(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")), this);
+    } else {
+        QString failure = m_batchProblem;
+        if (!m_batchFailure.isEmpty())
+            failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + m_batchFailure;
+        if (failure.isEmpty())
+            failure = dico("KFTPSansSession", QStringLiteral("aucune session n'a pu être ouverte."));
+        QString text = dico("KSendEchec", QStringLiteral("Le transfert des photos a échoué : "))
+                       + failure;
+        QStringList missing = m_batchMissing;
+        if (missing.isEmpty() && !sent) {
+            for (const BatchPhoto &p : std::as_const(m_batchPhotos))
+                missing << p.name;
+        }
+        if (!missing.isEmpty())
+            text += QLatin1Char('\n')
+                    + dico("KSendManquantes", QStringLiteral("Photos non transférées : "))
+                    + missing.join(QStringLiteral(", "));
+        platform::msgBox(text, this);
+    }
+    m_batchPhotos.clear();
+    m_batchMissing.clear();
+    m_batchFailure.clear();
+    m_batchProblem.clear();
     PGExec->setValue(0);
 }
 
@@ -678,6 +760,7 @@ void WDaFTP::MTraiterToutLePaquet()
         return;
     }
     ShellFTP->PTransfertStart = true;
+    m_batchPhotos.clear();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
     const FtpBatch::Options options = readOptions(main);
@@ -691,8 +774,12 @@ void WDaFTP::MTraiterToutLePaquet()
         // The main window's list may change while the walk yields.
         QTreeWidgetItem *item = list && i < list->topLevelItemCount() ? list->topLevelItem(i) : nullptr;
         if (item && item->isSelected()) {
+            const qsizetype before = ShellFTP->PCommandeAPasser.size();
             FtpBatch::MTraitFichier(item->text(1), ModulePrepPhoto::PChildRep, options,
                                     ShellFTP->PCommandeAPasser, report);
+            if (ShellFTP->PCommandeAPasser.size() > before)
+                m_batchPhotos << BatchPhoto{QFileInfo(item->text(1)).fileName(),
+                                            ShellFTP->PCommandeAPasser.at(before).PFichier};
         }
         PGExec->setValue(platform::toInt32((i + 1) * 100.0 / n));
         PGExec->repaint();

@@ -22,9 +22,10 @@ CommandeFTPClasse rec(const QString &kind, const QString &name, const QString &n
 QStringList body(ShellFTPClasse &shell)
 {
     QStringList s = shell.mConstruireScript();
-    if (s.size() < 10)
+    const int head = int(s.indexOf(QStringLiteral("glob off"))) + 1;
+    if (head < 1 || s.size() < head + 3)
         return {QStringLiteral("<short script>")};
-    return s.mid(7, s.size() - 10);
+    return s.mid(head, s.size() - head - 3);
 }
 } // namespace
 
@@ -58,10 +59,12 @@ void TestFtpCommands::scriptWithEmptyQueue()
     QCOMPARE(shell.mConstruireScript(),
              QStringList({"ftp -a -n -e", "open ftp.local", "user bob pw", "progress on",
                           "verbose on", "epsv off", "glob off", "ls -l", "pwd", "bye"}));
-    // An empty password leaves the login line ending with a blank; a
-    // password with blanks is one quoted argument.
+    // An empty password is sent to the server as it stands (the client
+    // would ask for it on its terminal); a password with blanks is one
+    // quoted argument.
     shell.PPasswordFTP.clear();
-    QCOMPARE(shell.mConstruireScript().at(2), QStringLiteral("user bob "));
+    QCOMPARE(shell.mConstruireScript().mid(1, 4),
+             QStringList({"open ftp.local", "quote USER bob", "quote PASS", "binary"}));
     shell.PPasswordFTP = QStringLiteral("a b");
     QCOMPARE(shell.mConstruireScript().at(2), QStringLiteral("user bob \"a b\""));
 }
@@ -82,6 +85,7 @@ void TestFtpCommands::folderLine()
     QFETCH(QString, line);
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("h");
+    shell.PPasswordFTP = QStringLiteral("pw");
     shell.PDossierActuelFTP = folder;
     const QStringList s = shell.mConstruireScript();
     QCOMPARE(s.size(), 11);
@@ -123,6 +127,7 @@ void TestFtpCommands::translation()
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("h");
     shell.PDossierActuelFTP = folder;
+    shell.PPasswordFTP = QStringLiteral("pw");
     shell.PCommandeAPasser << rec(kind, name, newName);
     QStringList s = shell.mConstruireScript();
     s = s.mid(folder.isEmpty() ? 7 : 8);
@@ -141,10 +146,11 @@ void TestFtpCommands::localFolderLines()
                            << rec("GET", "c.txt", {}, desk + "/c.txt")
                            << rec("put", "d.jpg", {}, "/tmp/w p/d.jpg");
     QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "put \"a.jpg\"", "put \"b.jpg\"",
-                                       "get \"c.txt\"", "lcd \"/tmp/w p\"", "put \"d.jpg\""}));
+                                       "get \"c.txt\" \"" + desk + "/c.txt\"", "lcd \"/tmp/w p\"",
+                                       "put \"d.jpg\""}));
     // The next session names its local folder again.
     shell.PCommandeAPasser << rec("GET", "c.txt", {}, desk + "/c.txt");
-    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "get \"c.txt\""}));
+    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "get \"c.txt\" \"" + desk + "/c.txt\""}));
 }
 
 void TestFtpCommands::specialServerTransferTypes()

@@ -52,6 +52,55 @@ void writeJpeg(const QString &path, int width, int height)
     QVERIFY(image.save(path, "JPG"));
 }
 
+// A stand-in for the main window: its photo list and the option controls
+// the batch reads by name; photos are real JPEG files of a temporary folder.
+struct MainStandIn {
+    QWidget main;
+    QTreeWidget *list = new QTreeWidget(&main);
+    QTemporaryDir photos;
+
+    MainStandIn(int size = 400, bool highResol = true)
+    {
+        list->setObjectName("LBList");
+        list->setColumnCount(2);
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+        auto check = [&](const char *name, bool on) {
+            auto *c = new QCheckBox(&main);
+            c->setObjectName(QLatin1String(name));
+            c->setChecked(on);
+        };
+        check("CheckSansModif", true);
+        check("RadioLargHaut", true);
+        check("CheckHighResol", highResol);
+        auto *sizeBox = new QComboBox(&main);
+        sizeBox->setObjectName("ChTail");
+        sizeBox->setEditable(true);
+        sizeBox->setEditText(QString::number(size));
+        auto *quality = new QSlider(&main);
+        quality->setObjectName("SLQualite");
+        quality->setRange(0, 100);
+        quality->setValue(80);
+        App::instance()->setMainWindowAccessor([this] { return &main; });
+    }
+    // A row of the list; a photo of that size is written unless `content`
+    // is given (a file that is no picture).
+    void add(const QString &name, bool selected, QSize size = {800, 600},
+             const QByteArray &content = {})
+    {
+        const QString path = photos.filePath(name);
+        if (content.isEmpty()) {
+            writeJpeg(path, size.width(), size.height());
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        auto *item = new QTreeWidgetItem({name, path});
+        list->addTopLevelItem(item);
+        item->setSelected(selected);
+    }
+};
+
 } // namespace
 
 class TestWDaFTP : public QObject {
@@ -72,6 +121,8 @@ private slots:
     void downloadToDesktop();
     void dropUploadsTree();
     void batchUpload();
+    void batchFailureNamed_data();
+    void batchFailureNamed();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
 
 private:
@@ -285,6 +336,11 @@ void TestWDaFTP::deleteWithConfirmation()
                       };
     QVERIFY(session(w, [&] { w->BtnDelDir->click(); }));
     QCOMPARE(m_sheetsShown, QStringList({"WValider", "WAlerteDir"}));
+    // The server's refusal of the folder that is not empty is said.
+    QCOMPARE(mvtest::dialogs().messageTexts().size(), 1);
+    QVERIFY2(mvtest::dialogs().messageTexts().first().startsWith(
+                 "Le serveur FTP a refusé : rmdir \"full\" : 550 "),
+             qPrintable(mvtest::dialogs().messageTexts().first()));
     QCOMPARE(listed(w), QStringList({"full", "f2.txt"}));
     // The refusal of the folder that is not empty shows in the trace.
     QVERIFY(w->ChTrace->toPlainText().contains("550 "));
@@ -448,46 +504,22 @@ void TestWDaFTP::dropUploadsTree()
 void TestWDaFTP::batchUpload()
 {
     MV_REQUIRE_FTP(*m_server);
-    // A stand-in for the main window: its list and option controls by name.
-    QWidget main;
-    auto *list = new QTreeWidget(&main);
-    list->setObjectName("LBList");
-    list->setColumnCount(2);
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto check = [&](const char *name, bool on) {
-        auto *c = new QCheckBox(&main);
-        c->setObjectName(QLatin1String(name));
-        c->setChecked(on);
-    };
-    check("CheckSansModif", true);
-    check("RadioLargHaut", true);
-    check("CheckHighResol", true);
-    auto *size = new QComboBox(&main);
-    size->setObjectName("ChTail");
-    size->setEditable(true);
-    size->setEditText("400");
-    auto *quality = new QSlider(&main);
-    quality->setObjectName("SLQualite");
-    quality->setRange(0, 100);
-    quality->setValue(80);
-    App::instance()->setMainWindowAccessor([&main] { return &main; });
-
-    QTemporaryDir photos;
-    writeJpeg(photos.filePath("IMG_1234.JPG"), 800, 600);
-    writeJpeg(photos.filePath("skipped.jpg"), 10, 10);
-    QFile bad(photos.filePath("broken.jpg"));
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("not a picture");
-    bad.close();
-    for (const char *f : {"IMG_1234.JPG", "broken.jpg", "skipped.jpg"})
-        list->addTopLevelItem(new QTreeWidgetItem({QLatin1String(f), photos.filePath(f)}));
-    list->topLevelItem(0)->setSelected(true);
-    list->topLevelItem(1)->setSelected(true);
+    MainStandIn main;
+    main.add("IMG_1234.JPG", true);
+    main.add("broken.jpg", true, {}, "not a picture");
+    main.add("skipped.jpg", false, {10, 10});
+    main.add("second.jpg", true, {300, 600});
+    QTreeWidget *list = main.list;
 
     WDaFTP *w = open();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    // The second photo's folders are there already: their refusal stays in
+    // the trace and the batch is a success.
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QVERIFY(w->ChTrace->toPlainText().contains("550 "));
     QCOMPARE(w->PGExec->value(), 0);
+    QCOMPARE(QImageReader(m_server->path("second.jpg")).size(), QSize(200, 400));
+    QVERIFY(QFile::exists(m_server->path("thumbnail/TN-second.jpg")));
 
     QImageReader photo(m_server->path("IMG_1234.jpg"));
     QCOMPARE(photo.size(), QSize(400, 300));
@@ -505,6 +537,51 @@ void TestWDaFTP::batchUpload()
     w->MTraiterToutLePaquet();
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Pas de fichier à traiter !"}));
     QVERIFY(!w->ShellFTP->isRunning());
+}
+
+void TestWDaFTP::batchFailureNamed_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QStringList>("missing");
+    QTest::newRow("login refused") << "password" << "530 " << QStringList({"a.jpg", "b.jpg"});
+    QTest::newRow("one upload refused") << "folder in the way" << "put \"b.jpg\" : 550 "
+                                        << QStringList({"b.jpg"});
+    QTest::newRow("no server") << "no server" << "Can't connect" << QStringList({"a.jpg", "b.jpg"});
+}
+
+void TestWDaFTP::batchFailureNamed()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, named);
+    QFETCH(QStringList, missing);
+    MV_REQUIRE_FTP(*m_server);
+    FtpTestServer gone;
+    if (failure == "password")
+        App::instance()->PPBase_Password = QStringLiteral("not the password");
+    if (failure == "folder in the way")
+        QVERIFY(QDir().mkpath(m_server->path("b.jpg")));
+    MainStandIn main(100, false);
+    main.add("a.jpg", true);
+    main.add("b.jpg", true);
+    WDaFTP *w = open();
+    if (failure == "no server") {
+        MV_REQUIRE_FTP(gone);
+        w->ShellFTP->PPortFTP = gone.port();
+        gone.stop();
+    }
+    mvtest::dialogs().reset();
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
+    QVERIFY2(texts.first().startsWith("Le transfert des photos a échoué : "), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(named), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith("\nPhotos non transférées : " + missing.join(", ")),
+             qPrintable(texts.first()));
+    QVERIFY(!w->ShellFTP->PTransfertStart);
+    QCOMPARE(w->PGExec->value(), 0);
+    if (failure == "folder in the way")
+        QVERIFY(QFile::exists(m_server->path("a.jpg")));
 }
 
 void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()

@@ -42,6 +42,8 @@ private slots:
     void cleanup();
     void listsFolderAndMasksPassword();
     void remoteOperations();
+    void passwordsOfAnyText_data();
+    void passwordsOfAnyText();
     void navigationThroughPathRows();
     void sessionAskedWhileOneRuns();
     void scriptLongerThanTheTerminalTakes();
@@ -144,6 +146,45 @@ void TestFtpSession::listsFolderAndMasksPassword()
     m_shell->PDossierActuelFTP = QStringLiteral("/dir two/");
     QCOMPARE(names(run()), QStringList({"inner.txt"}));
     QCOMPARE(m_pathRows, QStringList({"dir two", "/"}));
+}
+
+void TestFtpSession::passwordsOfAnyText_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("a word of a listed name") << "dir";
+    QTest::newRow("empty") << "";
+}
+
+void TestFtpSession::passwordsOfAnyText()
+{
+    QFETCH(QString, password);
+    FtpTestServer server(QStringLiteral("bob"), password);
+    MV_REQUIRE_FTP(server);
+    server.writeFile("my dir/x.txt", "x");
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PPortFTP = server.port();
+    m_shell->PUserFTP = QStringLiteral("bob");
+    m_shell->PPasswordFTP = password;
+    // A session that waits for a password typed at the terminal would end
+    // only by this limit.
+    m_shell->PDelaiSilenceMs = 15000;
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this,
+            [&](const FtpSessionReport &r) { reports << r; });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "dir two", false, {});
+    const auto rows = run();
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>());
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports.first().loggedIn);
+    QCOMPARE(reports.first().refusals.size(), 0);
+    // The list shows the names as the server gave them; only the trace
+    // hides the password.
+    QCOMPARE(names(rows), QStringList({"dir two", "my dir"}));
+    QVERIFY(QFileInfo(server.path("dir two")).isDir());
+    if (!password.isEmpty()) {
+        QVERIFY(!m_shell->trace().contains(" " + password));
+        QVERIFY(m_shell->trace().contains("my XXXXXXXX"));
+    }
 }
 
 void TestFtpSession::remoteOperations()

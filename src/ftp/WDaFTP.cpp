@@ -649,12 +649,44 @@ void WDaFTP::BtnAutorisation_Action()
     delete sheet;
 }
 
+namespace {
+
+// A name in `folder` that no file there has and that is not in `taken`:
+// the name itself, else "a (2).txt", "a (3).txt"...
+QString freeName(const QDir &folder, const QString &name, const QStringList &taken)
+{
+    auto isFree = [&](const QString &n) {
+        return !QFileInfo::exists(folder.filePath(n)) && !QFileInfo(folder.filePath(n)).isSymLink()
+               && !taken.contains(n);
+    };
+    if (isFree(name))
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    for (int i = 2;; ++i) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(i) + suffix;
+        if (isFree(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
 void WDaFTP::BtnCopierSurBureau_Action()
 {
-    const QDir desktop(platform::desktopFolder());
+    // The platform's desktop, made when the account has none; a file that is
+    // there already is never replaced.
+    const QString desktopPath = platform::desktopFolder();
+    QDir().mkpath(desktopPath);
+    const QDir desktop(desktopPath);
+    QStringList taken;
     for (int i = 0; i < rowCount(); ++i) {
-        if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive))
-            queue(QStringLiteral("GET"), desktop.filePath(cell(i, 0)), cell(i, 0));
+        if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive)) {
+            const QString local = freeName(desktop, cell(i, 0), taken);
+            taken << local;
+            queue(QStringLiteral("GET"), desktop.absoluteFilePath(local), cell(i, 0));
+        }
     }
     ShellFTP->mTraiterCommandesFTP();
 }

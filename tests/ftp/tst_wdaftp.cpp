@@ -119,6 +119,7 @@ private slots:
     void permissionsFromText();
     void permissionsApplied();
     void downloadToDesktop();
+    void downloadNeverReplaces();
     void dropUploadsTree();
     void batchUpload();
     void batchFailureNamed_data();
@@ -473,6 +474,43 @@ void TestWDaFTP::downloadToDesktop()
     const QDir desktop(platform::desktopFolder());
     QCOMPARE(desktop.entryList(QDir::Files), QStringList({"photo one.jpg"}));
     QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
+}
+
+void TestWDaFTP::downloadNeverReplaces()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a.txt", "remote a");
+    m_server->writeFile("a (2).txt", "remote a2");
+    // An account without a desktop folder: it is made, and the files go
+    // there, not into the program's current folder.
+    const QString desktopPath = platform::desktopFolder();
+    QVERIFY(QDir(desktopPath).removeRecursively());
+    QDir::setCurrent(mvtest::homeFolder());
+    WDaFTP *w = open();
+    select(w, {"a.txt"});
+    QVERIFY(session(w, [&] { w->BtnCopierSurBureau_Action(); }));
+    const QDir desktop(desktopPath);
+    QCOMPARE(desktop.entryList(QDir::Files), QStringList({"a.txt"}));
+    QVERIFY(!QFile::exists(QDir::current().filePath("a.txt")));
+
+    // A file of that name is there: a free name, said in the trace; two
+    // remote files never take one local name.
+    QFile mine(desktop.filePath("a.txt"));
+    QVERIFY(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mine.write("mine");
+    mine.close();
+    select(w, {"a.txt", "a (2).txt"});
+    QVERIFY(session(w, [&] { w->BtnCopierSurBureau_Action(); }));
+    auto content = [&](const char *name) {
+        QFile f(desktop.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(content("a.txt"), QByteArray("mine"));
+    // The list gives "a (2).txt" first.
+    QCOMPARE(content("a (2).txt"), QByteArray("remote a2"));
+    QCOMPARE(content("a (3).txt"), QByteArray("remote a"));
+    QVERIFY(w->ChTrace->toPlainText().contains("« a.txt » est enregistré sous le nom « a (3).txt »"));
+    QVERIFY(mvtest::dialogs().messages.isEmpty());
 }
 
 void TestWDaFTP::dropUploadsTree()

@@ -18,6 +18,31 @@ CommandeFTPClasse command(const QString &kind, const QString &file, const QStrin
 }
 } // namespace
 
+bool isPlainNamePart(const QString &text)
+{
+    if (text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'))
+        || text.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : text) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+QString firstBadName(const Options &options)
+{
+    if (options.image.newName && !isPlainNamePart(options.image.newNameText))
+        return options.image.newNameText;
+    for (const QString *text : {&options.redPrefix, &options.redDossier}) {
+        if (!isPlainNamePart(*text))
+            return *text;
+    }
+    return QString();
+}
+
 QString baseName(const QString &name)
 {
     QString base = name;

@@ -28,6 +28,15 @@ struct Options {
     QImage selectedPicture;
 };
 
+// Whether a text may become part of a file name in the working folder and on
+// the server: no "/", "\\", ".." and no control character or line break, so
+// that it names one file (or folder) inside its folder. The empty text passes.
+bool isPlainNamePart(const QString &text);
+
+// The first of the new name (when it is used), the thumbnail prefix and the
+// thumbnail folder that fails isPlainNamePart; empty when all pass.
+QString firstBadName(const Options &options);
+
 // The base of a file name: the name less a suffix of 1 to 6 characters
 // after a ".", cut to 23 characters; "Image" when nothing is left.
 QString baseName(const QString &name);

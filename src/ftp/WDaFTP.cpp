@@ -4,6 +4,7 @@
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
 #include "app/Pictures.h"
+#include "ftp/FtpArguments.h"
 #include "ftp/FtpBatch.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WorkingFolder.h"
@@ -791,11 +792,20 @@ void WDaFTP::MTraiterToutLePaquet()
         platform::msgBox(dico("KNoFiles", QStringLiteral("Pas de fichier à traiter !")), this);
         return;
     }
+    const FtpBatch::Options options = readOptions(main);
+    // A name that would lead out of the working folder, or out of the remote
+    // folder, stops the batch before anything is written.
+    const QString bad = FtpBatch::firstBadName(options);
+    if (!bad.isEmpty()) {
+        platform::msgBox(dico("KErrNomFichier", QStringLiteral("Nom de fichier impossible : "))
+                             + ftpargs::printable(bad),
+                         this);
+        return;
+    }
     ShellFTP->PTransfertStart = true;
     m_batchPhotos.clear();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
-    const FtpBatch::Options options = readOptions(main);
     const auto report = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)
             platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);

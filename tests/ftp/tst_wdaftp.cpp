@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,15 @@ struct MainStandIn {
         quality->setValue(80);
         App::instance()->setMainWindowAccessor([this] { return &main; });
     }
+    void setNewName(const QString &name)
+    {
+        auto *on = new QCheckBox(&main);
+        on->setObjectName("CheckNewName");
+        on->setChecked(true);
+        auto *field = new QLineEdit(&main);
+        field->setObjectName("ChNewName");
+        field->setText(name);
+    }
     // A row of the list; a photo of that size is written unless `content`
     // is given (a file that is no picture).
     void add(const QString &name, bool selected, QSize size = {800, 600},
@@ -123,6 +133,8 @@ private slots:
     void dropUploadsTree();
     void batchUpload();
     void batchFailureNamed_data();
+    void batchNamesChecked_data();
+    void batchNamesChecked();
     void batchFailureNamed();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
 
@@ -620,6 +632,47 @@ void TestWDaFTP::batchFailureNamed()
     QCOMPARE(w->PGExec->value(), 0);
     if (failure == "folder in the way")
         QVERIFY(QFile::exists(m_server->path("a.jpg")));
+}
+
+void TestWDaFTP::batchNamesChecked_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("new name up two folders") << "name" << "../../x";
+    QTest::newRow("new name with backslash") << "name" << "a\\b";
+    QTest::newRow("prefix up") << "prefix" << "../";
+    QTest::newRow("prefix with slash") << "prefix" << "TN/";
+    QTest::newRow("prefix with line feed") << "prefix" << "a\nb";
+    QTest::newRow("folder dot dot") << "folder" << "..";
+    QTest::newRow("folder path") << "folder" << "a/b";
+}
+
+void TestWDaFTP::batchNamesChecked()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(100, false);
+    main.add("a.jpg", true);
+    if (field == "name")
+        main.setNewName(value);
+    else if (field == "prefix")
+        App::instance()->PPRedPrefix = value;
+    else
+        App::instance()->PPRedDossier = value;
+    WDaFTP *w = open();
+    mvtest::dialogs().reset();
+    w->BtnTransfertPict->click();
+    QString shown = value;
+    shown.replace('\n', '?');
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Nom de fichier impossible : " + shown}));
+    QVERIFY(!w->ShellFTP->isRunning());
+    QVERIFY(!w->ShellFTP->PTransfertStart);
+    // Nothing written, here or above the working folder, nothing sent.
+    QVERIFY(QDir(ModulePrepPhoto::PChildRep).isEmpty());
+    QDirIterator it(platform::applicationDataFolder(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(!it.hasNext());
+    QVERIFY(QDir(m_server->root()).isEmpty());
 }
 
 void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()

@@ -259,9 +259,9 @@ void WDaFTP::Event_Open()
     if (dataFolder.isEmpty()) {
         platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")), this);
     } else {
-        ModulePrepPhoto::PChildRep = QDir(dataFolder).filePath(QStringLiteral("MirvanePicts"));
-        if (!QFileInfo(ModulePrepPhoto::PChildRep).isDir())
-            platform::makeOwnerOnlyFolder(ModulePrepPhoto::PChildRep);
+        // A link standing in its place is replaced by a real folder; what it
+        // points to is left alone.
+        WDaFTPRoutines::ensureWorkingFolder();
     }
 
     ShellFTP->PUserFTP = app->PPBase_User;
@@ -296,7 +296,7 @@ void WDaFTP::Event_Close()
     m_closed = true;
     ShellFTP->stop();
     const QString folder = ModulePrepPhoto::PChildRep;
-    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) {
+    if (WDaFTPRoutines::isOwnWorkingFolder(folder)) {
         // What the close box left in it goes with it.
         if (platform::emptyFolder(folder))
             QDir().rmdir(folder);
@@ -305,7 +305,16 @@ void WDaFTP::Event_Close()
 
 void WDaFTP::BtnRetour_Action()
 {
-    if (!ModulePrepPhoto::PChildRep.isEmpty()
+    const QString folder = ModulePrepPhoto::PChildRep;
+    if (!folder.isEmpty() && !WDaFTPRoutines::isOwnWorkingFolder(folder)) {
+        WDaFTPRoutines::MVideRepertoire();
+        platform::msgBox(dico("KErrDossierTravail",
+                              QStringLiteral("Le dossier de travail n'est pas le dossier du "
+                                             "programme (un lien ?) : rien n'y a été effacé, et "
+                                             "un dossier a été créé à sa place :"))
+                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                         this);
+    } else if (!folder.isEmpty()
         && WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
         platform::msgBox(dico("KErrVideRepertoire",
                               QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))

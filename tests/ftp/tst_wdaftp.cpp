@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WDaFTP.h"
+#include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "platform/Folders.h"
 
@@ -137,6 +138,7 @@ private slots:
     void batchNamesChecked();
     void batchFailureNamed();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
+    void workingFolderLinkNeverEmptied();
 
 private:
     WDaFTP *open();
@@ -695,6 +697,55 @@ void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
     g.close();
     w->close();
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestWDaFTP::workingFolderLinkNeverEmptied()
+{
+    // Files of the user's, elsewhere, that a link named like the working
+    // folder points to.
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath("precious.jpg");
+    QFile f(precious);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
+    auto plantLink = [&] {
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+    };
+    auto isRealFolder = [&] {
+        return QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink();
+    };
+
+    // Opening the window puts a real folder in the link's place.
+    QDir().mkpath(platform::applicationDataFolder());
+    plantLink();
+    WDaFTP *w = WDaFTP::instance();
+    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
+    QVERIFY(isRealFolder());
+    QVERIFY(QFile::exists(precious));
+
+    // The quit road and the return button: nothing behind the link is
+    // deleted, the failure is said, a real folder takes its place.
+    plantLink();
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QVERIFY(QFile::exists(precious));
+    QVERIFY(isRealFolder());
+    plantLink();
+    mvtest::dialogs().reset();
+    w->BtnRetour->click();
+    QVERIFY(QFile::exists(precious));
+    QCOMPARE(mvtest::dialogs().messages.size(), 1);
+    QVERIFY(mvtest::dialogs().messageTexts().first().contains("rien n'y a été effacé"));
+    QVERIFY(!QFileInfo(folder).isSymLink());
+
+    // A working folder that is not the one in the data folder is not emptied.
+    ModulePrepPhoto::PChildRep = elsewhere.path();
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QVERIFY(QFile::exists(precious));
+    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
+    QVERIFY(isRealFolder());
 }
 
 MV_TEST_MAIN(TestWDaFTP)

@@ -156,11 +156,10 @@ void WDaFTP::buildControls()
     LBListeFTP->setFocusPolicy(Qt::NoFocus);
     LBListeFTP->header()->setSectionResizeMode(QHeaderView::Fixed);
     LBListeFTP->header()->setStretchLastSection(false);
-    const int inner = 634 - 2 * LBListeFTP->frameWidth();
-    const int widths[] = {inner * 44 / 100, inner * 18 / 100, inner * 18 / 100};
-    for (int i = 0; i < 3; ++i)
-        LBListeFTP->setColumnWidth(i, widths[i]);
-    LBListeFTP->setColumnWidth(3, inner - widths[0] - widths[1] - widths[2]);
+    // The columns share the list's visible width, which the vertical scroll
+    // bar narrows when it shows: they are laid out again at each change.
+    LBListeFTP->viewport()->installEventFilter(this);
+    fitColumns();
     LBListeFTP->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     QFont listFont(QStringLiteral("Courier New"));
     listFont.setStyleHint(QFont::TypeWriter);
@@ -553,8 +552,19 @@ void WDaFTP::LBListeFTP_Change()
 
 // --- Navigation --------------------------------------------------------------
 
+void WDaFTP::fitColumns()
+{
+    const int inner = qMax(0, LBListeFTP->viewport()->width());
+    const int widths[] = {inner * 44 / 100, inner * 18 / 100, inner * 18 / 100};
+    for (int i = 0; i < 3; ++i)
+        LBListeFTP->setColumnWidth(i, widths[i]);
+    LBListeFTP->setColumnWidth(3, inner - widths[0] - widths[1] - widths[2]);
+}
+
 bool WDaFTP::eventFilter(QObject *watched, QEvent *event)
 {
+    if (LBListeFTP && watched == LBListeFTP->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     if (watched == PopChemin && event->type() == QEvent::MouseButtonPress) {
         const auto *e = static_cast<QMouseEvent *>(event);
         return PopChemin_MouseDown(int(e->position().x()), int(e->position().y()));

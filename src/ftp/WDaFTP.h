@@ -109,6 +109,7 @@ protected:
 private:
     WDaFTP();
     void buildControls();
+    void fitColumns();
     void fillList(const QList<FtpListEntry> &rows);
     void fillPath(const QStringList &rows);
     void showProblem(ShellFTPClasse::Problem problem, const QString &detail);

@@ -6,6 +6,7 @@
 #include "ftp/ShellFTPClasse.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,6 +54,7 @@ private slots:
     void connectionRefused();
     void clientMissing();
     void silentClientEnded();
+    void silentServerSaidInTrace();
 
 private:
     // Runs one session and waits for its end; the rows it listed.
@@ -444,6 +446,31 @@ void TestFtpSession::silentClientEnded()
     QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::NoAnswer}));
     QVERIFY(m_shell->trace().contains("Connected."));
     QVERIFY(!m_shell->isRunning());
+}
+
+void TestFtpSession::silentServerSaidInTrace()
+{
+    QVERIFY2(!FtpTestServer::ftpClient().isEmpty(), "the ftp client is not installed");
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PPortFTP = silent.serverPort();
+    m_shell->PUserFTP = QStringLiteral("u");
+    m_shell->PPasswordFTP = QStringLiteral("pw-secret");
+    m_shell->PDelaiAttenteMs = 300;
+    m_shell->PDelaiSilenceMs = 4000;
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    bool saidBeforeTheEnd = false;
+    connect(m_shell, &ShellFTPClasse::traceChanged, this, [&](const QString &t) {
+        if (t.contains("le programme attend sa réponse") && completed.isEmpty())
+            saidBeforeTheEnd = true;
+    });
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    QVERIFY(saidBeforeTheEnd);
+    QVERIFY(m_shell->trace().contains("Le serveur ne répond pas depuis 0.3 s"));
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::NoAnswer}));
 }
 
 MV_TEST_MAIN(TestFtpSession)

@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QtTest>
@@ -124,6 +126,7 @@ private slots:
     void openWithoutHost();
     void openListsAndEnablesButtons();
     void navigation();
+    void sizeColumnFitsBesideScrollBar();
     void deleteWithConfirmation();
     void newFolderAndRenameSheets();
     void permissionsFromText_data();
@@ -277,6 +280,27 @@ void TestWDaFTP::openListsAndEnablesButtons()
     QVERIFY(session(w, [&] { w->BtnRefreshDirchir->click(); }));
     QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
     QCOMPARE(listed(w), QStringList({"folder", "file.txt"}));
+}
+
+void TestWDaFTP::sizeColumnFitsBesideScrollBar()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("big.bin", QByteArray(1234567, 'x'));
+    for (int i = 0; i < 40; ++i)
+        m_server->writeFile(QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')), "1");
+    WDaFTP *w = open();
+    QTreeWidget *list = w->LBListeFTP;
+    QCOMPARE(w->cell(0, 0), QStringLiteral("big.bin"));
+    QCOMPARE(w->cell(0, 3), QStringLiteral("1,234,567"));
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    // Every column lies inside the visible part of the list, and the size
+    // column is wide enough for its text.
+    QTRY_VERIFY(list->header()->sectionViewportPosition(3) + list->columnWidth(3)
+                <= list->viewport()->width());
+    QVERIFY(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3)
+            <= list->viewport()->width());
+    const QRect cell = list->visualRect(list->model()->index(0, 3));
+    QVERIFY(QFontMetrics(list->font()).horizontalAdvance(w->cell(0, 3)) + 6 <= cell.width());
 }
 
 void TestWDaFTP::navigation()

@@ -6,6 +6,7 @@
 #include "app/Pictures.h"
 #include "ftp/FtpArguments.h"
 #include "ftp/FtpBatch.h"
+#include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -504,6 +505,7 @@ void WDaFTP::batchFinished(bool sent)
     m_batchFailure.clear();
     m_batchProblem.clear();
     PGExec->setValue(0);
+    BtnTransfertPict->setEnabled(true);
 }
 
 // --- The remote list ---------------------------------------------------------
@@ -821,30 +823,38 @@ void WDaFTP::MTraiterToutLePaquet()
                          this);
         return;
     }
-    ShellFTP->PTransfertStart = true;
+    if (m_batchRun)
+        return; // one batch at a time
     m_batchPhotos.clear();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
-    const auto report = [this](FtpBatch::Message m) {
+    BtnTransfertPict->setEnabled(false);
+    // The rows as they stand now: the photos are prepared while the window
+    // goes on.
+    QList<FtpBatchRun::Row> rows;
+    for (int i = 0; i < n; ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        rows << FtpBatchRun::Row{item->text(1), item->isSelected()};
+    }
+    auto *run = new FtpBatchRun(rows, options, ModulePrepPhoto::PChildRep, this);
+    m_batchRun = run;
+    run->onMessage = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)
             platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
         else
             platform::msgBox(dico("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")), this);
     };
-    for (int i = 0; i < n; ++i) {
-        // The main window's list may change while the walk yields.
-        QTreeWidgetItem *item = list && i < list->topLevelItemCount() ? list->topLevelItem(i) : nullptr;
-        if (item && item->isSelected()) {
-            const qsizetype before = ShellFTP->PCommandeAPasser.size();
-            FtpBatch::MTraitFichier(item->text(1), ModulePrepPhoto::PChildRep, options,
-                                    ShellFTP->PCommandeAPasser, report);
-            if (ShellFTP->PCommandeAPasser.size() > before)
-                m_batchPhotos << BatchPhoto{QFileInfo(item->text(1)).fileName(),
-                                            ShellFTP->PCommandeAPasser.at(before).PFichier};
-        }
-        PGExec->setValue(platform::toInt32((i + 1) * 100.0 / n));
-        PGExec->repaint();
-    }
-    QApplication::beep();
-    ShellFTP->mTraiterCommandesFTP();
+    run->onProgress = [this](int percent) { PGExec->setValue(percent); };
+    run->onFinished = [this, run](const QList<CommandeFTPClasse> &commands,
+                                  const QList<FtpBatchRun::Photo> &photos) {
+        for (const FtpBatchRun::Photo &p : photos)
+            m_batchPhotos << BatchPhoto{p.name, p.photoFile};
+        ShellFTP->PCommandeAPasser << commands;
+        run->deleteLater();
+        QApplication::beep();
+        // The one session of the batch: its end reports the batch.
+        ShellFTP->PTransfertStart = true;
+        ShellFTP->mTraiterCommandesFTP();
+    };
+    run->start();
 }

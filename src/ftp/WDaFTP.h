@@ -132,5 +132,6 @@ private:
     QStringList m_batchMissing; // its photos that did not arrive
     QString m_batchFailure;     // what failed first
     bool m_problemShown = false;
+    QPointer<QObject> m_batchRun; // the batch whose photos are being prepared
     static QPointer<WDaFTP> s_instance;
 };

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "app/App.h"
+#include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WDaFTP.h"
 #include "ftp/WorkingFolder.h"
@@ -136,6 +137,7 @@ private slots:
     void downloadNeverReplaces();
     void dropUploadsTree();
     void batchUpload();
+    void batchSendsPhotosInOrderWithWorkers();
     void batchFailureNamed_data();
     void batchNamesChecked_data();
     void batchNamesChecked();
@@ -613,6 +615,51 @@ void TestWDaFTP::batchUpload()
     w->MTraiterToutLePaquet();
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Pas de fichier à traiter !"}));
     QVERIFY(!w->ShellFTP->isRunning());
+}
+
+void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
+{
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(200, false);
+    main.setNewName("Serie");
+    // The first photos are the largest, so the workers finish them last;
+    // each photo has a colour of its own.
+    const int count = 8;
+    QList<QColor> colours;
+    for (int k = 0; k < count; ++k) {
+        colours << QColor::fromHsv(k * 40, 255, 220);
+        const QString path = main.photos.filePath(QStringLiteral("p%1.jpg").arg(k));
+        QImage image(3000 - 300 * k, 2000 - 200 * k, QImage::Format_RGB32);
+        image.fill(colours.last());
+        QVERIFY(image.save(path, "JPG"));
+        auto *item = new QTreeWidgetItem({QFileInfo(path).fileName(), path});
+        main.list->addTopLevelItem(item);
+        item->setSelected(k != 3);
+    }
+    const int workersBefore = FtpBatchRun::preparedInWorkers();
+    WDaFTP *w = open();
+    mvtest::dialogs().reset();
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QCOMPARE(FtpBatchRun::preparedInWorkers() - workersBefore, count - 1);
+
+    // The numbers follow the list's order, and so do the uploads.
+    const QString trace = w->ChTrace->toPlainText();
+    qsizetype last = -1;
+    int number = 0;
+    for (int k = 0; k < count; ++k) {
+        if (k == 3)
+            continue;
+        const QString name = QStringLiteral("Serie%1.jpg").arg(++number, 3, 10, QLatin1Char('0'));
+        const QImage sent(m_server->path(name));
+        QVERIFY2(!sent.isNull(), qPrintable(name));
+        const QColor c = sent.pixelColor(sent.width() / 2, sent.height() / 2);
+        QVERIFY2(qAbs(c.hue() - colours.at(k).hue()) < 12, qPrintable(name));
+        const qsizetype at = trace.indexOf("local: " + name + " remote: " + name);
+        QVERIFY2(at > last, qPrintable(name));
+        last = at;
+    }
+    QVERIFY(!QFile::exists(m_server->path("Serie008.jpg")));
 }
 
 void TestWDaFTP::batchFailureNamed_data()

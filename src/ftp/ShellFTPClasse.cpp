@@ -230,6 +230,7 @@ ShellFTPClasse::Session ShellFTPClasse::buildSession()
     m_buildNotes.clear();
     script << QStringLiteral("ls -l") << QStringLiteral("pwd") << QStringLiteral("bye");
     owners << NotChecked << NotChecked << NotChecked;
+    m_lastOwners = owners;
     return session;
 }
 
@@ -281,7 +282,8 @@ FtpSessionReport ShellFTPClasse::checkReplies(const QString &output, const QStri
     QString text = output;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    static const QRegularExpression prompt(QStringLiteral("(^|\n)ftp> "));
+    // A line that printed nothing leaves two prompts side by side.
+    static const QRegularExpression prompt(QStringLiteral("(?:^|(?<=\n)|(?<=ftp> ))ftp> "));
     QStringList answers;
     qsizetype from = -1;
     QRegularExpressionMatchIterator it = prompt.globalMatch(text);

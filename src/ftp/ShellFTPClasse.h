@@ -81,6 +81,8 @@ public:
     // Builds the script of one session from the queue and empties the queue.
     // Empty when no session can run (no host, or unsafe connection values).
     QStringList mConstruireScript();
+    // For each line of the last script built, the owner checkReplies takes.
+    QList<int> lastOwners() const { return m_lastOwners; }
 
     // The popup's rows were chosen: row `selected` of the rows last given
     // through pathRowsReady. Does nothing while PBlocage is set.
@@ -163,7 +165,7 @@ private:
     bool m_silent = false;
     QTimer *m_silence = nullptr;
     QTimer *m_waitNote = nullptr;
-    QList<int> m_buildOwners;
+    QList<int> m_lastOwners;
     QStringList m_buildNotes;
     QString PDernierLCD;
     bool PTopTranslate = false;

@@ -6,7 +6,6 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,6 +17,31 @@ CommandeFTPClasse command(const QString &kind, const QString &file, const QStrin
     return CommandeFTPClasse(kind, file, name, false, QString());
 }
 } // namespace
+
+bool isPlainNamePart(const QString &text)
+{
+    if (text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'))
+        || text.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : text) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+QString firstBadName(const Options &options)
+{
+    if (options.image.newName && !isPlainNamePart(options.image.newNameText))
+        return options.image.newNameText;
+    for (const QString *text : {&options.redPrefix, &options.redDossier}) {
+        if (!isPlainNamePart(*text))
+            return *text;
+    }
+    return QString();
+}
 
 QString baseName(const QString &name)
 {
@@ -49,7 +73,6 @@ QString MTraitNouveauNom(const QString &name, const QString &folder, const QStri
             base + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')) + QLatin1Char('.') + ext;
         if (!QFileInfo::exists(dir.filePath(candidate)))
             return dir.filePath(candidate);
-        QCoreApplication::processEvents();
     }
     return QString();
 }
@@ -69,29 +92,58 @@ QString thumbnailPath(const QString &photoPath, const Options &options)
     return QDir(unprefixedThumbnailFolder(photo.absolutePath())).filePath(photo.fileName());
 }
 
-void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
-                   const Options &options, QList<CommandeFTPClasse> &queue,
-                   const std::function<void(Message)> &report)
+Preparation preparationFor(const Options &options)
 {
     const ImageOptions &o = options.image;
-    ModulePrepPhoto::MReglagCadre(o.frame, o.border, o.shadow, o.frameSize);
-    const QImage source = PhotoFiles::readPhoto(sourcePath);
-    QImage prepared = ModulePrepPhoto::MTraitImage(source, o.size, o.resize && o.byMaxSide,
-                                                   o.resize && o.byHeight, o.resize && o.byWidth,
-                                                   false);
+    Preparation p;
+    p.image = o;
+    p.frame = ModulePrepPhoto::currentFrame();
+    p.frame.frame = o.frame;
+    p.frame.border = o.border;
+    p.frame.shadow = o.shadow;
+    p.frame.size = o.frameSize;
+    if (options.watermarkSettings)
+        p.watermarkSettings = *options.watermarkSettings;
+    if (o.watermark)
+        p.watermark = WatermarkRendering::MakeImgWatermark(options.watermarkSettings,
+                                                           options.selectedPicture);
+    p.thumbnailSize = platform::numberInText(options.redTail);
+    p.thumbnailMode = options.redBtRadio;
+    return p;
+}
+
+PreparedPicture preparePicture(const QString &sourcePath, const Preparation &p)
+{
+    const ImageOptions &o = p.image;
+    PreparedPicture out;
+    QImage prepared = ModulePrepPhoto::MTraitFichier(sourcePath, o.size, o.resize && o.byMaxSide,
+                                                     o.resize && o.byHeight,
+                                                     o.resize && o.byWidth, false, p.frame);
     if (prepared.isNull())
-        return;
-    if (o.watermark) {
-        const platform::Dictionary *settings = options.watermarkSettings;
-        const QImage mark = WatermarkRendering::MakeImgWatermark(settings, options.selectedPicture);
-        if (!mark.isNull())
-            WatermarkRendering::drawWatermark(
-                prepared, mark, WatermarkRendering::RetPosXWatermark(settings, prepared),
-                WatermarkRendering::RetPosYWatermark(settings, prepared));
+        return out;
+    if (o.watermark && !p.watermark.isNull()) {
+        const platform::Dictionary *settings = p.watermarkSettings ? &*p.watermarkSettings : nullptr;
+        WatermarkRendering::drawWatermark(prepared, p.watermark,
+                                          WatermarkRendering::RetPosXWatermark(settings, prepared),
+                                          WatermarkRendering::RetPosYWatermark(settings, prepared));
     }
     if (o.rotation)
         prepared = ModulePrepPhoto::mRotate(prepared, o.angle);
+    const QString &mode = p.thumbnailMode;
+    out.thumbnail = ModulePrepPhoto::MTraitImage(prepared, p.thumbnailSize, mode == QLatin1String("1"),
+                                                 mode == QLatin1String("2"),
+                                                 mode == QLatin1String("3"), true, p.frame);
+    out.photo = prepared;
+    return out;
+}
 
+void storePhoto(const QString &sourcePath, const PreparedPicture &picture,
+                const QString &workingFolder, const Options &options,
+                QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report)
+{
+    const ImageOptions &o = options.image;
+    if (picture.photo.isNull())
+        return;
     const QFileInfo sourceInfo(sourcePath);
     const QString photoPath = MTraitNouveauNom(o.newName ? o.newNameText : sourceInfo.fileName(),
                                                workingFolder, QStringLiteral("jpg"), o.newName);
@@ -100,17 +152,13 @@ void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
         return;
     }
     const int quality1024 = platform::toInt32(o.quality * 1024.0 / 100.0);
-    if (!PhotoFiles::writeJpeg(prepared, photoPath, quality1024))
+    if (!PhotoFiles::writeJpeg(picture.photo, photoPath, quality1024))
         report(Message::SaveFailed);
 
     const QString thumbPath = thumbnailPath(photoPath, options);
     if (!thumbPath.isEmpty()) {
-        const QString &mode = options.redBtRadio;
-        const QImage thumb = ModulePrepPhoto::MTraitImage(
-            prepared, platform::numberInText(options.redTail), mode == QLatin1String("1"),
-            mode == QLatin1String("2"), mode == QLatin1String("3"), true);
         QDir().mkpath(QFileInfo(thumbPath).absolutePath());
-        if (!PhotoFiles::writeJpeg(thumb, thumbPath, quality1024))
+        if (!PhotoFiles::writeJpeg(picture.thumbnail, thumbPath, quality1024))
             report(Message::SaveFailed);
     }
 
@@ -131,6 +179,14 @@ void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
               << command(QStringLiteral("PUT"), sourceInfo.absoluteFilePath(), sourceInfo.fileName())
               << command(QStringLiteral("cd"), QString(), QString());
     }
+}
+
+void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
+                   const Options &options, QList<CommandeFTPClasse> &queue,
+                   const std::function<void(Message)> &report)
+{
+    storePhoto(sourcePath, preparePicture(sourcePath, preparationFor(options)), workingFolder,
+               options, queue, report);
 }
 
 } // namespace FtpBatch

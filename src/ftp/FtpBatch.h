@@ -5,6 +5,7 @@
 
 #include "ftp/CommandeFTPClasse.h"
 #include "imaging/ImageOptions.h"
+#include "imaging/ModulePrepPhoto.h"
 #include "platform/Dictionary.h"
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace FtpBatch {
 
@@ -27,6 +29,15 @@ struct Options {
     const platform::Dictionary *watermarkSettings = nullptr;
     QImage selectedPicture;
 };
+
+// Whether a text may become part of a file name in the working folder and on
+// the server: no "/", "\\", ".." and no control character or line break, so
+// that it names one file (or folder) inside its folder. The empty text passes.
+bool isPlainNamePart(const QString &text);
+
+// The first of the new name (when it is used), the thumbnail prefix and the
+// thumbnail folder that fails isPlainNamePart; empty when all pass.
+QString firstBadName(const Options &options);
 
 // The base of a file name: the name less a suffix of 1 to 6 characters
 // after a ".", cut to 23 characters; "Image" when nothing is left.
@@ -48,6 +59,37 @@ QString thumbnailPath(const QString &photoPath, const Options &options);
 QString unprefixedThumbnailFolder(const QString &workingFolder);
 
 enum class Message { NoFileToSend, SaveFailed };
+
+// Every setting the preparation of one picture needs, as values: made on the
+// GUI thread when the batch starts, then read by any worker at the same time.
+struct Preparation {
+    ImageOptions image;
+    ModulePrepPhoto::FrameSettings frame;
+    std::optional<platform::Dictionary> watermarkSettings;
+    QImage watermark; // the mark, made once for the whole batch; null: none
+    qint32 thumbnailSize = 128;
+    QString thumbnailMode = QStringLiteral("1");
+};
+Preparation preparationFor(const Options &options);
+
+// A photo's prepared picture and its thumbnail; a null photo when the source
+// cannot be read as a picture.
+struct PreparedPicture {
+    QImage photo;
+    QImage thumbnail;
+};
+
+// Prepares one source file's pictures: resize and frame, watermark,
+// rotation, thumbnail. Reads nothing shared and shows nothing: it may run in
+// a worker thread.
+PreparedPicture preparePicture(const QString &sourcePath, const Preparation &preparation);
+
+// The rest of one photo, on the GUI thread and in the batch's order: its
+// free name in `workingFolder`, the two files written, the commands queued.
+// Messages are reported as they arise. A null photo is skipped silently.
+void storePhoto(const QString &sourcePath, const PreparedPicture &picture,
+                const QString &workingFolder, const Options &options,
+                QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report);
 
 // Prepares one source file into `workingFolder` and appends its commands to
 // `queue`. Messages are reported as they arise (the caller shows them and

@@ -2,7 +2,6 @@
 
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -18,11 +17,6 @@ QString withLineFeeds(const QString &text)
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
-}
-
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
 }
 
 bool onlyDashes(const QString &text)
@@ -55,7 +49,6 @@ bool MRegExRecherche(const QString &text, const QString &pattern, int group,
         const QString found = m.captured(group);
         if (!onlyDashes(found))
             results << found;
-        yieldOnce();
     }
     return true;
 }
@@ -142,7 +135,6 @@ QList<FtpListEntry> MAfficheListe(const QString &text, QString *error)
         e.sortKey = (e.isFolder() ? QStringLiteral(" a") : QStringLiteral(" b")) + e.name;
         e.kind = kindOf(e.name, e.permissions);
         rows << e;
-        yieldOnce();
     }
     std::stable_sort(rows.begin(), rows.end(), [](const FtpListEntry &a, const FtpListEntry &b) {
         const int c = QString::compare(a.sortKey, b.sortKey, Qt::CaseInsensitive);

@@ -146,9 +146,6 @@ void FtpNameSheet::BtnOK_Action()
     for (int i = 0; i < PWDaFTP->rowCount(); ++i) {
         if (platform::textEquals(name, PWDaFTP->cell(i, 0)))
             exists = true;
-        QCoreApplication::processEvents();
-        if (!PWDaFTP)
-            return;
     }
     if (exists) {
         platform::msgBox(App::instance()->Dico(QStringLiteral("KFileExist"), existsDefault()), this);
@@ -303,12 +300,8 @@ void WAutor::apply(const QString &mode)
         for (int i = 0; i < PWDaFTP->rowCount(); ++i) {
             if (PWDaFTP->isRowSelected(i))
                 PWDaFTP->queue(QStringLiteral("chmod"), QString(), PWDaFTP->cell(i, 0), mode);
-            QCoreApplication::processEvents();
-            if (!PWDaFTP)
-                break;
         }
-        if (PWDaFTP)
-            PWDaFTP->ShellFTP->mTraiterCommandesFTP();
+        PWDaFTP->ShellFTP->mTraiterCommandesFTP();
     }
     accept();
 }

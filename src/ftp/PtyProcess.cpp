@@ -114,6 +114,9 @@ void PtyProcess::flushInput()
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
+            // The client's side is gone: what it did not read is dropped.
+            if (n < 0 && errno != EAGAIN)
+                m_input.clear();
             break;
         }
     }

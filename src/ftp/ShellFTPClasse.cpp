@@ -4,7 +4,6 @@
 #include "ftp/PtyProcess.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -13,11 +12,6 @@ namespace {
 
 const QString kEol = QStringLiteral("\n");
 const QString kMask = QStringLiteral(" XXXXXXXX");
-
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
 
 bool isWebFile(const QString &name)
 {
@@ -47,6 +41,16 @@ ShellFTPClasse::ShellFTPClasse(QObject *parent) : QObject(parent)
             return;
         m_silent = true;
         m_process->terminate();
+    });
+    m_waitNote = new QTimer(this);
+    m_waitNote->setSingleShot(true);
+    connect(m_waitNote, &QTimer::timeout, this, [this] {
+        if (!m_process)
+            return;
+        note(QStringLiteral("... Le serveur ne répond pas depuis %1 s : le programme attend sa "
+                            "réponse (la session s'arrête après %2 s sans réponse).")
+                 .arg(PDelaiAttenteMs / 1000.0, 0, 'g', 3)
+                 .arg(PDelaiSilenceMs / 1000.0, 0, 'g', 3));
     });
 }
 
@@ -126,7 +130,18 @@ bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClas
                 lines << QStringLiteral("binary");
             }
         }
-        lines << (is("GET") ? QStringLiteral("get ") : QStringLiteral("put ")) + quoted(n);
+        if (is("GET")) {
+            // The client writes exactly the file chosen for it, wherever its
+            // local folder is.
+            const QString target = QFileInfo(record.PFichier).absoluteFilePath();
+            lines << QStringLiteral("get ") + quoted(n) + QLatin1Char(' ') + quoted(target);
+            if (QFileInfo(target).fileName() != n)
+                m_buildNotes << QStringLiteral("« %1 » est enregistré sous le nom « %2 » : un "
+                                               "fichier « %1 » est déjà dans %3.")
+                                    .arg(n, QFileInfo(target).fileName(), folder);
+        } else {
+            lines << QStringLiteral("put ") + quoted(n);
+        }
         script << lines;
     } else if (is("OuvDossier")) {
         if (!d.isEmpty() && !n.isEmpty())
@@ -145,12 +160,20 @@ bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClas
 
 QStringList ShellFTPClasse::mConstruireScript()
 {
-    QStringList script;
+    return buildSession().script;
+}
+
+ShellFTPClasse::Session ShellFTPClasse::buildSession()
+{
+    Session session;
+    QStringList &script = session.script;
+    QList<int> &owners = session.owners;
     m_refused.clear();
     const QList<CommandeFTPClasse> queue = PCommandeAPasser;
     PCommandeAPasser.clear();
+    session.records = queue;
     if (PAdresseFTP.isEmpty())
-        return script;
+        return session;
 
     // A connection value that could end a line would let the site's
     // settings add commands of their own: no session then.
@@ -162,7 +185,7 @@ QStringList ShellFTPClasse::mConstruireScript()
         }
     }
     if (!safe)
-        return script;
+        return session;
 
     PDernierLCD.clear();
     PTopTranslate = false;
@@ -171,31 +194,168 @@ QStringList ShellFTPClasse::mConstruireScript()
         open += QLatin1Char(' ') + QString::number(PPortFTP);
     // "-e": plain line input without command-line editing, so that each
     // reply follows the client's prompt (the path report is read so).
-    script << QStringLiteral("ftp -a -n -e") << open
-           << QStringLiteral("user ") + ftpargs::argument(PUserFTP) + QLatin1Char(' ')
-                  + ftpargs::argument(PPasswordFTP)
-           << QStringLiteral("progress on") << QStringLiteral("verbose on")
+    script << QStringLiteral("ftp -a -n -e") << open;
+    owners << NotChecked << OpenLine;
+    if (PPasswordFTP.isEmpty()) {
+        // The client's login asks for an empty password on its terminal and
+        // throws away the lines waiting there: the login is sent to the
+        // server as it stands, and binary transfers set as the client's own
+        // login sets them.
+        script << QStringLiteral("quote USER ") + ftpargs::argument(PUserFTP)
+               << QStringLiteral("quote PASS") << QStringLiteral("binary");
+        owners << NotChecked << LoginLine << NotChecked;
+    } else {
+        script << QStringLiteral("user ") + ftpargs::argument(PUserFTP) + QLatin1Char(' ')
+                      + ftpargs::argument(PPasswordFTP);
+        owners << LoginLine;
+    }
+    script << QStringLiteral("progress on") << QStringLiteral("verbose on")
            << QStringLiteral("epsv off")
            // Local names are taken as written, never as patterns: a remote
            // name must not pick another local file.
            << QStringLiteral("glob off");
-    if (!PDossierActuelFTP.isEmpty())
+    owners << NotChecked << NotChecked << NotChecked << NotChecked;
+    if (!PDossierActuelFTP.isEmpty()) {
         script << QStringLiteral("cd ")
                       + ftpargs::quoted(QLatin1Char('/') + MTraitRepertoire(PDossierActuelFTP));
-    for (const CommandeFTPClasse &record : queue) {
-        mTraduitCommande(script, record);
-        yieldOnce();
+        owners << NotChecked;
     }
+    m_buildNotes.clear();
+    for (int i = 0; i < queue.size(); ++i) {
+        mTraduitCommande(script, queue.at(i));
+        while (owners.size() < script.size())
+            owners << i;
+    }
+    session.notes = m_buildNotes;
+    m_buildNotes.clear();
     script << QStringLiteral("ls -l") << QStringLiteral("pwd") << QStringLiteral("bye");
-    return script;
+    owners << NotChecked << NotChecked << NotChecked;
+    m_lastOwners = owners;
+    return session;
+}
+
+namespace {
+
+// A line of an answer that says that the command was not carried out.
+bool isFailureLine(const QString &line)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^([45][0-9][0-9]([ -]|$)|ftp: |Not connected\\.|Login failed\\.|\\?)"));
+    return re.match(line).hasMatch();
+}
+
+bool isPositiveLine(const QString &line)
+{
+    static const QRegularExpression re(QStringLiteral("^2[0-9][0-9]([ -]|$)"));
+    return re.match(line).hasMatch();
+}
+
+// Client commands that the client carries out itself, with no reply of the
+// server to wait for.
+bool isLocalCommand(const QString &line)
+{
+    return line.startsWith(QLatin1String("lcd ")) || line == QLatin1String("ascii")
+           || line == QLatin1String("binary");
+}
+
+// The login line as it may be shown: the user, never the password.
+QString shownCommand(const QString &line, int owner)
+{
+    if (owner == ShellFTPClasse::LoginLine && line.startsWith(QLatin1String("user ")))
+        return line.section(QLatin1Char(' '), 0, 1);
+    return line;
+}
+
+} // namespace
+
+FtpSessionReport ShellFTPClasse::checkReplies(const QString &output, const QStringList &script,
+                                              const QList<int> &owners,
+                                              const QList<CommandeFTPClasse> &records)
+{
+    FtpSessionReport report;
+    report.records = records;
+    for (qsizetype i = 0; i < records.size(); ++i)
+        report.recordOk << true;
+
+    // The client prints its prompt before it reads each line: the answer to
+    // line j of the script (j from 1) follows the j-th prompt.
+    QString text = output;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A line that printed nothing leaves two prompts side by side.
+    static const QRegularExpression prompt(QStringLiteral("(?:^|(?<=\n)|(?<=ftp> ))ftp> "));
+    QStringList answers;
+    qsizetype from = -1;
+    QRegularExpressionMatchIterator it = prompt.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (from >= 0)
+            answers << text.mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+    }
+    if (from >= 0)
+        answers << text.mid(from);
+
+    QList<bool> lineOk(script.size(), true);
+    QList<QString> why(script.size());
+    for (int j = 1; j < script.size() && j < owners.size(); ++j) {
+        const int owner = owners.at(j);
+        if (owner == NotChecked)
+            continue;
+        if (j - 1 >= answers.size()) {
+            lineOk[j] = false;
+            why[j] = QStringLiteral("pas de réponse (la session s'est terminée avant)");
+            continue;
+        }
+        const QStringList lines = answers.at(j - 1).split(QLatin1Char('\n'));
+        QString failure;
+        bool positive = false, greeted = false, accepted = false;
+        for (const QString &l : lines) {
+            if (failure.isEmpty() && isFailureLine(l))
+                failure = l.trimmed();
+            positive = positive || isPositiveLine(l);
+            greeted = greeted || l.startsWith(QLatin1String("220"));
+            accepted = accepted || l.startsWith(QLatin1String("230"));
+        }
+        bool ok = failure.isEmpty();
+        if (owner == OpenLine)
+            ok = ok && greeted;
+        else if (owner == LoginLine)
+            ok = ok && accepted;
+        else if (!isLocalCommand(script.at(j)))
+            ok = ok && positive;
+        if (owner == OpenLine)
+            report.connected = ok;
+        if (owner == LoginLine)
+            report.loggedIn = ok;
+        lineOk[j] = ok;
+        if (!ok)
+            why[j] = failure.isEmpty() ? QStringLiteral("pas de réponse du serveur") : failure;
+    }
+    for (int j = 1; j < script.size() && j < owners.size(); ++j) {
+        const int owner = owners.at(j);
+        if (owner == NotChecked || lineOk.at(j))
+            continue;
+        // A folder that cannot be made because it is there already is no
+        // failure: the next line enters it.
+        if (owner >= 0 && script.at(j).startsWith(QLatin1String("mkdir ")) && j + 1 < script.size()
+            && owners.at(j + 1) == owner + 1 && script.at(j + 1).startsWith(QLatin1String("cd "))
+            && lineOk.at(j + 1) && j + 1 - 1 < answers.size())
+            continue;
+        if (owner >= 0 && owner < report.recordOk.size())
+            report.recordOk[owner] = false;
+        report.refusals << FtpRefusal{owner, shownCommand(script.at(j), owner), why.at(j)};
+    }
+    return report;
 }
 
 void ShellFTPClasse::mTraiterCommandesFTP()
 {
-    QStringList script = mConstruireScript();
+    Session session = buildSession();
+    session.batch = PTransfertStart;
     if (!m_refused.isEmpty())
         emit recordsRefused(m_refused);
-    if (script.size() < 2) {
+    if (session.script.size() < 2) {
         // No session: a batch waiting for one ends here, with nothing sent.
         if (PTransfertStart) {
             PTransfertStart = false;
@@ -205,10 +365,10 @@ void ShellFTPClasse::mTraiterCommandesFTP()
     }
     if (m_running) {
         // The running client ends first; this session follows it.
-        m_waiting << script;
+        m_waiting << session;
         return;
     }
-    mTraiterCommandesFTPLancer(script);
+    launch(session);
 }
 
 bool ShellFTPClasse::isRunning() const
@@ -216,12 +376,18 @@ bool ShellFTPClasse::isRunning() const
     return m_running;
 }
 
-bool ShellFTPClasse::mTraiterCommandesFTPLancer(const QStringList &script)
+bool ShellFTPClasse::launch(const Session &session)
 {
+    const QStringList &script = session.script;
     if (script.size() < 2 || PAdresseFTP.isEmpty())
         return false;
     m_running = true;
+    m_current = session;
     m_trace.clear();
+    m_output.clear();
+    m_shown.clear();
+    for (const QString &n : session.notes)
+        m_shown += n + kEol;
     m_decoder.resetState();
     m_pendingCR = false;
     m_sessionPassword = PPasswordFTP;
@@ -247,18 +413,30 @@ bool ShellFTPClasse::mTraiterCommandesFTPLancer(const QStringList &script)
     }
     m_silent = false;
     m_silence->start(PDelaiSilenceMs);
-    for (int i = 1; i < script.size(); ++i) {
-        if (!m_process)
-            break;
-        m_process->writeLine(script.at(i).toUtf8());
-        yieldOnce();
-    }
+    m_waitNote->start(PDelaiAttenteMs);
+    // The whole script goes into this client's terminal queue at once, with
+    // nothing run in between: the client takes the lines as it reads them,
+    // and what it has not read when it ends goes with its terminal, never
+    // into the next session's client.
+    PtyProcess *client = m_process;
+    for (int i = 1; i < script.size(); ++i)
+        client->writeLine(script.at(i).toUtf8());
     return true;
+}
+
+void ShellFTPClasse::note(const QString &text)
+{
+    if (!m_shown.isEmpty() && !m_shown.endsWith(kEol))
+        m_shown += kEol;
+    m_shown += text + kEol;
+    maskPassword();
+    emit traceChanged(m_trace);
 }
 
 void ShellFTPClasse::appendOutput(const QString &text)
 {
-    m_trace += text;
+    m_output += text;
+    m_shown += text;
     maskPassword();
     // Hold back a tail that may be the start of the password, until the
     // next output shows whether it is.
@@ -279,6 +457,7 @@ void ShellFTPClasse::appendOutput(const QString &text)
 
 void ShellFTPClasse::maskPassword()
 {
+    m_trace = m_shown;
     if (m_sessionPassword.isEmpty())
         return;
     if (m_passwordMask != m_sessionPassword)
@@ -292,8 +471,10 @@ void ShellFTPClasse::MReceptionResult()
     if (!m_process)
         return;
     const QByteArray bytes = m_process->readAll();
-    if (!bytes.isEmpty() && m_silence->isActive())
+    if (!bytes.isEmpty() && m_silence->isActive()) {
         m_silence->start(PDelaiSilenceMs);
+        m_waitNote->start(PDelaiAttenteMs);
+    }
     QString text = m_decoder.decode(bytes);
     if (m_pendingCR) {
         text.prepend(QLatin1Char('\r'));
@@ -314,10 +495,12 @@ void ShellFTPClasse::MReceptionResult()
 void ShellFTPClasse::onFinished()
 {
     m_silence->stop();
+    m_waitNote->stop();
     MReceptionResult();
     if (m_pendingCR) {
         m_pendingCR = false;
-        m_trace += kEol;
+        m_output += kEol;
+        m_shown += kEol;
     }
     const bool clean = m_process && m_process->endedCleanly();
     if (m_process) {
@@ -326,19 +509,23 @@ void ShellFTPClasse::onFinished()
         m_process = nullptr;
     }
     maskPassword();
-    m_trace = QStringLiteral("Trace du transfert FTP :") + kEol
-              + QStringLiteral("========================") + kEol + m_trace
-              + QStringLiteral("=== Traitement terminé ===");
+    const QString head = QStringLiteral("Trace du transfert FTP :") + kEol
+                         + QStringLiteral("========================") + kEol;
+    const QString tail = QStringLiteral("=== Traitement terminé ===");
+    m_trace = head + m_trace + tail;
     emit traceChanged(m_trace);
+    // The parsers read the output as it came: a name that holds the
+    // password's text is listed as it is.
+    const QString framed = head + m_output + tail;
 
     QString error;
-    const QList<FtpListEntry> rows = FtpListing::MAfficheListe(m_trace, &error);
+    const QList<FtpListEntry> rows = FtpListing::MAfficheListe(framed, &error);
     if (!error.isEmpty())
         emit parserError(error);
     emit listingReady(rows);
 
     error.clear();
-    const QString path = FtpListing::MRegExRechChemin(m_trace, &error);
+    const QString path = FtpListing::MRegExRechChemin(framed, &error);
     if (!error.isEmpty())
         emit parserError(error);
     PBlocage = true;
@@ -356,7 +543,7 @@ void ShellFTPClasse::onFinished()
         ok = false;
         if (m_silent)
             emit sessionProblem(Problem::NoAnswer, QString());
-        else if (connectionLost(m_trace))
+        else if (connectionLost(m_output))
             emit sessionProblem(Problem::ConnectionLost, QString());
         else if (!clean)
             emit sessionProblem(Problem::ClientStopped, QString());
@@ -364,10 +551,14 @@ void ShellFTPClasse::onFinished()
             ok = true;
     }
 
-    if (PTransfertStart) {
-        emit batchFinished(ok);
+    const FtpSessionReport report =
+        checkReplies(m_output, m_current.script, m_current.owners, m_current.records);
+    emit sessionChecked(report);
+    if (m_current.batch) {
         PTransfertStart = false;
+        emit batchFinished(ok && report.refusals.isEmpty());
     }
+    m_current = Session();
     emit Completed();
     startNext();
 }
@@ -376,7 +567,7 @@ void ShellFTPClasse::startNext()
 {
     if (m_running || m_waiting.isEmpty())
         return;
-    mTraiterCommandesFTPLancer(m_waiting.takeFirst());
+    launch(m_waiting.takeFirst());
 }
 
 void ShellFTPClasse::stop()
@@ -390,6 +581,7 @@ void ShellFTPClasse::stop()
     }
     m_running = false;
     m_silence->stop();
+    m_waitNote->stop();
 }
 
 void ShellFTPClasse::mNavigDansChemin(int selected)
@@ -401,10 +593,8 @@ void ShellFTPClasse::mNavigDansChemin(int selected)
         return;
     // Row 0 is the current folder itself: its whole path, not the root.
     QStringList parts;
-    for (int k = n - 2; k >= selected; --k) {
+    for (int k = n - 2; k >= selected; --k)
         parts << m_pathRows.at(k);
-        yieldOnce();
-    }
     QString path = parts.join(QLatin1Char('/'));
     if (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);

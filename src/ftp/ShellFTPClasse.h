@@ -17,6 +17,28 @@
 class PtyProcess;
 class QTimer;
 
+// A client line that the server (or the client) did not carry out.
+struct FtpRefusal {
+    // The queued record the line came from; -1 for the connection and the login.
+    int record = -1;
+    // The line as written to the client (the login line without its password).
+    QString command;
+    // The answer that says why: the server's reply line, the client's own
+    // message, or a note that no answer came.
+    QString reply;
+};
+
+// What the client answered to each line of one session.
+struct FtpSessionReport {
+    // The session's records, in queue order, and whether each was carried out.
+    QList<CommandeFTPClasse> records;
+    QList<bool> recordOk;
+    // In the order of the script; empty when every checked line succeeded.
+    QList<FtpRefusal> refusals;
+    bool connected = false; // the server greeted the client
+    bool loggedIn = false;  // the server accepted the login
+};
+
 class ShellFTPClasse : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +63,8 @@ public:
     // A client silent for this long is ended (a server that stopped
     // answering), so that the next sessions can run.
     int PDelaiSilenceMs = 120000;
+    // After this long without output the trace says that the program waits.
+    int PDelaiAttenteMs = 10000;
     bool PBlocage = false;
     QList<CommandeFTPClasse> PCommandeAPasser;
     bool PTransfertStart = false;
@@ -57,6 +81,8 @@ public:
     // Builds the script of one session from the queue and empties the queue.
     // Empty when no session can run (no host, or unsafe connection values).
     QStringList mConstruireScript();
+    // For each line of the last script built, the owner checkReplies takes.
+    QList<int> lastOwners() const { return m_lastOwners; }
 
     // The popup's rows were chosen: row `selected` of the rows last given
     // through pathRowsReady. Does nothing while PBlocage is set.
@@ -70,8 +96,19 @@ public:
     QString trace() const { return m_trace; }
     QStringList pathRows() const { return m_pathRows; }
     bool isRunning() const;
+    // The running session is the one that sends a batch upload.
+    bool runningBatch() const { return m_current.batch; }
     // Texts refused by the last mConstruireScript (printable form).
     QStringList refusedTexts() const { return m_refused; }
+
+    // Where a script line's answer is to be checked: a queued record's
+    // index, or one of these.
+    enum LineOwner { NotChecked = -1, OpenLine = -2, LoginLine = -3 };
+    // Reads, from the client's output (each answer after the client's
+    // prompt), how each checked line of the script was answered.
+    static FtpSessionReport checkReplies(const QString &output, const QStringList &script,
+                                         const QList<int> &owners,
+                                         const QList<CommandeFTPClasse> &records);
     // Ends a running client and drops the sessions waiting behind it.
     void stop();
 
@@ -87,10 +124,23 @@ signals:
     // The end of a batch session; `sent` is false when the session had a
     // problem (or none could run), so that no success is reported.
     void batchFinished(bool sent);
+    // Every session's answers, line by line; raised before batchFinished.
+    void sessionChecked(const FtpSessionReport &report);
     void Completed();
 
 private:
-    bool mTraiterCommandesFTPLancer(const QStringList &script);
+    // One session as written: its script, whose record each line came from,
+    // the records, the notes shown in its trace, whether it ends a batch.
+    struct Session {
+        QStringList script;
+        QList<int> owners;
+        QList<CommandeFTPClasse> records;
+        QStringList notes;
+        bool batch = false;
+    };
+    Session buildSession();
+    bool launch(const Session &session);
+    void note(const QString &text);
     void MReceptionResult();
     void onFinished();
     void appendOutput(const QString &text);
@@ -99,8 +149,11 @@ private:
     bool refuse(const QString &text);
 
     PtyProcess *m_process = nullptr;
-    QList<QStringList> m_waiting;
-    QString m_trace;
+    QList<Session> m_waiting;
+    Session m_current;
+    QString m_output; // the client's output as it came, for the parsers
+    QString m_shown;  // the output with the program's notes, before masking
+    QString m_trace;  // what the trace shows: m_shown with the password masked
     QStringList m_pathRows;
     QStringList m_refused;
     QString m_passwordMask; // the password as the login line wrote it
@@ -111,6 +164,9 @@ private:
     bool m_startFailed = false;
     bool m_silent = false;
     QTimer *m_silence = nullptr;
+    QTimer *m_waitNote = nullptr;
+    QList<int> m_lastOwners;
+    QStringList m_buildNotes;
     QString PDernierLCD;
     bool PTopTranslate = false;
 };

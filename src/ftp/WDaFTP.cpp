@@ -4,7 +4,9 @@
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
 #include "app/Pictures.h"
+#include "ftp/FtpArguments.h"
 #include "ftp/FtpBatch.h"
+#include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -42,11 +45,6 @@ using platform::place;
 QString dico(const char *key, const QString &frenchDefault)
 {
     return App::instance()->Dico(QLatin1String(key), frenchDefault);
-}
-
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
 }
 
 QImage pictureFor(FtpEntryKind kind)
@@ -159,11 +157,10 @@ void WDaFTP::buildControls()
     LBListeFTP->setFocusPolicy(Qt::NoFocus);
     LBListeFTP->header()->setSectionResizeMode(QHeaderView::Fixed);
     LBListeFTP->header()->setStretchLastSection(false);
-    const int inner = 634 - 2 * LBListeFTP->frameWidth();
-    const int widths[] = {inner * 44 / 100, inner * 18 / 100, inner * 18 / 100};
-    for (int i = 0; i < 3; ++i)
-        LBListeFTP->setColumnWidth(i, widths[i]);
-    LBListeFTP->setColumnWidth(3, inner - widths[0] - widths[1] - widths[2]);
+    // The columns share the list's visible width, which the vertical scroll
+    // bar narrows when it shows: they are laid out again at each change.
+    LBListeFTP->viewport()->installEventFilter(this);
+    fitColumns();
     LBListeFTP->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     QFont listFont(QStringLiteral("Courier New"));
     listFont.setStyleHint(QFont::TypeWriter);
@@ -252,6 +249,7 @@ void WDaFTP::Event_Open()
     connect(ShellFTP, &ShellFTPClasse::mAccesEffectue, this, &WDaFTP::ShellFTP_mAccesEffectue);
     connect(ShellFTP, &ShellFTPClasse::sessionProblem, this, &WDaFTP::showProblem);
     connect(ShellFTP, &ShellFTPClasse::recordsRefused, this, &WDaFTP::showRefused);
+    connect(ShellFTP, &ShellFTPClasse::sessionChecked, this, &WDaFTP::sessionChecked);
     connect(ShellFTP, &ShellFTPClasse::batchFinished, this, &WDaFTP::batchFinished);
     connect(ShellFTP, &ShellFTPClasse::Completed, this, &WDaFTP::ShellFTP_Completed);
 
@@ -261,15 +259,24 @@ void WDaFTP::Event_Open()
     if (dataFolder.isEmpty()) {
         platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")), this);
     } else {
-        ModulePrepPhoto::PChildRep = QDir(dataFolder).filePath(QStringLiteral("MirvanePicts"));
-        if (!QFileInfo(ModulePrepPhoto::PChildRep).isDir())
-            platform::makeOwnerOnlyFolder(ModulePrepPhoto::PChildRep);
+        // A link standing in its place is replaced by a real folder; what it
+        // points to is left alone.
+        WDaFTPRoutines::ensureWorkingFolder();
     }
 
     ShellFTP->PUserFTP = app->PPBase_User;
     ShellFTP->PPasswordFTP = app->PPBase_Password;
     ShellFTP->PDossierActuelFTP = app->PPBase_Directory;
     ShellFTP->PAdresseFTP = app->PPbase_BaseUrl;
+    // A host followed by ":" and a port number reaches that port. The site
+    // editor refuses ":", so only the tests' loopback servers are written so;
+    // every site of the user is reached on the client's port 21.
+    static const QRegularExpression hostPort(QStringLiteral("^([^:]+):([0-9]{1,5})$"));
+    const QRegularExpressionMatch m = hostPort.match(ShellFTP->PAdresseFTP);
+    if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() < 65536) {
+        ShellFTP->PAdresseFTP = m.captured(1);
+        ShellFTP->PPortFTP = m.captured(2).toInt();
+    }
     if (!ShellFTP->PAdresseFTP.isEmpty())
         mLanceFTP();
     else
@@ -289,7 +296,7 @@ void WDaFTP::Event_Close()
     m_closed = true;
     ShellFTP->stop();
     const QString folder = ModulePrepPhoto::PChildRep;
-    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) {
+    if (WDaFTPRoutines::isOwnWorkingFolder(folder)) {
         // What the close box left in it goes with it.
         if (platform::emptyFolder(folder))
             QDir().rmdir(folder);
@@ -298,7 +305,16 @@ void WDaFTP::Event_Close()
 
 void WDaFTP::BtnRetour_Action()
 {
-    if (!ModulePrepPhoto::PChildRep.isEmpty()
+    const QString folder = ModulePrepPhoto::PChildRep;
+    if (!folder.isEmpty() && !WDaFTPRoutines::isOwnWorkingFolder(folder)) {
+        WDaFTPRoutines::MVideRepertoire();
+        platform::msgBox(dico("KErrDossierTravail",
+                              QStringLiteral("Le dossier de travail n'est pas le dossier du "
+                                             "programme (un lien ?) : rien n'y a été effacé, et "
+                                             "un dossier a été créé à sa place :"))
+                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                         this);
+    } else if (!folder.isEmpty()
         && WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
         platform::msgBox(dico("KErrVideRepertoire",
                               QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
@@ -359,6 +375,7 @@ QString WDaFTP::titleFor(const QString &longVersion, const QString &account, con
 
 void WDaFTP::ShellFTP_Completed()
 {
+    m_problemShown = false;
     setWindowTitle(titleFor(App::LongVersion(), PCompte, ShellFTP->PDossierActuelFTP));
 }
 
@@ -388,6 +405,63 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail)
                                    "Voir la trace du transfert."));
         break;
     }
+    if (ShellFTP->runningBatch()) {
+        // Said once, with the photos that did not arrive, at the batch's end.
+        m_batchProblem = text;
+        return;
+    }
+    m_problemShown = true;
+    platform::msgBox(text, this);
+}
+
+QString WDaFTP::describe(const FtpRefusal &refusal)
+{
+    return refusal.command + QStringLiteral(" : ") + refusal.reply;
+}
+
+void WDaFTP::sessionChecked(const FtpSessionReport &report)
+{
+    if (ShellFTP->runningBatch()) {
+        // A photo's commands start with the upload of its prepared file and
+        // run to the next photo's.
+        m_batchMissing.clear();
+        m_batchFailure = report.refusals.isEmpty() ? QString() : describe(report.refusals.first());
+        int photo = -1;
+        QList<bool> arrived;
+        for (int k = 0; k < m_batchPhotos.size(); ++k)
+            arrived << false;
+        QList<bool> seen = arrived;
+        for (int r = 0; r < report.records.size(); ++r) {
+            const CommandeFTPClasse &c = report.records.at(r);
+            if (platform::textEquals(c.PCommande, QStringLiteral("PUT"))) {
+                for (int k = 0; k < m_batchPhotos.size(); ++k) {
+                    if (!seen.at(k) && m_batchPhotos.at(k).photoFile == c.PFichier) {
+                        photo = k;
+                        seen[k] = true;
+                        arrived[k] = true;
+                        break;
+                    }
+                }
+            }
+            if (photo >= 0 && !report.recordOk.value(r, false))
+                arrived[photo] = false;
+        }
+        for (int k = 0; k < m_batchPhotos.size(); ++k) {
+            if (!arrived.at(k))
+                m_batchMissing << m_batchPhotos.at(k).name;
+        }
+        return;
+    }
+    if (report.refusals.isEmpty() || m_problemShown)
+        return;
+    QString text = dico("KFTPRefus", QStringLiteral("Le serveur FTP a refusé : "))
+                   + describe(report.refusals.first());
+    if (report.refusals.size() > 1)
+        text += QLatin1Char('\n')
+                + dico("KFTPRefusAutres", QStringLiteral("et %1 autre(s) commande(s) :"))
+                      .arg(report.refusals.size() - 1);
+    for (int i = 1; i < report.refusals.size() && i < 6; ++i)
+        text += QLatin1Char('\n') + describe(report.refusals.at(i));
     platform::msgBox(text, this);
 }
 
@@ -403,11 +477,35 @@ void WDaFTP::showRefused(const QStringList &texts)
 void WDaFTP::batchFinished(bool sent)
 {
     unsetCursor();
-    // After a session that failed, its own message has been shown: the
-    // photos were not all sent, so no success is announced.
-    if (sent)
+    // Success only when the server took every upload; otherwise what
+    // failed and the photos that are not on the server.
+    if (sent && m_batchProblem.isEmpty() && m_batchMissing.isEmpty()) {
         platform::msgBox(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")), this);
+    } else {
+        QString failure = m_batchProblem;
+        if (!m_batchFailure.isEmpty())
+            failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + m_batchFailure;
+        if (failure.isEmpty())
+            failure = dico("KFTPSansSession", QStringLiteral("aucune session n'a pu être ouverte."));
+        QString text = dico("KSendEchec", QStringLiteral("Le transfert des photos a échoué : "))
+                       + failure;
+        QStringList missing = m_batchMissing;
+        if (missing.isEmpty() && !sent) {
+            for (const BatchPhoto &p : std::as_const(m_batchPhotos))
+                missing << p.name;
+        }
+        if (!missing.isEmpty())
+            text += QLatin1Char('\n')
+                    + dico("KSendManquantes", QStringLiteral("Photos non transférées : "))
+                    + missing.join(QStringLiteral(", "));
+        platform::msgBox(text, this);
+    }
+    m_batchPhotos.clear();
+    m_batchMissing.clear();
+    m_batchFailure.clear();
+    m_batchProblem.clear();
     PGExec->setValue(0);
+    BtnTransfertPict->setEnabled(true);
 }
 
 // --- The remote list ---------------------------------------------------------
@@ -456,8 +554,19 @@ void WDaFTP::LBListeFTP_Change()
 
 // --- Navigation --------------------------------------------------------------
 
+void WDaFTP::fitColumns()
+{
+    const int inner = qMax(0, LBListeFTP->viewport()->width());
+    const int widths[] = {inner * 44 / 100, inner * 18 / 100, inner * 18 / 100};
+    for (int i = 0; i < 3; ++i)
+        LBListeFTP->setColumnWidth(i, widths[i]);
+    LBListeFTP->setColumnWidth(3, inner - widths[0] - widths[1] - widths[2]);
+}
+
 bool WDaFTP::eventFilter(QObject *watched, QEvent *event)
 {
+    if (LBListeFTP && watched == LBListeFTP->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     if (watched == PopChemin && event->type() == QEvent::MouseButtonPress) {
         const auto *e = static_cast<QMouseEvent *>(event);
         return PopChemin_MouseDown(int(e->position().x()), int(e->position().y()));
@@ -519,7 +628,6 @@ void WDaFTP::BtnDelDir_Action()
                     queue(QStringLiteral("DELETE"), QString(), cell(i, 0));
                 }
             }
-            yieldOnce();
         }
         if (folder) {
             auto *warning = new WAlerteDir(this);
@@ -563,13 +671,44 @@ void WDaFTP::BtnAutorisation_Action()
     delete sheet;
 }
 
+namespace {
+
+// A name in `folder` that no file there has and that is not in `taken`:
+// the name itself, else "a (2).txt", "a (3).txt"...
+QString freeName(const QDir &folder, const QString &name, const QStringList &taken)
+{
+    auto isFree = [&](const QString &n) {
+        return !QFileInfo::exists(folder.filePath(n)) && !QFileInfo(folder.filePath(n)).isSymLink()
+               && !taken.contains(n);
+    };
+    if (isFree(name))
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    for (int i = 2;; ++i) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(i) + suffix;
+        if (isFree(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
 void WDaFTP::BtnCopierSurBureau_Action()
 {
-    const QDir desktop(platform::desktopFolder());
+    // The platform's desktop, made when the account has none; a file that is
+    // there already is never replaced.
+    const QString desktopPath = platform::desktopFolder();
+    QDir().mkpath(desktopPath);
+    const QDir desktop(desktopPath);
+    QStringList taken;
     for (int i = 0; i < rowCount(); ++i) {
-        if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive))
-            queue(QStringLiteral("GET"), desktop.filePath(cell(i, 0)), cell(i, 0));
-        yieldOnce();
+        if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive)) {
+            const QString local = freeName(desktop, cell(i, 0), taken);
+            taken << local;
+            queue(QStringLiteral("GET"), desktop.absoluteFilePath(local), cell(i, 0));
+        }
     }
     ShellFTP->mTraiterCommandesFTP();
 }
@@ -613,7 +752,6 @@ void WDaFTP::Event_DropObject(const QStringList &paths)
                 queue(QStringLiteral("PUT"), info.absoluteFilePath(), info.fileName());
             queued = true;
         }
-        yieldOnce();
     }
     if (queued)
         ShellFTP->mTraiterCommandesFTP();
@@ -633,7 +771,6 @@ void WDaFTP::mTraitSousRepertoir(const QString &folder, const QString &rel)
             else if (!item.isDir())
                 queue(QStringLiteral("PUT"), item.absoluteFilePath(), item.fileName());
         }
-        yieldOnce();
     }
     const int slash = int(rel.lastIndexOf(QLatin1Char('/')));
     queue(QStringLiteral("OuvDossier"), QString(), slash < 0 ? QString() : rel.left(slash));
@@ -676,27 +813,48 @@ void WDaFTP::MTraiterToutLePaquet()
         platform::msgBox(dico("KNoFiles", QStringLiteral("Pas de fichier à traiter !")), this);
         return;
     }
-    ShellFTP->PTransfertStart = true;
+    const FtpBatch::Options options = readOptions(main);
+    // A name that would lead out of the working folder, or out of the remote
+    // folder, stops the batch before anything is written.
+    const QString bad = FtpBatch::firstBadName(options);
+    if (!bad.isEmpty()) {
+        platform::msgBox(dico("KErrNomFichier", QStringLiteral("Nom de fichier impossible : "))
+                             + ftpargs::printable(bad),
+                         this);
+        return;
+    }
+    if (m_batchRun)
+        return; // one batch at a time
+    m_batchPhotos.clear();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
-    const FtpBatch::Options options = readOptions(main);
-    const auto report = [this](FtpBatch::Message m) {
+    BtnTransfertPict->setEnabled(false);
+    // The rows as they stand now: the photos are prepared while the window
+    // goes on.
+    QList<FtpBatchRun::Row> rows;
+    for (int i = 0; i < n; ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        rows << FtpBatchRun::Row{item->text(1), item->isSelected()};
+    }
+    auto *run = new FtpBatchRun(rows, options, ModulePrepPhoto::PChildRep, this);
+    m_batchRun = run;
+    run->onMessage = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)
             platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
         else
             platform::msgBox(dico("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")), this);
     };
-    for (int i = 0; i < n; ++i) {
-        // The main window's list may change while the walk yields.
-        QTreeWidgetItem *item = list && i < list->topLevelItemCount() ? list->topLevelItem(i) : nullptr;
-        if (item && item->isSelected()) {
-            FtpBatch::MTraitFichier(item->text(1), ModulePrepPhoto::PChildRep, options,
-                                    ShellFTP->PCommandeAPasser, report);
-        }
-        PGExec->setValue(platform::toInt32((i + 1) * 100.0 / n));
-        PGExec->repaint();
-        yieldOnce();
-    }
-    QApplication::beep();
-    ShellFTP->mTraiterCommandesFTP();
+    run->onProgress = [this](int percent) { PGExec->setValue(percent); };
+    run->onFinished = [this, run](const QList<CommandeFTPClasse> &commands,
+                                  const QList<FtpBatchRun::Photo> &photos) {
+        for (const FtpBatchRun::Photo &p : photos)
+            m_batchPhotos << BatchPhoto{p.name, p.photoFile};
+        ShellFTP->PCommandeAPasser << commands;
+        run->deleteLater();
+        QApplication::beep();
+        // The one session of the batch: its end reports the batch.
+        ShellFTP->PTransfertStart = true;
+        ShellFTP->mTraiterCommandesFTP();
+    };
+    run->start();
 }

@@ -109,13 +109,29 @@ protected:
 private:
     WDaFTP();
     void buildControls();
+    void fitColumns();
     void fillList(const QList<FtpListEntry> &rows);
     void fillPath(const QStringList &rows);
     void showProblem(ShellFTPClasse::Problem problem, const QString &detail);
     void showRefused(const QStringList &texts);
     void batchFinished(bool sent);
+    void sessionChecked(const FtpSessionReport &report);
+    // The first refusal of a session, as the messages name it.
+    static QString describe(const FtpRefusal &refusal);
 
     std::unique_ptr<MenuHandlers> m_menuHandlers;
     bool m_closed = false;
+    // The photos of the batch being sent: the source's name and the
+    // prepared file whose upload starts the photo's commands.
+    struct BatchPhoto {
+        QString name;
+        QString photoFile;
+    };
+    QList<BatchPhoto> m_batchPhotos;
+    QString m_batchProblem;    // a session problem of the batch session
+    QStringList m_batchMissing; // its photos that did not arrive
+    QString m_batchFailure;     // what failed first
+    bool m_problemShown = false;
+    QPointer<QObject> m_batchRun; // the batch whose photos are being prepared
     static QPointer<WDaFTP> s_instance;
 };

@@ -18,6 +18,11 @@ public:
     static constexpr const char *kPassword = "s3cr et\"pw";
 
     FtpTestServer() = default;
+    // A server whose one user has this name and password (empty allowed).
+    FtpTestServer(QString user, QString password)
+        : m_user(std::move(user)), m_password(std::move(password))
+    {
+    }
     FtpTestServer(const FtpTestServer &) = delete;
     ~FtpTestServer() { stop(); }
 
@@ -37,8 +42,7 @@ public:
         }
         for (const QString &python : std::as_const(pythons)) {
             m_process.setProgram(python);
-            m_process.setArguments({script, m_root.path(), QString::fromLatin1(kUser),
-                                    QString::fromLatin1(kPassword)});
+            m_process.setArguments({script, m_root.path(), m_user, m_password});
             m_process.setProcessChannelMode(QProcess::SeparateChannels);
             m_process.start();
             if (!m_process.waitForStarted(5000))
@@ -84,6 +88,8 @@ public:
     }
 
 private:
+    QString m_user = QString::fromLatin1(kUser);
+    QString m_password = QString::fromLatin1(kPassword);
     QTemporaryDir m_root;
     QProcess m_process;
     int m_port = 0;

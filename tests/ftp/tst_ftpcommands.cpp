@@ -22,9 +22,10 @@ CommandeFTPClasse rec(const QString &kind, const QString &name, const QString &n
 QStringList body(ShellFTPClasse &shell)
 {
     QStringList s = shell.mConstruireScript();
-    if (s.size() < 10)
+    const int head = int(s.indexOf(QStringLiteral("glob off"))) + 1;
+    if (head < 1 || s.size() < head + 3)
         return {QStringLiteral("<short script>")};
-    return s.mid(7, s.size() - 10);
+    return s.mid(head, s.size() - head - 3);
 }
 } // namespace
 
@@ -43,6 +44,8 @@ private slots:
     void unsafeConnectionValuesStopTheSession();
     void emptyHostRunsNothing();
     void quotingAsTheClientReadsIt();
+    void repliesOfEachLine_data();
+    void repliesOfEachLine();
     void traitRepertoire_data();
     void traitRepertoire();
     void parentFolder_data();
@@ -58,10 +61,12 @@ void TestFtpCommands::scriptWithEmptyQueue()
     QCOMPARE(shell.mConstruireScript(),
              QStringList({"ftp -a -n -e", "open ftp.local", "user bob pw", "progress on",
                           "verbose on", "epsv off", "glob off", "ls -l", "pwd", "bye"}));
-    // An empty password leaves the login line ending with a blank; a
-    // password with blanks is one quoted argument.
+    // An empty password is sent to the server as it stands (the client
+    // would ask for it on its terminal); a password with blanks is one
+    // quoted argument.
     shell.PPasswordFTP.clear();
-    QCOMPARE(shell.mConstruireScript().at(2), QStringLiteral("user bob "));
+    QCOMPARE(shell.mConstruireScript().mid(1, 4),
+             QStringList({"open ftp.local", "quote USER bob", "quote PASS", "binary"}));
     shell.PPasswordFTP = QStringLiteral("a b");
     QCOMPARE(shell.mConstruireScript().at(2), QStringLiteral("user bob \"a b\""));
 }
@@ -82,6 +87,7 @@ void TestFtpCommands::folderLine()
     QFETCH(QString, line);
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("h");
+    shell.PPasswordFTP = QStringLiteral("pw");
     shell.PDossierActuelFTP = folder;
     const QStringList s = shell.mConstruireScript();
     QCOMPARE(s.size(), 11);
@@ -123,6 +129,7 @@ void TestFtpCommands::translation()
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("h");
     shell.PDossierActuelFTP = folder;
+    shell.PPasswordFTP = QStringLiteral("pw");
     shell.PCommandeAPasser << rec(kind, name, newName);
     QStringList s = shell.mConstruireScript();
     s = s.mid(folder.isEmpty() ? 7 : 8);
@@ -141,10 +148,11 @@ void TestFtpCommands::localFolderLines()
                            << rec("GET", "c.txt", {}, desk + "/c.txt")
                            << rec("put", "d.jpg", {}, "/tmp/w p/d.jpg");
     QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "put \"a.jpg\"", "put \"b.jpg\"",
-                                       "get \"c.txt\"", "lcd \"/tmp/w p\"", "put \"d.jpg\""}));
+                                       "get \"c.txt\" \"" + desk + "/c.txt\"", "lcd \"/tmp/w p\"",
+                                       "put \"d.jpg\""}));
     // The next session names its local folder again.
     shell.PCommandeAPasser << rec("GET", "c.txt", {}, desk + "/c.txt");
-    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "get \"c.txt\""}));
+    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "get \"c.txt\" \"" + desk + "/c.txt\""}));
 }
 
 void TestFtpCommands::specialServerTransferTypes()
@@ -224,6 +232,77 @@ void TestFtpCommands::emptyHostRunsNothing()
     QVERIFY(shell.PCommandeAPasser.isEmpty());
     QVERIFY(!shell.isRunning());
     QCOMPARE(completed.size(), 0);
+}
+
+void TestFtpCommands::repliesOfEachLine_data()
+{
+    // The client's answers as the real client prints them, each after the
+    // prompt of its line: open, user, the four settings, then the queue
+    // (put a, mkdir t, cd t, put b), then ls, pwd, bye.
+    const QString head = "ftp> Connected to 127.0.0.1.\n220 pyftpdlib 1.5.7 ready.\n"
+                         "ftp> 331 Username ok, send password.\n230 Login successful.\n"
+                         "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\n"
+                         "ftp> Globbing off.\n";
+    const QString putA = "local: a.jpg remote: a.jpg\n227 Entering passive mode (127,0,0,1,1,2).\n"
+                         "125 Data connection already open. Transfer starting.\n"
+                         "226 Transfer complete.\n";
+    const QString tail = "ftp> 227 Entering passive mode.\n226 Transfer complete.\n"
+                         "ftp> Remote directory: /\nftp> 221 Goodbye.\n";
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QList<bool>>("recordOk");
+    QTest::addColumn<QString>("firstRefusal");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("all sent, folder there already")
+        << head + "ftp> " + putA + "ftp> 550 File exists.\nftp> 250 \"/t\" is the current directory.\n"
+               + "ftp> " + putA + tail
+        << QList<bool>{true, true, true, true} << "" << true;
+    QTest::newRow("connection lost after the first upload")
+        << head + "ftp> " + putA + "ftp> 421 Timeout.\nftp> Not connected.\nftp> Not connected.\n"
+               + "ftp> Not connected.\nftp> Not connected.\nftp> Not connected.\n"
+        << QList<bool>{true, false, false, false} << "mkdir \"t\" : 421 Timeout." << true;
+    QTest::newRow("login refused")
+        << QString("ftp> Connected to 127.0.0.1.\n220 ready.\n"
+                   "ftp> 331 Username ok, send password.\n530 Authentication failed.\nLogin failed.\n"
+                   "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\nftp> "
+                   "ftp> local: a.jpg remote: a.jpg\n530 Log in with USER and PASS first.\n")
+        << QList<bool>{false, false, false, false} << "user bob : 530 Authentication failed." << false;
+    QTest::newRow("upload refused")
+        << head + "ftp> local: a.jpg remote: a.jpg\n227 Entering passive mode.\n553 Could not create file.\n"
+               + "ftp> 257 \"/t\" directory created.\nftp> 250 OK.\nftp> " + putA + tail
+        << QList<bool>{false, true, true, true} << "put \"a.jpg\" : 553 Could not create file." << true;
+    QTest::newRow("client ended early")
+        << head + "ftp> " + putA
+        << QList<bool>{true, false, false, false} << "mkdir \"t\" : pas de réponse (la session s'est terminée avant)"
+        << true;
+}
+
+void TestFtpCommands::repliesOfEachLine()
+{
+    QFETCH(QString, output);
+    QFETCH(QList<bool>, recordOk);
+    QFETCH(QString, firstRefusal);
+    QFETCH(bool, loggedIn);
+    ShellFTPClasse shell;
+    shell.PAdresseFTP = QStringLiteral("127.0.0.1");
+    shell.PUserFTP = QStringLiteral("bob");
+    shell.PPasswordFTP = QStringLiteral("pw");
+    const QList<CommandeFTPClasse> records = {rec("PUT", "a.jpg", {}, "/w/a.jpg"), rec("mkdir", "t"),
+                                              rec("cd", "t"), rec("PUT", "b.jpg", {}, "/w/b.jpg")};
+    shell.PCommandeAPasser = records;
+    const QStringList script = shell.mConstruireScript();
+    // The put of a.jpg is preceded by its local-folder line.
+    QCOMPARE(script.mid(7, 5), QStringList({"lcd \"/w\"", "put \"a.jpg\"", "mkdir \"t\"",
+                                            "cd \"//t\"", "put \"b.jpg\""}));
+    QString out = output;
+    const qsizetype put = out.indexOf("ftp> local: a.jpg");
+    QVERIFY(put > 0);
+    out.insert(put, "ftp> Local directory now: /w\n");
+    const FtpSessionReport r = ShellFTPClasse::checkReplies(out, script, shell.lastOwners(), records);
+    QCOMPARE(r.recordOk, recordOk);
+    QCOMPARE(r.refusals.isEmpty() ? QString() : r.refusals.first().command + " : " + r.refusals.first().reply,
+             firstRefusal);
+    QCOMPARE(r.loggedIn, loggedIn);
+    QVERIFY(r.connected);
 }
 
 void TestFtpCommands::quotingAsTheClientReadsIt()

@@ -6,6 +6,7 @@
 #include "ftp/ShellFTPClasse.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,14 +43,18 @@ private slots:
     void cleanup();
     void listsFolderAndMasksPassword();
     void remoteOperations();
+    void passwordsOfAnyText_data();
+    void passwordsOfAnyText();
     void navigationThroughPathRows();
     void sessionAskedWhileOneRuns();
     void scriptLongerThanTheTerminalTakes();
+    void scriptOfAnEndedClientNeverReachesTheNext();
     void batchEndReportedOnce();
     void traceOfAnyClientOutput();
     void connectionRefused();
     void clientMissing();
     void silentClientEnded();
+    void silentServerSaidInTrace();
 
 private:
     // Runs one session and waits for its end; the rows it listed.
@@ -113,11 +118,7 @@ QList<FtpListEntry> TestFtpSession::run(int sessions)
 {
     QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     m_shell->mTraiterCommandesFTP();
-    while (completed.size() < sessions) {
-        if (!completed.wait(30000))
-            break;
-    }
-    [&] { QCOMPARE(completed.size(), sessions); }();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(completed.size(), sessions, 30000); }();
     return m_rows;
 }
 
@@ -147,6 +148,45 @@ void TestFtpSession::listsFolderAndMasksPassword()
     m_shell->PDossierActuelFTP = QStringLiteral("/dir two/");
     QCOMPARE(names(run()), QStringList({"inner.txt"}));
     QCOMPARE(m_pathRows, QStringList({"dir two", "/"}));
+}
+
+void TestFtpSession::passwordsOfAnyText_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("a word of a listed name") << "dir";
+    QTest::newRow("empty") << "";
+}
+
+void TestFtpSession::passwordsOfAnyText()
+{
+    QFETCH(QString, password);
+    FtpTestServer server(QStringLiteral("bob"), password);
+    MV_REQUIRE_FTP(server);
+    server.writeFile("my dir/x.txt", "x");
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PPortFTP = server.port();
+    m_shell->PUserFTP = QStringLiteral("bob");
+    m_shell->PPasswordFTP = password;
+    // A session that waits for a password typed at the terminal would end
+    // only by this limit.
+    m_shell->PDelaiSilenceMs = 15000;
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this,
+            [&](const FtpSessionReport &r) { reports << r; });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "dir two", false, {});
+    const auto rows = run();
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>());
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports.first().loggedIn);
+    QCOMPARE(reports.first().refusals.size(), 0);
+    // The list shows the names as the server gave them; only the trace
+    // hides the password.
+    QCOMPARE(names(rows), QStringList({"dir two", "my dir"}));
+    QVERIFY(QFileInfo(server.path("dir two")).isDir());
+    if (!password.isEmpty()) {
+        QVERIFY(!m_shell->trace().contains(" " + password));
+        QVERIFY(m_shell->trace().contains("my XXXXXXXX"));
+    }
 }
 
 void TestFtpSession::remoteOperations()
@@ -204,19 +244,19 @@ void TestFtpSession::navigationThroughPathRows()
     QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b/c"));
     m_shell->PBlocage = false;
 
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     m_shell->mNavigDansChemin(1);
     QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b"));
-    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     QVERIFY(completed.wait(30000));
     QCOMPARE(names(m_rows), QStringList({"c", "mid.txt"}));
     QCOMPARE(m_pathRows, QStringList({"b", "a", "/"}));
 
     m_shell->mNavigDansChemin(0); // the current folder stays
     QCOMPARE(m_shell->PDossierActuelFTP, QStringLiteral("a/b"));
-    QVERIFY(completed.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
     m_shell->mNavigDansChemin(2);
     QCOMPARE(m_shell->PDossierActuelFTP, QString());
-    QVERIFY(completed.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 3, 30000);
     QCOMPARE(names(m_rows), QStringList({"a"}));
 }
 
@@ -229,7 +269,8 @@ void TestFtpSession::sessionAskedWhileOneRuns()
     m_shell->mTraiterCommandesFTP();
     QVERIFY(m_shell->isRunning());
     m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "second", false, {});
-    run(2);
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
     QVERIFY(QFileInfo(m_server->path("first")).isDir());
     QVERIFY(QFileInfo(m_server->path("second")).isDir());
     QCOMPARE(names(m_rows), QStringList({"first", "second"}));
@@ -245,6 +286,63 @@ void TestFtpSession::scriptLongerThanTheTerminalTakes()
             false, {});
     QCOMPARE(run().size(), 300);
     QVERIFY(QFileInfo(m_server->path("a folder with a rather long name 299")).isDir());
+}
+
+void TestFtpSession::scriptOfAnEndedClientNeverReachesTheNext()
+{
+    // A stand-in client that notes every line it reads, with its process
+    // id, and ends when it reads the folder "stop-here".
+    QTemporaryDir dir;
+    const QString log = dir.path() + "/lines.log";
+    const QString fake = dir.path() + "/fake-ftp";
+    writeFile(fake, "#!/bin/sh\n"
+                    "echo Connected.\n"
+                    "while IFS= read -r l; do\n"
+                    "  printf '%s %s\\n' \"$$\" \"$l\" >> '" + log.toUtf8() + "'\n"
+                    "  case \"$l\" in *stop-here*|bye) exit 0;; esac\n"
+                    "done\n", true);
+    m_shell->PProgramme = fake;
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PUserFTP = QStringLiteral("u");
+    m_shell->PPasswordFTP = QStringLiteral("p");
+    // Far more lines than the terminal takes at once: most of them still
+    // wait to be written when the client ends.
+    m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "stop-here", false, {});
+    for (int i = 0; i < 5000; ++i)
+        m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, QStringLiteral("first-%1").arg(i), false, {});
+    // The next session is asked for as soon as the first client speaks.
+    bool asked = false;
+    connect(m_shell, &ShellFTPClasse::traceChanged, this, [&](const QString &t) {
+        if (asked || t.isEmpty())
+            return;
+        asked = true;
+        m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, "second", false, {});
+        m_shell->mTraiterCommandesFTP();
+    });
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
+    QVERIFY(asked);
+
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QMap<QString, QStringList> byClient;
+    QStringList clients;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QString l = QString::fromUtf8(line);
+        const QString pid = l.section(' ', 0, 0);
+        if (!clients.contains(pid))
+            clients << pid;
+        byClient[pid] << l.section(' ', 1);
+    }
+    QCOMPARE(clients.size(), 2);
+    const QStringList second = byClient.value(clients.at(1));
+    QVERIFY(byClient.value(clients.at(0)).last().contains("stop-here"));
+    QCOMPARE(second.filter("first-"), QStringList());
+    QVERIFY(second.contains("mkdir \"second\""));
+    QCOMPARE(second.last(), QStringLiteral("bye"));
 }
 
 void TestFtpSession::batchEndReportedOnce()
@@ -348,6 +446,31 @@ void TestFtpSession::silentClientEnded()
     QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::NoAnswer}));
     QVERIFY(m_shell->trace().contains("Connected."));
     QVERIFY(!m_shell->isRunning());
+}
+
+void TestFtpSession::silentServerSaidInTrace()
+{
+    QVERIFY2(!FtpTestServer::ftpClient().isEmpty(), "the ftp client is not installed");
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PPortFTP = silent.serverPort();
+    m_shell->PUserFTP = QStringLiteral("u");
+    m_shell->PPasswordFTP = QStringLiteral("pw-secret");
+    m_shell->PDelaiAttenteMs = 300;
+    m_shell->PDelaiSilenceMs = 4000;
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    bool saidBeforeTheEnd = false;
+    connect(m_shell, &ShellFTPClasse::traceChanged, this, [&](const QString &t) {
+        if (t.contains("le programme attend sa réponse") && completed.isEmpty())
+            saidBeforeTheEnd = true;
+    });
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 30000);
+    QVERIFY(saidBeforeTheEnd);
+    QVERIFY(m_shell->trace().contains("Le serveur ne répond pas depuis 0.3 s"));
+    QCOMPARE(m_problems, QList<ShellFTPClasse::Problem>({ShellFTPClasse::Problem::NoAnswer}));
 }
 
 MV_TEST_MAIN(TestFtpSession)

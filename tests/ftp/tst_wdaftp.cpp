@@ -6,20 +6,25 @@
 #include "TestSupport.h"
 
 #include "app/App.h"
+#include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WDaFTP.h"
+#include "ftp/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QtTest>
@@ -52,6 +57,64 @@ void writeJpeg(const QString &path, int width, int height)
     QVERIFY(image.save(path, "JPG"));
 }
 
+// A stand-in for the main window: its photo list and the option controls
+// the batch reads by name; photos are real JPEG files of a temporary folder.
+struct MainStandIn {
+    QWidget main;
+    QTreeWidget *list = new QTreeWidget(&main);
+    QTemporaryDir photos;
+
+    MainStandIn(int size = 400, bool highResol = true)
+    {
+        list->setObjectName("LBList");
+        list->setColumnCount(2);
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+        auto check = [&](const char *name, bool on) {
+            auto *c = new QCheckBox(&main);
+            c->setObjectName(QLatin1String(name));
+            c->setChecked(on);
+        };
+        check("CheckSansModif", true);
+        check("RadioLargHaut", true);
+        check("CheckHighResol", highResol);
+        auto *sizeBox = new QComboBox(&main);
+        sizeBox->setObjectName("ChTail");
+        sizeBox->setEditable(true);
+        sizeBox->setEditText(QString::number(size));
+        auto *quality = new QSlider(&main);
+        quality->setObjectName("SLQualite");
+        quality->setRange(0, 100);
+        quality->setValue(80);
+        App::instance()->setMainWindowAccessor([this] { return &main; });
+    }
+    void setNewName(const QString &name)
+    {
+        auto *on = new QCheckBox(&main);
+        on->setObjectName("CheckNewName");
+        on->setChecked(true);
+        auto *field = new QLineEdit(&main);
+        field->setObjectName("ChNewName");
+        field->setText(name);
+    }
+    // A row of the list; a photo of that size is written unless `content`
+    // is given (a file that is no picture).
+    void add(const QString &name, bool selected, QSize size = {800, 600},
+             const QByteArray &content = {})
+    {
+        const QString path = photos.filePath(name);
+        if (content.isEmpty()) {
+            writeJpeg(path, size.width(), size.height());
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        auto *item = new QTreeWidgetItem({name, path});
+        list->addTopLevelItem(item);
+        item->setSelected(selected);
+    }
+};
+
 } // namespace
 
 class TestWDaFTP : public QObject {
@@ -64,19 +127,29 @@ private slots:
     void openWithoutHost();
     void openListsAndEnablesButtons();
     void navigation();
+    void sizeColumnFitsBesideScrollBar();
     void deleteWithConfirmation();
     void newFolderAndRenameSheets();
     void permissionsFromText_data();
     void permissionsFromText();
     void permissionsApplied();
     void downloadToDesktop();
+    void downloadNeverReplaces();
     void dropUploadsTree();
     void batchUpload();
+    void batchSendsPhotosInOrderWithWorkers();
+    void batchFailureNamed_data();
+    void batchNamesChecked_data();
+    void batchNamesChecked();
+    void batchFailureNamed();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
+    void workingFolderLinkNeverEmptied();
 
 private:
     WDaFTP *open();
-    bool waitSession(WDaFTP *w);
+    // Runs the action and waits for the session it starts to end; the spy is
+    // armed before the action, so an end inside it is seen too.
+    bool session(WDaFTP *w, const std::function<void()> &action);
 
     FtpTestServer *m_server = nullptr;
     // What the sheets do when shown, in order; each gets the sheet.
@@ -120,20 +193,25 @@ void TestWDaFTP::cleanup()
 
 WDaFTP *TestWDaFTP::open()
 {
-    App::instance()->PPbase_BaseUrl = QStringLiteral("127.0.0.1");
+    // The window opens on the test server's host and port: its first
+    // session is the one that lists the server.
+    App::instance()->PPbase_BaseUrl = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
     WDaFTP *w = WDaFTP::instance();
-    w->ShellFTP->PPortFTP = m_server->port();
-    // The first session started before the port was set: run it again.
-    w->ShellFTP->stop();
-    w->mLanceFTP();
-    [&] { QVERIFY(waitSession(w)); }();
+    // The window and its driver exist only once the first session has been
+    // asked for; the state, not a signal, tells when it is over.
+    [&] {
+        QCOMPARE(w->ShellFTP->PPortFTP, m_server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->ShellFTP->isRunning(), 30000);
+        QVERIFY(w->BtnCreerFolder->isEnabled());
+    }();
     return w;
 }
 
-bool TestWDaFTP::waitSession(WDaFTP *w)
+bool TestWDaFTP::session(WDaFTP *w, const std::function<void()> &action)
 {
     QSignalSpy done(w->ShellFTP, &ShellFTPClasse::Completed);
-    return done.wait(30000);
+    action();
+    return !done.isEmpty() || done.wait(30000);
 }
 
 void TestWDaFTP::titles_data()
@@ -201,10 +279,30 @@ void TestWDaFTP::openListsAndEnablesButtons()
     QCOMPARE(enabled(), QList<bool>({true, true, true, true}));
     select(w, {"folder", "file.txt"}); // the first selected row decides
     QCOMPARE(enabled(), QList<bool>({true, true, true, false}));
-    w->BtnRefreshDirchir->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnRefreshDirchir->click(); }));
     QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
     QCOMPARE(listed(w), QStringList({"folder", "file.txt"}));
+}
+
+void TestWDaFTP::sizeColumnFitsBesideScrollBar()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("big.bin", QByteArray(1234567, 'x'));
+    for (int i = 0; i < 40; ++i)
+        m_server->writeFile(QStringLiteral("file%1.txt").arg(i, 2, 10, QLatin1Char('0')), "1");
+    WDaFTP *w = open();
+    QTreeWidget *list = w->LBListeFTP;
+    QCOMPARE(w->cell(0, 0), QStringLiteral("big.bin"));
+    QCOMPARE(w->cell(0, 3), QStringLiteral("1,234,567"));
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    // Every column lies inside the visible part of the list, and the size
+    // column is wide enough for its text.
+    QTRY_VERIFY(list->header()->sectionViewportPosition(3) + list->columnWidth(3)
+                <= list->viewport()->width());
+    QVERIFY(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) + list->columnWidth(3)
+            <= list->viewport()->width());
+    const QRect cell = list->visualRect(list->model()->index(0, 3));
+    QVERIFY(QFontMetrics(list->font()).horizontalAdvance(w->cell(0, 3)) + 6 <= cell.width());
 }
 
 void TestWDaFTP::navigation()
@@ -218,13 +316,13 @@ void TestWDaFTP::navigation()
     w->LBListeFTP_DoubleClick();
     QVERIFY(!w->ShellFTP->isRunning());
     select(w, {"a"});
-    w->LBListeFTP_DoubleClick();
-    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a"));
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->LBListeFTP_DoubleClick();
+        QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a"));
+    }));
     QCOMPARE(listed(w), QStringList({"b"}));
     select(w, {"b"});
-    w->LBListeFTP_DoubleClick();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->LBListeFTP_DoubleClick(); }));
     QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a/b"));
     QCOMPARE(listed(w), QStringList({"c.txt"}));
     QCOMPARE(w->PopChemin->count(), 3);
@@ -233,15 +331,17 @@ void TestWDaFTP::navigation()
 
     // Choosing a folder of the path menu goes there.
     w->PopChemin_MouseDown(1, 1);
-    w->PopChemin->setCurrentIndex(1);
-    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("a"));
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->PopChemin->setCurrentIndex(1);
+        QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("a"));
+    }));
     QCOMPARE(listed(w), QStringList({"b"}));
 
     // Up from a: the root; at the root the button does nothing.
-    w->BtnUpDir->click();
-    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QString());
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->BtnUpDir->click();
+        QCOMPARE(w->ShellFTP->PDossierActuelFTP, QString());
+    }));
     QCOMPARE(listed(w), QStringList({"a", "f.txt"}));
     QCOMPARE(w->PopChemin->count(), 0);
     w->BtnUpDir->click();
@@ -275,9 +375,13 @@ void TestWDaFTP::deleteWithConfirmation()
                           QTest::mouseClick(warning, Qt::LeftButton, {}, QPoint(5, 5));
                           QVERIFY(!warning->isVisible() || warning->result() == QDialog::Accepted);
                       };
-    w->BtnDelDir->click();
+    QVERIFY(session(w, [&] { w->BtnDelDir->click(); }));
     QCOMPARE(m_sheetsShown, QStringList({"WValider", "WAlerteDir"}));
-    QVERIFY(waitSession(w));
+    // The server's refusal of the folder that is not empty is said.
+    QCOMPARE(mvtest::dialogs().messageTexts().size(), 1);
+    QVERIFY2(mvtest::dialogs().messageTexts().first().startsWith(
+                 "Le serveur FTP a refusé : rmdir \"full\" : 550 "),
+             qPrintable(mvtest::dialogs().messageTexts().first()));
     QCOMPARE(listed(w), QStringList({"full", "f2.txt"}));
     // The refusal of the folder that is not empty shows in the trace.
     QVERIFY(w->ChTrace->toPlainText().contains("550 "));
@@ -310,8 +414,7 @@ void TestWDaFTP::newFolderAndRenameSheets()
         sheet->BtnOK->click();
         QCOMPARE(sheet->result(), int(QDialog::Accepted));
     };
-    w->BtnCreerFolder->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnCreerFolder->click(); }));
     QVERIFY(QFileInfo(m_server->path("new folder")).isDir());
     QVERIFY(listed(w).contains("new folder"));
 
@@ -330,8 +433,7 @@ void TestWDaFTP::newFolderAndRenameSheets()
         sheet->ChNomDossier->setText("renamed.txt");
         sheet->BtnOK->click();
     };
-    w->BtnRenDir->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnRenDir->click(); }));
     QVERIFY(QFile::exists(m_server->path("renamed.txt")));
     QVERIFY(!QFile::exists(m_server->path("other.txt")));
 
@@ -384,8 +486,7 @@ void TestWDaFTP::permissionsApplied()
         QCOMPARE(sheet->ChResult->text(), QStringLiteral("604"));
         sheet->BtnOK->click();
     };
-    w->BtnAutorisation->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnAutorisation->click(); }));
     const auto mode604 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
                          | QFile::ReadOther;
     QCOMPARE(QFile::permissions(m_server->path("a.txt")), mode604);
@@ -393,8 +494,7 @@ void TestWDaFTP::permissionsApplied()
 
     select(w, {"b.txt"});
     m_sheetActions << [](QDialog *s) { static_cast<WAutor *>(s)->BtDirect[2]->click(); };
-    w->BtnAutorisation->click();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnAutorisation->click(); }));
     QCOMPARE(w->cell(1, 1), QStringLiteral("-rwxr-xr-x"));
 }
 
@@ -407,14 +507,50 @@ void TestWDaFTP::downloadToDesktop()
     QDir().mkpath(platform::desktopFolder());
     WDaFTP *w = open();
     select(w, {"photo one.jpg", "|touch pwned", "dir"});
-    w->BtnCopierSurBureau_Action();
+    QVERIFY(session(w, [&] { w->BtnCopierSurBureau_Action(); }));
     // The name the client would read as a command is left out, with a message.
     QCOMPARE(mvtest::dialogs().messages.size(), 1);
     QVERIFY(mvtest::dialogs().messageTexts().first().contains("|touch pwned"));
-    QVERIFY(waitSession(w));
     const QDir desktop(platform::desktopFolder());
     QCOMPARE(desktop.entryList(QDir::Files), QStringList({"photo one.jpg"}));
     QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
+}
+
+void TestWDaFTP::downloadNeverReplaces()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a.txt", "remote a");
+    m_server->writeFile("a (2).txt", "remote a2");
+    // An account without a desktop folder: it is made, and the files go
+    // there, not into the program's current folder.
+    const QString desktopPath = platform::desktopFolder();
+    QVERIFY(QDir(desktopPath).removeRecursively());
+    QDir::setCurrent(mvtest::homeFolder());
+    WDaFTP *w = open();
+    select(w, {"a.txt"});
+    QVERIFY(session(w, [&] { w->BtnCopierSurBureau_Action(); }));
+    const QDir desktop(desktopPath);
+    QCOMPARE(desktop.entryList(QDir::Files), QStringList({"a.txt"}));
+    QVERIFY(!QFile::exists(QDir::current().filePath("a.txt")));
+
+    // A file of that name is there: a free name, said in the trace; two
+    // remote files never take one local name.
+    QFile mine(desktop.filePath("a.txt"));
+    QVERIFY(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mine.write("mine");
+    mine.close();
+    select(w, {"a.txt", "a (2).txt"});
+    QVERIFY(session(w, [&] { w->BtnCopierSurBureau_Action(); }));
+    auto content = [&](const char *name) {
+        QFile f(desktop.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(content("a.txt"), QByteArray("mine"));
+    // The list gives "a (2).txt" first.
+    QCOMPARE(content("a (2).txt"), QByteArray("remote a2"));
+    QCOMPARE(content("a (3).txt"), QByteArray("remote a"));
+    QVERIFY(w->ChTrace->toPlainText().contains("« a.txt » est enregistré sous le nom « a (3).txt »"));
+    QVERIFY(mvtest::dialogs().messages.isEmpty());
 }
 
 void TestWDaFTP::dropUploadsTree()
@@ -431,8 +567,9 @@ void TestWDaFTP::dropUploadsTree()
     }
     QVERIFY(QFile::link(l.filePath("top"), l.filePath("top/sub/loop")));
     WDaFTP *w = open();
-    w->Event_DropObject({l.filePath("single.txt"), l.filePath("top"), l.filePath("missing")});
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] {
+        w->Event_DropObject({l.filePath("single.txt"), l.filePath("top"), l.filePath("missing")});
+    }));
     for (const char *f : {"single.txt", "top/a.jpg", "top/sub/b.jpg", "top/sub/inner/c.jpg"})
         QVERIFY2(QFile::exists(m_server->path(f)), f);
     QVERIFY(!QFile::exists(m_server->path("top/.DS_Store")));
@@ -445,48 +582,22 @@ void TestWDaFTP::dropUploadsTree()
 void TestWDaFTP::batchUpload()
 {
     MV_REQUIRE_FTP(*m_server);
-    // A stand-in for the main window: its list and option controls by name.
-    QWidget main;
-    auto *list = new QTreeWidget(&main);
-    list->setObjectName("LBList");
-    list->setColumnCount(2);
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto check = [&](const char *name, bool on) {
-        auto *c = new QCheckBox(&main);
-        c->setObjectName(QLatin1String(name));
-        c->setChecked(on);
-    };
-    check("CheckSansModif", true);
-    check("RadioLargHaut", true);
-    check("CheckHighResol", true);
-    auto *size = new QComboBox(&main);
-    size->setObjectName("ChTail");
-    size->setEditable(true);
-    size->setEditText("400");
-    auto *quality = new QSlider(&main);
-    quality->setObjectName("SLQualite");
-    quality->setRange(0, 100);
-    quality->setValue(80);
-    App::instance()->setMainWindowAccessor([&main] { return &main; });
-
-    QTemporaryDir photos;
-    writeJpeg(photos.filePath("IMG_1234.JPG"), 800, 600);
-    writeJpeg(photos.filePath("skipped.jpg"), 10, 10);
-    QFile bad(photos.filePath("broken.jpg"));
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("not a picture");
-    bad.close();
-    for (const char *f : {"IMG_1234.JPG", "broken.jpg", "skipped.jpg"})
-        list->addTopLevelItem(new QTreeWidgetItem({QLatin1String(f), photos.filePath(f)}));
-    list->topLevelItem(0)->setSelected(true);
-    list->topLevelItem(1)->setSelected(true);
+    MainStandIn main;
+    main.add("IMG_1234.JPG", true);
+    main.add("broken.jpg", true, {}, "not a picture");
+    main.add("skipped.jpg", false, {10, 10});
+    main.add("second.jpg", true, {300, 600});
+    QTreeWidget *list = main.list;
 
     WDaFTP *w = open();
-    w->BtnTransfertPict->click();
-    QCOMPARE(w->PGExec->value(), 100);
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    // The second photo's folders are there already: their refusal stays in
+    // the trace and the batch is a success.
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QVERIFY(w->ChTrace->toPlainText().contains("550 "));
     QCOMPARE(w->PGExec->value(), 0);
+    QCOMPARE(QImageReader(m_server->path("second.jpg")).size(), QSize(200, 400));
+    QVERIFY(QFile::exists(m_server->path("thumbnail/TN-second.jpg")));
 
     QImageReader photo(m_server->path("IMG_1234.jpg"));
     QCOMPARE(photo.size(), QSize(400, 300));
@@ -498,13 +609,143 @@ void TestWDaFTP::batchUpload()
 
     // The next session reports nothing; an empty list gives its message.
     mvtest::dialogs().reset();
-    w->mLanceFTP();
-    QVERIFY(waitSession(w));
+    QVERIFY(session(w, [&] { w->mLanceFTP(); }));
     QVERIFY(mvtest::dialogs().messages.isEmpty());
     list->clear();
     w->MTraiterToutLePaquet();
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Pas de fichier à traiter !"}));
     QVERIFY(!w->ShellFTP->isRunning());
+}
+
+void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
+{
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(200, false);
+    main.setNewName("Serie");
+    // The first photos are the largest, so the workers finish them last;
+    // each photo has a colour of its own.
+    const int count = 8;
+    QList<QColor> colours;
+    for (int k = 0; k < count; ++k) {
+        colours << QColor::fromHsv(k * 40, 255, 220);
+        const QString path = main.photos.filePath(QStringLiteral("p%1.jpg").arg(k));
+        QImage image(3000 - 300 * k, 2000 - 200 * k, QImage::Format_RGB32);
+        image.fill(colours.last());
+        QVERIFY(image.save(path, "JPG"));
+        auto *item = new QTreeWidgetItem({QFileInfo(path).fileName(), path});
+        main.list->addTopLevelItem(item);
+        item->setSelected(k != 3);
+    }
+    const int workersBefore = FtpBatchRun::preparedInWorkers();
+    WDaFTP *w = open();
+    mvtest::dialogs().reset();
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QCOMPARE(FtpBatchRun::preparedInWorkers() - workersBefore, count - 1);
+
+    // The numbers follow the list's order, and so do the uploads.
+    const QString trace = w->ChTrace->toPlainText();
+    qsizetype last = -1;
+    int number = 0;
+    for (int k = 0; k < count; ++k) {
+        if (k == 3)
+            continue;
+        const QString name = QStringLiteral("Serie%1.jpg").arg(++number, 3, 10, QLatin1Char('0'));
+        const QImage sent(m_server->path(name));
+        QVERIFY2(!sent.isNull(), qPrintable(name));
+        const QColor c = sent.pixelColor(sent.width() / 2, sent.height() / 2);
+        QVERIFY2(qAbs(c.hue() - colours.at(k).hue()) < 12, qPrintable(name));
+        const qsizetype at = trace.indexOf("local: " + name + " remote: " + name);
+        QVERIFY2(at > last, qPrintable(name));
+        last = at;
+    }
+    QVERIFY(!QFile::exists(m_server->path("Serie008.jpg")));
+}
+
+void TestWDaFTP::batchFailureNamed_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QStringList>("missing");
+    QTest::newRow("login refused") << "password" << "530 " << QStringList({"a.jpg", "b.jpg"});
+    QTest::newRow("one upload refused") << "folder in the way" << "put \"b.jpg\" : 550 "
+                                        << QStringList({"b.jpg"});
+    QTest::newRow("no server") << "no server" << "Can't connect" << QStringList({"a.jpg", "b.jpg"});
+}
+
+void TestWDaFTP::batchFailureNamed()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, named);
+    QFETCH(QStringList, missing);
+    MV_REQUIRE_FTP(*m_server);
+    FtpTestServer gone;
+    if (failure == "password")
+        App::instance()->PPBase_Password = QStringLiteral("not the password");
+    if (failure == "folder in the way")
+        QVERIFY(QDir().mkpath(m_server->path("b.jpg")));
+    MainStandIn main(100, false);
+    main.add("a.jpg", true);
+    main.add("b.jpg", true);
+    WDaFTP *w = open();
+    if (failure == "no server") {
+        MV_REQUIRE_FTP(gone);
+        w->ShellFTP->PPortFTP = gone.port();
+        gone.stop();
+    }
+    mvtest::dialogs().reset();
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
+    QVERIFY2(texts.first().startsWith("Le transfert des photos a échoué : "), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(named), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith("\nPhotos non transférées : " + missing.join(", ")),
+             qPrintable(texts.first()));
+    QVERIFY(!w->ShellFTP->PTransfertStart);
+    QCOMPARE(w->PGExec->value(), 0);
+    if (failure == "folder in the way")
+        QVERIFY(QFile::exists(m_server->path("a.jpg")));
+}
+
+void TestWDaFTP::batchNamesChecked_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("new name up two folders") << "name" << "../../x";
+    QTest::newRow("new name with backslash") << "name" << "a\\b";
+    QTest::newRow("prefix up") << "prefix" << "../";
+    QTest::newRow("prefix with slash") << "prefix" << "TN/";
+    QTest::newRow("prefix with line feed") << "prefix" << "a\nb";
+    QTest::newRow("folder dot dot") << "folder" << "..";
+    QTest::newRow("folder path") << "folder" << "a/b";
+}
+
+void TestWDaFTP::batchNamesChecked()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(100, false);
+    main.add("a.jpg", true);
+    if (field == "name")
+        main.setNewName(value);
+    else if (field == "prefix")
+        App::instance()->PPRedPrefix = value;
+    else
+        App::instance()->PPRedDossier = value;
+    WDaFTP *w = open();
+    mvtest::dialogs().reset();
+    w->BtnTransfertPict->click();
+    QString shown = value;
+    shown.replace('\n', '?');
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Nom de fichier impossible : " + shown}));
+    QVERIFY(!w->ShellFTP->isRunning());
+    QVERIFY(!w->ShellFTP->PTransfertStart);
+    // Nothing written, here or above the working folder, nothing sent.
+    QVERIFY(QDir(ModulePrepPhoto::PChildRep).isEmpty());
+    QDirIterator it(platform::applicationDataFolder(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(!it.hasNext());
+    QVERIFY(QDir(m_server->root()).isEmpty());
 }
 
 void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
@@ -527,6 +768,55 @@ void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
     g.close();
     w->close();
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestWDaFTP::workingFolderLinkNeverEmptied()
+{
+    // Files of the user's, elsewhere, that a link named like the working
+    // folder points to.
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath("precious.jpg");
+    QFile f(precious);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
+    auto plantLink = [&] {
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+    };
+    auto isRealFolder = [&] {
+        return QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink();
+    };
+
+    // Opening the window puts a real folder in the link's place.
+    QDir().mkpath(platform::applicationDataFolder());
+    plantLink();
+    WDaFTP *w = WDaFTP::instance();
+    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
+    QVERIFY(isRealFolder());
+    QVERIFY(QFile::exists(precious));
+
+    // The quit road and the return button: nothing behind the link is
+    // deleted, the failure is said, a real folder takes its place.
+    plantLink();
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QVERIFY(QFile::exists(precious));
+    QVERIFY(isRealFolder());
+    plantLink();
+    mvtest::dialogs().reset();
+    w->BtnRetour->click();
+    QVERIFY(QFile::exists(precious));
+    QCOMPARE(mvtest::dialogs().messages.size(), 1);
+    QVERIFY(mvtest::dialogs().messageTexts().first().contains("rien n'y a été effacé"));
+    QVERIFY(!QFileInfo(folder).isSymLink());
+
+    // A working folder that is not the one in the data folder is not emptied.
+    ModulePrepPhoto::PChildRep = elsewhere.path();
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QVERIFY(QFile::exists(precious));
+    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
+    QVERIFY(isRealFolder());
 }
 
 MV_TEST_MAIN(TestWDaFTP)

@@ -295,7 +295,7 @@ private slots:
         ModulePrepPhoto::PChildRep.clear();
         QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::NotSet);
 
-        const QString folder = home(QStringLiteral("data/MirvanePicts"));
+        const QString folder = WDaFTPRoutines::expectedWorkingFolder();
         const QString outside = home(QStringLiteral("keep/original.jpg"));
         touch(outside);
         touch(folder + QStringLiteral("/a.jpg"));

@@ -2,6 +2,7 @@
 
 #include "app/FichierPreference.h"
 #include "app/MenuImage.h"
+#include "app/ThumbnailOptions.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Files.h"
@@ -138,6 +139,13 @@ void App::Event_Open()
     withDefault(PPRedTail, "128");
     withDefault(PPRedDossier, "thumbnail");
     withDefault(PPRedBtRadio, "1");
+    // A stored prefix or folder that the thumbnail sheet would refuse (a path
+    // or a control character, written into the file by hand or by an older
+    // version) takes its default, so that no file name leaves its folder.
+    if (thumbnails::prefixProblem(PPRedPrefix) != thumbnails::Problem::None)
+        PPRedPrefix = QStringLiteral("TN-");
+    if (thumbnails::folderProblem(PPRedDossier) != thumbnails::Problem::None)
+        PPRedDossier = QStringLiteral("thumbnail");
 
     if (platform::textEquals(PPrefLang, kNil))
         PPrefLang = QStringLiteral("French");

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "options/OptionsLayout.h"
-#include "options/ThumbnailOptions.h"
+#include "app/ThumbnailOptions.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>

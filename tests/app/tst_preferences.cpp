@@ -184,6 +184,12 @@ private Q_SLOTS:
                                                             << QStringList{"p", "128", "t", "3", "French"};
         QTest::newRow("NIL prefix gives all defaults") << QByteArray("[-PPRedPrefix-] NIL\n[-PPRedTail-] 64\n[-PPRefLang-] nil\n")
                                                        << QStringList{"TN-", "128", "thumbnail", "1", "French"};
+        QTest::newRow("prefix leading out of the folder") << QByteArray("[-PPRedPrefix-] ../../x\n[-PPRedTail-] 64\n[-PPRedDossier-] t\n[-PPRedBtRadio-] 2\n")
+                                                          << QStringList{"TN-", "64", "t", "2", "French"};
+        QTest::newRow("prefix with a slash") << QByteArray("[-PPRedPrefix-] a/b\n[-PPRedDossier-] t\n")
+                                             << QStringList{"TN-", "128", "t", "1", "French"};
+        QTest::newRow("folder with a line break") << QByteArray("[-PPRedPrefix-] p\n[-PPRedDossier-] a<SautDeLigne />cd /\n")
+                                                  << QStringList{"p", "128", "thumbnail", "1", "French"};
         QTest::newRow("keys in any case") << QByteArray("[-ppredprefix-] q\n[-PPREDTAIL-] 32\n[-ppredDossier-] d\n[-ppredbtradio-] 2\n")
                                           << QStringList{"q", "32", "d", "2", "French"};
     }

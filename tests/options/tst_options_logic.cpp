@@ -4,7 +4,7 @@
 
 #include "options/CaptionLayout.h"
 #include "options/ColourChoice.h"
-#include "options/ThumbnailOptions.h"
+#include "app/ThumbnailOptions.h"
 #include "options/WatermarkSettings.h"
 #include "imaging/WatermarkRendering.h"
 

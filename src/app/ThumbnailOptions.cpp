@@ -1,4 +1,4 @@
-#include "options/ThumbnailOptions.h"
+#include "app/ThumbnailOptions.h"
 
 namespace thumbnails {
 

@@ -8,7 +8,7 @@
 #include "ftp/FtpBatch.h"
 #include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
-#include "ftp/WorkingFolder.h"
+#include "imaging/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "main_window/ReadImageOptions.h"
 #include "main_window/WImage.h"

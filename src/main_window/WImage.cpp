@@ -8,7 +8,7 @@
 #include "app/MenuImage.h"
 #include "app/Pictures.h"
 #include "app/Wpreference.h"
-#include "ftp/WorkingFolder.h"
+#include "imaging/WorkingFolder.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"

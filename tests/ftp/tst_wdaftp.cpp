@@ -9,7 +9,7 @@
 #include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
 #include "ftp/WDaFTP.h"
-#include "ftp/WorkingFolder.h"
+#include "imaging/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "platform/Folders.h"
 

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 
-#include "ftp/WorkingFolder.h"
+#include "imaging/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "main_window/ARListBox.h"
 #include "main_window/ChampFichier.h"

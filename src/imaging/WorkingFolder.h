@@ -1,7 +1,7 @@
 #pragma once
 // The working folder of the transfers ("MirvanePicts" in the application-data
-// folder), without any FTP window: the transfer windows make it, the FTP
-// window's return button and the main window's quit button empty it.
+// folder): the transfer windows make it, the FTP window's return button and
+// the main window's quit button empty it.
 
 #include <QString>
 

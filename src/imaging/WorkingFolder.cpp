@@ -1,4 +1,4 @@
-#include "ftp/WorkingFolder.h"
+#include "imaging/WorkingFolder.h"
 
 #include "imaging/ModulePrepPhoto.h"
 #include "platform/Files.h"

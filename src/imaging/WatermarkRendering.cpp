@@ -177,17 +177,23 @@ qint32 RetPosXWatermark(const Settings &s, const QImage &target)
 {
     if (s.left)
         return 0;
+    // The mark is the caption with 5 pixels before it and 5 after: the middle
+    // place centres the whole mark, the right place ends the caption 2 pixels
+    // inside the picture's edge, so no column of it is cut off.
     if (s.xCenter)
-        return platform::toInt32(target.width() / 2.0);
-    return platform::toInt32(double(target.width()) - s.textWidth - 2);
+        return std::max<qint32>(
+            0, platform::toInt32((double(target.width()) - (double(s.textWidth) + 10)) / 2.0));
+    return platform::toInt32(double(target.width()) - s.textWidth - 5 - 2);
 }
 
 qint32 RetPosYWatermark(const Settings &s, const QImage &target)
 {
     if (s.top)
         return 0;
+    // The middle place centres the whole mark (the caption's height + 4).
     if (s.centerY)
-        return platform::toInt32(target.height() / 2.0);
+        return std::max<qint32>(
+            0, platform::toInt32((double(target.height()) - (double(s.textHeight) + 4)) / 2.0));
     return platform::toInt32(double(target.height()) - s.textHeight - 2);
 }
 

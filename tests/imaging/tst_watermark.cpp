@@ -147,14 +147,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("place"); // horizontal L, C, R then vertical T, C, B
         QTest::addColumn<QPoint>("corner");
         QTest::newRow("left top") << "LT" << QPoint(0, 0);
-        QTest::newRow("left middle") << "LC" << QPoint(0, 200);
+        // The mark is 110 x 19 (the caption's 100 x 15 with its margins): the
+        // middle centres the whole mark, the right ends the caption 2 pixels
+        // inside the edge.
+        QTest::newRow("left middle") << "LC" << QPoint(0, 190);
         QTest::newRow("left bottom") << "LB" << QPoint(0, 383);
-        QTest::newRow("middle top") << "CT" << QPoint(300, 0);
-        QTest::newRow("middle middle") << "CC" << QPoint(300, 200);
-        QTest::newRow("right bottom") << "RB" << QPoint(498, 383);
-        QTest::newRow("right middle") << "RC" << QPoint(498, 200);
+        QTest::newRow("middle top") << "CT" << QPoint(245, 0);
+        QTest::newRow("middle middle") << "CC" << QPoint(245, 190);
+        QTest::newRow("right bottom") << "RB" << QPoint(493, 383);
+        QTest::newRow("right middle") << "RC" << QPoint(493, 190);
         QTest::newRow("left wins over middle") << "XT" << QPoint(0, 0);
-        QTest::newRow("top wins over middle") << "RY" << QPoint(498, 0);
+        QTest::newRow("top wins over middle") << "RY" << QPoint(493, 0);
     }
     void position()
     {

@@ -292,6 +292,9 @@ void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
         fields.append({QStringLiteral("high_sum"), *originalSum});
     fields.append({QStringLiteral("categories"), categories});
     fields.append({QStringLiteral("name"), name});
+    // Newer galleries take the file type from this name's extension and
+    // refuse the photo without it.
+    fields.append({QStringLiteral("original_filename"), name});
     requestOrThrow(QStringLiteral("pwg.images.add"), fields);
     EraseHeader();
     const auto reply = parsedReply();

@@ -243,6 +243,14 @@ QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCook
         return QByteArray::fromBase64(all.toLatin1());
     };
     if (method == "pwg.images.add") {
+        // As the real gallery: the file type comes from the extension of
+        // the original file name, which must be there.
+        static const QStringList pictureTypes{"jpg", "jpeg", "png", "gif", "webp"};
+        const QString original = request.field("original_filename");
+        const QString extension = original.section('.', -1).toLower();
+        if (!request.hasField("original_filename") || !original.contains('.')
+            || !pictureTypes.contains(extension))
+            return reply(fail(415, QStringLiteral("forbidden file type")));
         if (m_addErr)
             return reply(fail(m_addErr, m_addMessage));
         const QString sum = request.field("original_sum");

@@ -329,8 +329,9 @@ private slots:
         QStringList fields{"original_sum", "file_sum", "thumbnail_sum"};
         if (high)
             fields << "high_sum";
-        fields << "categories" << "name";
+        fields << "categories" << "name" << "original_filename";
         QCOMPARE(add.fieldNames(), fields);
+        QCOMPARE(add.field("original_filename"), QStringLiteral("web.jpg"));
         QCOMPARE(add.field("original_sum"), md5(p.highData));
         QCOMPARE(add.field("name"), QStringLiteral("web.jpg"));
         if (high)
@@ -345,6 +346,33 @@ private slots:
         for (const auto &r : server->requests())
             if (r.method == "pwg.images.addChunk")
                 QCOMPARE(r.field("original_sum"), md5(p.highData));
+    }
+
+    // The test gallery refuses a registration as the real one does when the
+    // original file name is missing or is no picture's.
+    void registrationNeedsAPictureFileName_data()
+    {
+        QTest::addColumn<QString>("webName");
+        QTest::addColumn<QString>("shownText");
+        QTest::newRow("jpg") << "web.jpg" << QString();
+        QTest::newRow("png holding JPEG data") << "photo.PNG" << QString();
+        QTest::newRow("no extension") << "photo" << "Erreur : 415  photo forbidden file type";
+        QTest::newRow("text file") << "notes.txt" << "Erreur : 415  notes.txt forbidden file type";
+    }
+    void registrationNeedsAPictureFileName()
+    {
+        QFETCH(QString, webName);
+        QFETCH(QString, shownText);
+        Photo p = photo();
+        const QString web = dir.filePath("named/" + webName);
+        QDir().mkpath(dir.filePath("named"));
+        QFile::remove(web);
+        QVERIFY(QFile::copy(p.web, web));
+        QCOMPARE(client->SendLogin(), 0);
+        client->SendImage(p.high, web, p.thumb, "3", false);
+        QCOMPARE(server->requests().last().field("original_filename"), webName);
+        QCOMPARE(shown, shownText.isEmpty() ? QStringList() : QStringList(shownText));
+        QCOMPARE(server->images().size(), shownText.isEmpty() ? 1 : 0);
     }
 
     void knownPhotoOnlyGetsCategories()

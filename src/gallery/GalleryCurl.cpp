@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 
@@ -70,9 +71,71 @@ GalleryCurl::~GalleryCurl()
         curl_easy_cleanup(easyOf(m_easy));
 }
 
+bool GalleryCurl::hostParts(const QString &host, QString *name, int *port)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([A-Za-z0-9.-]+)(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch match = form.match(host);
+    if (!match.hasMatch())
+        return false;
+    const QString hostName = match.captured(1);
+    // No empty label: "a..b", ".a" and "." name no host.
+    if (hostName.startsWith(QLatin1Char('.')) || hostName.contains(QLatin1String("..")))
+        return false;
+    int portNumber = 0;
+    if (match.hasCaptured(2)) {
+        portNumber = match.captured(2).toInt();
+        if (portNumber < 1 || portNumber > 65535)
+            return false;
+    }
+    if (name)
+        *name = hostName;
+    if (port)
+        *port = portNumber;
+    return true;
+}
+
+namespace {
+
+// The entry point as a libcurl URL handle; null when the host is refused.
+CURLU *entryUrl(const QString &host, const char *scheme)
+{
+    QString name;
+    int port = 0;
+    if (!GalleryCurl::hostParts(host, &name, &port))
+        return nullptr;
+    CURLU *url = curl_url();
+    if (!url)
+        return nullptr;
+    const QByteArray hostBytes = name.toLatin1();
+    bool ok = curl_url_set(url, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK
+              && curl_url_set(url, CURLUPART_HOST, hostBytes.constData(), 0) == CURLUE_OK
+              && curl_url_set(url, CURLUPART_PATH, "/ws.php", 0) == CURLUE_OK
+              && curl_url_set(url, CURLUPART_QUERY, "format=json", 0) == CURLUE_OK;
+    if (ok && port > 0)
+        ok = curl_url_set(url, CURLUPART_PORT, QByteArray::number(port).constData(), 0)
+             == CURLUE_OK;
+    if (!ok) {
+        curl_url_cleanup(url);
+        return nullptr;
+    }
+    return url;
+}
+
+} // namespace
+
 QString GalleryCurl::entryPoint(const QString &host)
 {
-    return QStringLiteral("http://") + host + QStringLiteral("/ws.php?format=json");
+    CURLU *url = entryUrl(host, "http");
+    if (!url)
+        return QString();
+    char *text = nullptr;
+    QString out;
+    if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        out = QString::fromLatin1(text);
+    curl_free(text);
+    curl_url_cleanup(url);
+    return out;
 }
 
 void GalleryCurl::newCookieSession()
@@ -115,8 +178,10 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     if (m_busy)
         return CURLE_AGAIN;
 
-    const QByteArray url = entryPoint(host).toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    CURLU *url = entryUrl(host, "http");
+    if (!url)
+        return CURLE_URL_MALFORMAT;
+    curl_easy_setopt(easy, CURLOPT_CURLU, url);
     curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
 
     curl_mime *form = curl_mime_init(easy);
@@ -139,6 +204,8 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
 
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_CURLU, static_cast<CURLU *>(nullptr));
+    curl_url_cleanup(url);
     curl_mime_free(form);
     curl_slist_free_all(headers);
     return result;

@@ -45,8 +45,16 @@ public:
     GalleryCurl &operator=(const GalleryCurl &) = delete;
 
     // The web-API entry point of a gallery whose stored address is `host` (a
-    // bare host name, as typed in the site manager).
+    // bare host name, as typed in the site manager); empty when the host is
+    // refused (see hostParts). Built with libcurl's URL API.
     static QString entryPoint(const QString &host);
+
+    // A host the client speaks to: letters, digits, '-' and '.' only,
+    // optionally followed by ':' and a port from 1 to 65535 (the loopback
+    // test galleries are reached that way). Anything else (a user part '@',
+    // a path, a query, a fragment, a blank) is refused, so the text can never
+    // send the request elsewhere.
+    static bool hostParts(const QString &host, QString *name = nullptr, int *port = nullptr);
 
     // While a request runs with yield on, the event loop keeps painting and
     // running timers (user input waits until the reply is in); with yield
@@ -69,7 +77,8 @@ public:
     // Sends one request and waits for its end. Empties the reply first. With
     // `header` on, the status line and header lines come ahead of the body in
     // reply(). Returns 0 when the transfer succeeded (whatever the gallery
-    // answered), otherwise libcurl's error code, a positive number.
+    // answered), otherwise libcurl's error code, a positive number. A host
+    // that hostParts refuses sends nothing and gives CURLE_URL_MALFORMAT (3).
     int post(const QString &host, const QString &method, const QList<FormField> &fields,
              bool header);
 

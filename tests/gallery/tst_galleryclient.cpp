@@ -175,6 +175,54 @@ private slots:
         QCOMPARE(shown.last(), QStringLiteral("Error=7"));
     }
 
+    void hostShapesNothingButTheHost_data()
+    {
+        QTest::addColumn<QString>("suffix"); // after the test gallery's "127.0.0.1"
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("host and port") << ":PORT" << true;
+        QTest::newRow("user part") << "@127.0.0.1:PORT" << false;
+        QTest::newRow("query") << ":PORT?x" << false;
+        QTest::newRow("fragment") << ":PORT#x" << false;
+        QTest::newRow("path") << ":PORT/ws.php" << false;
+        QTest::newRow("blank") << " :PORT" << false;
+        QTest::newRow("port out of range") << ":99999" << false;
+        QTest::newRow("empty port") << ":" << false;
+        QTest::newRow("scheme") << ":PORT" << false; // with "http://" ahead
+    }
+    void hostShapesNothingButTheHost()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, accepted);
+        QString host = "127.0.0.1" + QString(suffix).replace("PORT", QString::number(
+                                                                     server->host().section(':', 1).toInt()));
+        if (QByteArray(QTest::currentDataTag()) == "scheme")
+            host.prepend("http://");
+        QCOMPARE(GalleryCurl::hostParts(host), accepted);
+        newClient(host);
+        if (accepted) {
+            QCOMPARE(client->SendLogin(), 0);
+            QCOMPARE(server->methods(), QStringList("pwg.session.login"));
+            return;
+        }
+        // A refused host is a failed connection: nothing leaves the program.
+        QCOMPARE(client->SendLogin(), 3);
+        QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(!client->guarded([&] { client->Status(); }));
+        QCOMPARE(shown.last(), QStringLiteral("Erreur=3"));
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void entryPoint()
+    {
+        QCOMPARE(GalleryCurl::entryPoint("gallery.example.org"),
+                 QStringLiteral("http://gallery.example.org/ws.php?format=json"));
+        QCOMPARE(GalleryCurl::entryPoint("my-host:8080"),
+                 QStringLiteral("http://my-host:8080/ws.php?format=json"));
+        QVERIFY(GalleryCurl::entryPoint("a..b").isEmpty());
+        QVERIFY(GalleryCurl::entryPoint("").isEmpty());
+    }
+
     void silentGalleryEndsWithTimeOut()
     {
         // A gallery that takes the connection and never answers.

@@ -161,8 +161,11 @@ void GalleryCurl::clearReply()
 
 qsizetype GalleryCurl::appendPiece(const char *data, qsizetype length)
 {
-    if (length > 0)
-        m_reply.append(data, length);
+    if (length <= 0)
+        return length;
+    if (length > kMaxReplyBytes - m_reply.size())
+        return 0;
+    m_reply.append(data, length);
     return length;
 }
 

@@ -87,8 +87,13 @@ public:
     void setReply(const QString &text);
     void clearReply();
 
+    // The largest reply kept, header lines included: a reply that grows past
+    // it stops the transfer with CURLE_WRITE_ERROR (23).
+    static constexpr qsizetype kMaxReplyBytes = qsizetype(64) * 1024 * 1024;
+
     // Appends one received piece to the reply; returns its length in bytes
-    // (libcurl's write-callback contract: any other count aborts).
+    // (libcurl's write-callback contract: any other count aborts, which is
+    // how a reply past kMaxReplyBytes ends).
     qsizetype appendPiece(const char *data, qsizetype length);
 
 private:

@@ -239,6 +239,22 @@ private slots:
         QVERIFY(timer.elapsed() < 20000);
     }
 
+    void replyIsCappedAt64MiB()
+    {
+        GalleryCurl handle;
+        const QByteArray piece(1024 * 1024, 'x');
+        for (int i = 0; i < 64; ++i)
+            QCOMPARE(handle.appendPiece(piece.constData(), piece.size()), piece.size());
+        QCOMPARE(handle.appendPiece("x", 1), qsizetype(0)); // one byte more stops it
+
+        // A gallery that answers more: the transfer stops with "Erreur=23".
+        QCOMPARE(client->SendLogin(), 0);
+        server->setRawReply(QByteArray(GalleryCurl::kMaxReplyBytes, ' ') + "{}");
+        QVERIFY(!client->guarded([&] { client->Status(); }));
+        QCOMPARE(shown, QStringList("Erreur=23"));
+        QVERIFY(client->replyText().size() <= GalleryCurl::kMaxReplyBytes);
+    }
+
     void statusReplyIsCut()
     {
         server->setExtraHeader("X-Trace: no brace here");

@@ -1,14 +1,17 @@
 #include "gallery/GalleryBatch.h"
 
+#include "gallery/GalleryWorker.h"
+
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace gallery {
 
@@ -116,60 +119,123 @@ std::optional<PreparedPhoto> GalleryBatch::preparePhoto(const QString &source,
     return files;
 }
 
-void GalleryBatch::Do_TraiteFichier(const QString &source)
+void GalleryBatch::cancel()
 {
-    const ImageOptions options = readOptions ? readOptions() : ImageOptions();
-    if (const auto photo = preparePhoto(source, options); photo && send)
-        send(*photo);
+    ++m_run;
+    if (!m_running)
+        return;
+    m_running = false;
+    if (setBusy)
+        setBusy(false);
 }
 
 void GalleryBatch::Do_TraitePaquet(const QList<BatchRow> &rows)
 {
+    if (m_running)
+        return;
     if (clearReply)
         clearReply();
-    const qsizetype n = rows.size();
-    if (n == 0) {
+    if (rows.isEmpty()) {
         if (beep)
             beep();
         show(text("KNoFiles", QStringLiteral("Pas de fichier à traiter !")));
+        emit finished();
         return;
     }
     if (folder.isEmpty()) {
         show(text("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")));
+        emit finished();
         return;
     }
-    auto progress = [this](int value) {
-        if (setProgress)
-            setProgress(value);
-    };
-    progress(-1);
+    m_rows = rows;
+    m_running = true;
+    if (setProgress)
+        setProgress(-1);
     if (setBusy)
         setBusy(true);
-    bool stopped = false;
-    for (qsizetype i = 0; i < n && !stopped; ++i) {
-        if (rows.at(i).selected) {
-            try {
-                Do_TraiteFichier(rows.at(i).path);
-            } catch (const TransportError &error) {
-                stopped = true;
-                if (setBusy)
-                    setBusy(false);
-                if (transportError)
-                    transportError(error);
-            }
-        }
-        if (!stopped)
-            progress(platform::toInt32(double(i + 1) * 100.0 / double(n)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    step(0);
+}
+
+void GalleryBatch::step(qsizetype row)
+{
+    if (row == m_rows.size()) {
+        end(false);
+        return;
     }
+    if (!m_rows.at(row).selected) {
+        afterPhoto(row, 0);
+        return;
+    }
+    const ImageOptions options = readOptions ? readOptions() : ImageOptions();
+    const auto photo = preparePhoto(m_rows.at(row).path, options);
+    if (!photo || !send) {
+        afterPhoto(row, 0);
+        return;
+    }
+    if (!worker) {
+        int code = 0;
+        try {
+            send(*photo);
+        } catch (const TransportError &error) {
+            code = error.code();
+        }
+        afterPhoto(row, code);
+        return;
+    }
+    auto code = std::make_shared<int>(0);
+    const quint64 run = m_run;
+    worker->run(
+        [send = send, photo = *photo, code] {
+            try {
+                send(photo);
+            } catch (const TransportError &error) {
+                *code = error.code();
+            }
+        },
+        [this, row, code, run] {
+            if (run == m_run && m_running)
+                afterPhoto(row, *code);
+        });
+}
+
+void GalleryBatch::afterPhoto(qsizetype row, int transportCode)
+{
+    if (transportCode != 0) {
+        if (setBusy)
+            setBusy(false);
+        if (transportError)
+            transportError(TransportError(transportCode));
+        end(true);
+        return;
+    }
+    if (setProgress)
+        setProgress(platform::toInt32(double(row + 1) * 100.0 / double(m_rows.size())));
+    // The next row on a later turn of the event loop: the window repaints and
+    // takes the user's clicks between two photos.
+    const quint64 run = m_run;
+    QMetaObject::invokeMethod(
+        this,
+        [this, row, run] {
+            if (run == m_run && m_running)
+                step(row + 1);
+        },
+        Qt::QueuedConnection);
+}
+
+void GalleryBatch::end(bool stopped)
+{
+    m_running = false;
+    m_rows.clear();
     // A batch stopped by a failed transfer has been reported already.
     if (!stopped && beep)
         beep();
     if (setBusy)
         setBusy(false);
-    progress(0);
+    if (setProgress)
+        setProgress(0);
     if (!stopped)
         show(text("KSendOK", QStringLiteral("Opération de transfert des Photos Terminée")));
+    emit finished();
 }
 
 } // namespace gallery

@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 
@@ -37,10 +36,6 @@ void GalleryClient::show(const QString &text) const
 
 int GalleryClient::request(const QString &method, const QList<FormField> &fields, bool header)
 {
-    // The session requests leave the yield setting as it is; every other
-    // request switches it on for good.
-    if (method != kLogin && method != kLogout && method != kStatus)
-        m_curl.setYield(true);
     if (method == kLogin)
         m_curl.newCookieSession();
     // The reply area empties first: during the request it shows nothing old.
@@ -163,7 +158,6 @@ bool GalleryClient::nameShown(const QStringList &rows, const QString &name)
     for (const QString &row : rows) {
         if (platform::textEquals(row, wanted))
             found = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     return found;
 }
@@ -238,7 +232,6 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
                       type);
         if (advanceProgress)
             advanceProgress(2);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (advanceProgress)
         advanceProgress(5);

@@ -4,6 +4,10 @@
 // MD5 sum, Base64 pieces, registration). It sends through one GalleryCurl
 // handle and tells the user about failures through `message`.
 //
+// Every operation blocks until its replies are in, so the window calls them
+// on its worker thread (GalleryWorker) and the callbacks below are then called
+// on that thread; a test or a tool may call them from any one thread.
+//
 // A transport error (the transfer itself failed) of any request but the login
 // throws TransportError: the current operation stops there, and whoever
 // started it (a button of the window, the batch) reports it with

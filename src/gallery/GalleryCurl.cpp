@@ -1,7 +1,5 @@
 #include "gallery/GalleryCurl.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QRegularExpression>
 
 #include <curl/curl.h>
@@ -15,19 +13,15 @@ CURL *easyOf(void *p)
     return static_cast<CURL *>(p);
 }
 
-CURLM *multiOf(void *p)
-{
-    return static_cast<CURLM *>(p);
-}
-
 size_t writePiece(char *data, size_t size, size_t count, void *handle)
 {
     return size_t(static_cast<GalleryCurl *>(handle)->appendPiece(data, qsizetype(size * count)));
 }
 
-// How long one wait for the socket lasts before the event loop gets a turn.
-constexpr int kYieldMs = 20;
-constexpr int kBlockMs = 1000;
+int progress(void *handle, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<GalleryCurl *>(handle)->aborting() ? 1 : 0;
+}
 
 struct GlobalInit {
     GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -39,7 +33,6 @@ GalleryCurl::GalleryCurl()
 {
     static GlobalInit once;
     m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
     CURL *easy = easyOf(m_easy);
     if (!easy)
         return;
@@ -48,6 +41,9 @@ GalleryCurl::GalleryCurl()
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writePiece);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     // The cookie engine, in memory only: nothing is written to disk.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     setIdleTimeout(kDefaultIdleTimeoutSeconds);
@@ -65,8 +61,6 @@ void GalleryCurl::setIdleTimeout(int seconds)
 
 GalleryCurl::~GalleryCurl()
 {
-    if (m_multi)
-        curl_multi_cleanup(multiOf(m_multi));
     if (m_easy)
         curl_easy_cleanup(easyOf(m_easy));
 }
@@ -174,16 +168,19 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
 {
     m_reply.clear();
     CURL *easy = easyOf(m_easy);
-    if (!easy || !m_multi)
+    if (!easy)
         return CURLE_FAILED_INIT;
-    // One request at a time on the handle: a second one while the first is
-    // waiting (from an event handled meanwhile) is refused.
-    if (m_busy)
+    if (m_aborting)
+        return CURLE_ABORTED_BY_CALLBACK;
+    // One request at a time on the handle.
+    if (m_busy.exchange(true))
         return CURLE_AGAIN;
 
     CURLU *url = entryUrl(host, "http");
-    if (!url)
+    if (!url) {
+        m_busy = false;
         return CURLE_URL_MALFORMAT;
+    }
     curl_easy_setopt(easy, CURLOPT_CURLU, url);
     curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
 
@@ -203,7 +200,7 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     curl_slist *headers = curl_slist_append(nullptr, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    const int result = perform();
+    const int result = int(curl_easy_perform(easy));
 
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
@@ -211,37 +208,6 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     curl_url_cleanup(url);
     curl_mime_free(form);
     curl_slist_free_all(headers);
-    return result;
-}
-
-int GalleryCurl::perform()
-{
-    CURL *easy = easyOf(m_easy);
-    CURLM *multi = multiOf(m_multi);
-    m_busy = true;
-    curl_multi_add_handle(multi, easy);
-    int running = 1;
-    int result = CURLE_OK;
-    bool done = false;
-    while (!done) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
-                result = msg->data.result;
-                done = true;
-            }
-        }
-        if (done || running == 0)
-            break;
-        curl_multi_poll(multi, nullptr, 0, m_yield ? kYieldMs : kBlockMs, nullptr);
-        if (m_yield)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    curl_multi_remove_handle(multi, easy);
     m_busy = false;
     return result;
 }

@@ -7,7 +7,11 @@
 // whole reply (status line and header lines too when asked) is collected in
 // reply(). Options stay on the handle from one request to the next, as
 // libcurl's do: the cookies the login reply sets are kept in memory and sent
-// with every later request, and the yield setting stays once switched on.
+// with every later request.
+//
+// post() blocks until the transfer ends: the window runs it on its worker
+// thread (GalleryWorker), never on its own. A handle serves one thread at a
+// time; only setAborting may be called from another.
 //
 // Nothing is traced: libcurl's verbose mode stays off, so neither the
 // password nor the session cookie ever reaches an output.
@@ -16,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 
 namespace gallery {
@@ -56,11 +61,11 @@ public:
     // send the request elsewhere.
     static bool hostParts(const QString &host, QString *name = nullptr, int *port = nullptr);
 
-    // While a request runs with yield on, the event loop keeps painting and
-    // running timers (user input waits until the reply is in); with yield
-    // off the request simply blocks. Off on a new handle.
-    void setYield(bool on) { m_yield = on; }
-    bool yield() const { return m_yield; }
+    // While on (from any thread), the transfer under way stops and every
+    // request ends at once with CURLE_ABORTED_BY_CALLBACK (42), sending
+    // nothing more.
+    void setAborting(bool on) { m_aborting.store(on); }
+    bool aborting() const { return m_aborting.load(); }
 
     // A request that has sent and received nothing for this many seconds
     // (or could not connect within them) ends with libcurl's time-out error,
@@ -97,13 +102,10 @@ public:
     qsizetype appendPiece(const char *data, qsizetype length);
 
 private:
-    int perform();
-
-    void *m_easy = nullptr;  // CURL *
-    void *m_multi = nullptr; // CURLM *
+    void *m_easy = nullptr; // CURL *
     QByteArray m_reply;
-    bool m_yield = false;
-    bool m_busy = false;
+    std::atomic<bool> m_busy = false;
+    std::atomic<bool> m_aborting = false;
 };
 
 } // namespace gallery

@@ -8,9 +8,19 @@
 // The gallery work itself is window-free (GalleryClient, GalleryBatch); this
 // window wires it to its controls and to the main window's controls, which
 // it reads by their object names.
+//
+// Every request runs on the window's worker thread (GalleryWorker): the
+// operations below start their requests and return at once; their outcome
+// reaches the controls when the replies are in, in the order they were
+// asked for. While requests or the batch run, busy() is true and the
+// buttons that cannot be used are disabled; idle() is emitted when all is
+// over. Closing the window cancels what runs, logs out when a session is
+// open, and the window goes once the logout is answered (existing() is null
+// from the close on).
 
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
+#include "gallery/GalleryWorker.h"
 
 #include <QPointer>
 #include <QString>
@@ -72,13 +82,12 @@ public:
     void BtnCreerCat_Action();
     void BtnTrace_Action();
 
-    // Gallery operations.
+    // Gallery operations, each started on the worker thread.
     gallery::GalleryClient &client() { return *m_client; }
-    int SendLogin();
+    bool busy() const;
+    void SendLogin();
     void SendLogout();
-    int GetCategories(platform::Dictionary *reply);
     void GetShowCat();
-    int SendCreatCat(const QString &name, const QString &parent);
     void AppendCat(const QString &name);
     // The ids of the selected categories, in row order, joined by ";".
     QString FindListIDSelected() const;
@@ -87,6 +96,10 @@ public:
 
     // The message for an error code of the category list.
     static QString errMsgText(int code);
+
+signals:
+    // No request and no batch is under way any more.
+    void idle();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -102,11 +115,19 @@ private:
     void setProgress(int value);
     QList<gallery::BatchRow> pictureRows() const;
     void drawWatermark(QImage &picture) const;
+    // Runs `operation` on the worker thread; then `after` here, or, when a
+    // transfer failed, the "Erreur=" message.
+    void runRequest(std::function<void()> operation, std::function<void()> after = {});
+    void updateControls();
 
     std::unique_ptr<MenuHandlers> m_handlers;
     std::unique_ptr<gallery::GalleryClient> m_client;
     QWidget *m_content = nullptr;
-    bool m_working = false; // the batch is running
+    bool m_closing = false;
+    gallery::GalleryBatch *m_batch = nullptr; // child of the window
+    // Declared last so that it goes first: its thread ends before the client
+    // and the handle it uses.
+    std::unique_ptr<gallery::GalleryWorker> m_worker;
 
     static QPointer<WDaPOST> s_instance;
 };

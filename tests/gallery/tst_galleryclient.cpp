@@ -230,7 +230,6 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         gallery::GalleryCurl handle;
         handle.setIdleTimeout(1);
-        handle.setYield(true);
         QElapsedTimer timer;
         timer.start();
         const int code = handle.post(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),

@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   ftp
   python3-pyftpdlib
+  openssl
 )
 
 missing=()

@@ -201,7 +201,7 @@ void GalleryClient::ServeurSetImageInfo(const QString &imageId, const QString &c
     EraseHeader();
 }
 
-int GalleryClient::SendChunkPart(const QString &piece, const QString &originalSum,
+int GalleryClient::SendChunkPart(const QByteArray &piece, const QString &originalSum,
                                  const QString &position, const QString &type)
 {
     requestOrThrow(QStringLiteral("pwg.images.addChunk"),
@@ -224,7 +224,8 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
         readError(path);
         return false;
     }
-    const QString base64 = QString::fromLatin1(content.toBase64());
+    // Kept as bytes: a UTF-16 copy of a large file's text would double it.
+    const QByteArray base64 = content.toBase64();
     content.clear();
     int position = 1;
     for (qsizetype start = 0; start < base64.size(); start += kChunkSize, ++position) {

@@ -96,7 +96,7 @@ public:
     QString ServeurVerifFile(const QString &originalSum);
     void ServeurSetImageInfo(const QString &imageId, const QString &categories);
     // 0 when the gallery took the piece, -1 when it did not.
-    int SendChunkPart(const QString &piece, const QString &originalSum, const QString &position,
+    int SendChunkPart(const QByteArray &piece, const QString &originalSum, const QString &position,
                       const QString &type);
     // False when the file could not be read (nothing sent then).
     bool SendChunks(const QString &path, const QString &type, const QString &originalSum);

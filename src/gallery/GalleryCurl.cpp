@@ -1,5 +1,6 @@
 #include "gallery/GalleryCurl.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <curl/curl.h>
@@ -38,7 +39,10 @@ GalleryCurl::GalleryCurl()
         return;
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Certificates and host names are checked against the system's store.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writePiece);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -92,12 +96,15 @@ bool GalleryCurl::hostParts(const QString &host, QString *name, int *port)
 namespace {
 
 // The entry point as a libcurl URL handle; null when the host is refused.
-CURLU *entryUrl(const QString &host, const char *scheme)
+// `port` 0 keeps the host's own port (or the scheme's default).
+CURLU *entryUrl(const QString &host, const char *scheme, int overridePort = 0)
 {
     QString name;
     int port = 0;
     if (!GalleryCurl::hostParts(host, &name, &port))
         return nullptr;
+    if (overridePort > 0)
+        port = overridePort;
     CURLU *url = curl_url();
     if (!url)
         return nullptr;
@@ -118,9 +125,9 @@ CURLU *entryUrl(const QString &host, const char *scheme)
 
 } // namespace
 
-QString GalleryCurl::entryPoint(const QString &host)
+QString GalleryCurl::entryPoint(const QString &host, bool https)
 {
-    CURLU *url = entryUrl(host, "http");
+    CURLU *url = entryUrl(host, https ? "https" : "http");
     if (!url)
         return QString();
     char *text = nullptr;
@@ -163,6 +170,40 @@ qsizetype GalleryCurl::appendPiece(const char *data, qsizetype length)
     return length;
 }
 
+GalleryCurl::TestTls &GalleryCurl::testTlsSetting()
+{
+    static TestTls setting;
+    return setting;
+}
+
+void GalleryCurl::setTestTls(const TestTls &tls)
+{
+    testTlsSetting() = tls;
+}
+
+bool GalleryCurl::tlsFailure(int code)
+{
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int GalleryCurl::post(const QString &host, const QString &method, const QList<FormField> &fields,
                       bool header)
 {
@@ -172,26 +213,33 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
         return CURLE_FAILED_INIT;
     if (m_aborting)
         return CURLE_ABORTED_BY_CALLBACK;
+    int hostPort = 0;
+    if (!hostParts(host, nullptr, &hostPort))
+        return CURLE_URL_MALFORMAT;
     // One request at a time on the handle.
     if (m_busy.exchange(true))
         return CURLE_AGAIN;
 
-    CURLU *url = entryUrl(host, "http");
-    if (!url) {
-        m_busy = false;
-        return CURLE_URL_MALFORMAT;
-    }
-    curl_easy_setopt(easy, CURLOPT_CURLU, url);
+    // A host with a port of its own (only tests write one) is plain HTTP on
+    // that port, unless the tests' TLS setting is given.
+    const TestTls tls = testTlsSetting();
+    const bool testTls = !tls.caFile.isEmpty();
+    if (m_security == Security::Unknown && hostPort > 0 && !testTls)
+        m_security = Security::Plain;
+
     curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
+    const QByteArray caFile = QFile::encodeName(tls.caFile);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, testTls ? caFile.constData() : nullptr);
+    if (testTls)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
 
     curl_mime *form = curl_mime_init(easy);
-    auto addPart = [form](const QString &name, const QString &value) {
+    auto addPart = [form](const QString &name, const QByteArray &value) {
         curl_mimepart *part = curl_mime_addpart(form);
         curl_mime_name(part, name.toUtf8().constData());
-        const QByteArray bytes = value.toUtf8();
-        curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
+        curl_mime_data(part, value.constData(), size_t(value.size()));
     };
-    addPart(QStringLiteral("method"), method);
+    addPart(QStringLiteral("method"), method.toUtf8());
     for (const FormField &field : fields)
         addPart(field.name, field.value);
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, form);
@@ -200,12 +248,38 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     curl_slist *headers = curl_slist_append(nullptr, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    const int result = int(curl_easy_perform(easy));
+    auto transfer = [&](const char *scheme, int port) {
+        m_reply.clear();
+        CURLU *url = entryUrl(host, scheme, port);
+        if (!url)
+            return int(CURLE_URL_MALFORMAT);
+        curl_easy_setopt(easy, CURLOPT_CURLU, url);
+        const int result = int(curl_easy_perform(easy));
+        curl_easy_setopt(easy, CURLOPT_CURLU, static_cast<CURLU *>(nullptr));
+        curl_url_cleanup(url);
+        return result;
+    };
+
+    int result;
+    if (m_security == Security::Plain) {
+        result = transfer("http", 0);
+    } else {
+        result = transfer("https", testTls ? tls.httpsPort : 0);
+        if (result == CURLE_OK && m_security == Security::Unknown) {
+            m_security = Security::Encrypted;
+            if (httpsConfirmed)
+                httpsConfirmed();
+        } else if (result == CURLE_COULDNT_CONNECT && m_security == Security::Unknown
+                   && !m_httpsRequired) {
+            // Nothing takes a connection on the HTTPS port: plain HTTP, which
+            // the window then shows. A TLS failure never comes here.
+            m_security = Security::Plain;
+            result = transfer("http", 0);
+        }
+    }
 
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_CURLU, static_cast<CURLU *>(nullptr));
-    curl_url_cleanup(url);
     curl_mime_free(form);
     curl_slist_free_all(headers);
     m_busy = false;

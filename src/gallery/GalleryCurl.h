@@ -3,7 +3,15 @@
 // the HTTP transfer window to the gallery's web API, one after the other.
 //
 // Each request is one HTTP POST of a multipart form to
-// "http://" + host + "/ws.php?format=json", its first field "method". The
+// "https://" + host + "/ws.php?format=json", its first field "method". The
+// certificate and the host name are checked against the system's store; any
+// TLS failure (untrusted or expired certificate, wrong name, handshake) ends
+// the request with libcurl's code before anything is sent. Only when nothing
+// accepts a connection on the HTTPS port does the handle turn to plain
+// "http://" (security() tells it, and the window shows it), and never for a
+// host that has answered over HTTPS before (setHttpsRequired). A host written
+// with a port of its own (a form only tests use) is plain HTTP on that port
+// unless the tests' TLS setting is given. The
 // whole reply (status line and header lines too when asked) is collected in
 // reply(). Options stay on the handle from one request to the next, as
 // libcurl's do: the cookies the login reply sets are kept in memory and sent
@@ -21,14 +29,17 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <exception>
 
 namespace gallery {
 
-// One plain text part of the form.
+// One plain text part of the form; text values are sent as UTF-8.
 struct FormField {
+    FormField(const QString &n, const QString &v) : name(n), value(v.toUtf8()) {}
+    FormField(const QString &n, const QByteArray &v) : name(n), value(v) {}
     QString name;
-    QString value;
+    QByteArray value;
 };
 
 // A request that did not reach its end: libcurl's error code (CURLcode).
@@ -52,7 +63,27 @@ public:
     // The web-API entry point of a gallery whose stored address is `host` (a
     // bare host name, as typed in the site manager); empty when the host is
     // refused (see hostParts). Built with libcurl's URL API.
-    static QString entryPoint(const QString &host);
+    static QString entryPoint(const QString &host, bool https = true);
+
+    // How the handle reaches its host: not known before the first request
+    // that got through; then for the rest of the handle's life.
+    enum class Security { Unknown, Encrypted, Plain };
+    Security security() const { return m_security; }
+    // The host has answered over HTTPS before: no plain HTTP, ever.
+    void setHttpsRequired(bool required) { m_httpsRequired = required; }
+    // Called (on the request's thread) when the host first answers over HTTPS.
+    std::function<void()> httpsConfirmed;
+    // Whether libcurl's code is a TLS failure.
+    static bool tlsFailure(int code);
+
+    // For the tests only: trust this CA file instead of the system's store,
+    // and try HTTPS on this port (0: the host's own) before the host's port,
+    // so that loopback test galleries with a port of their own use TLS.
+    struct TestTls {
+        QString caFile;
+        int httpsPort = 0;
+    };
+    static void setTestTls(const TestTls &tls);
 
     // A host the client speaks to: letters, digits, '-' and '.' only,
     // optionally followed by ':' and a port from 1 to 65535 (the loopback
@@ -102,7 +133,11 @@ public:
     qsizetype appendPiece(const char *data, qsizetype length);
 
 private:
+    static TestTls &testTlsSetting();
+
     void *m_easy = nullptr; // CURL *
+    Security m_security = Security::Unknown;
+    bool m_httpsRequired = false;
     QByteArray m_reply;
     std::atomic<bool> m_busy = false;
     std::atomic<bool> m_aborting = false;

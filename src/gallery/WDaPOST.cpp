@@ -1,6 +1,7 @@
 #include "gallery/WDaPOST.h"
 
 #include "app/App.h"
+#include "app/FichierPreference.h"
 #include "app/MenuImage.h"
 #include "gallery/WCreatCategorie.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,6 +138,12 @@ void WDaPOST::CreateControls()
     PGExec->setValue(0);
     PGExec->setTextVisible(false);
 
+    StatSecurite = new QLabel(w);
+    StatSecurite->setObjectName(QStringLiteral("StatSecurite"));
+    StatSecurite->setGeometry(14, 372, 145, 36);
+    StatSecurite->setWordWrap(true);
+    StatSecurite->hide();
+
     connect(BtnTransfertFile, &QPushButton::clicked, this, &WDaPOST::BtnTransfertFile_Action);
     connect(BtnRetour, &QPushButton::clicked, this, &WDaPOST::BtnRetour_Action);
     connect(BtnStatus, &QPushButton::clicked, this, &WDaPOST::BtnStatus_Action);
@@ -166,6 +174,8 @@ void WDaPOST::Event_Open()
     m_worker = std::make_unique<gallery::GalleryWorker>();
     gallery::GalleryCurl *handle = MySock.get();
     m_worker->aborting = [handle](bool on) { handle->setAborting(on); };
+    const QString host = app->PPbase_BaseUrl;
+    handle->setHttpsRequired(httpsRemembered(host));
     connect(m_worker.get(), &gallery::GalleryWorker::busyChanged, this, [this] { updateControls(); });
 
     // The client's calls come from the worker thread: messages are shown here
@@ -181,6 +191,7 @@ void WDaPOST::Event_Open()
     m_client->advanceProgress = [this, worker](int steps) {
         worker->post([this, steps] { advanceProgress(steps); });
     };
+    handle->httpsConfirmed = [worker, host] { worker->post([host] { rememberHttps(host); }); };
     m_client->replyChanged = [this, worker] {
         const QString reply = m_client->replyText();
         worker->post([this, reply] { MyText->setPlainText(reply); });
@@ -200,6 +211,39 @@ void WDaPOST::Event_Open()
     DoCalcPos();
 
     SendLogin();
+}
+
+void WDaPOST::showSecurity(int loginResult)
+{
+    QString text;
+    if (MySock->security() == gallery::GalleryCurl::Security::Plain)
+        text = dico("KStatNonChiffre", QStringLiteral("Connexion non chiffrée : le mot de passe "
+                                                      "circule en clair."));
+    else if (gallery::GalleryCurl::tlsFailure(loginResult))
+        text = dico("KStatTLSRefus", QStringLiteral("Connexion sécurisée refusée (certificat ou "
+                                                    "échange TLS) : rien n'a été envoyé."));
+    StatSecurite->setText(text);
+    StatSecurite->setVisible(!text.isEmpty());
+}
+
+bool WDaPOST::httpsRemembered(const QString &host)
+{
+    const QStringList hosts =
+        FichierPreference::PrefItemLecture(QLatin1String(kHttpsHostsKey), QString())
+            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return hosts.contains(host.trimmed().toLower());
+}
+
+void WDaPOST::rememberHttps(const QString &host)
+{
+    if (httpsRemembered(host))
+        return;
+    QStringList hosts =
+        FichierPreference::PrefItemLecture(QLatin1String(kHttpsHostsKey), QString())
+            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    hosts << host.trimmed().toLower();
+    FichierPreference::PrefItemEcriture(QLatin1String(kHttpsHostsKey), hosts.join(QLatin1Char(';')));
+    FichierPreference::PrefEcriture();
 }
 
 bool WDaPOST::busy() const
@@ -343,6 +387,7 @@ void WDaPOST::SendLogin()
     auto result = std::make_shared<int>(0);
     m_worker->run([client = m_client.get(), result] { *result = client->SendLogin(); },
                   [this, result] {
+                      showSecurity(*result);
                       if (*result != 0)
                           return;
                       PLogin = true;

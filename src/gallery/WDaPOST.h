@@ -31,6 +31,7 @@
 
 class MenuHandlers;
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -70,6 +71,15 @@ public:
     QPushButton *BtnCreerCat = nullptr;
     QPushButton *BtnTrace = nullptr;
     QProgressBar *PGExec = nullptr;
+    // How the gallery is reached, once known: shown when it is plain HTTP.
+    QLabel *StatSecurite = nullptr;
+
+    // The hosts that have answered over HTTPS, kept in the preference file
+    // under this key (separated by ";"): they are never spoken to over plain
+    // HTTP again.
+    static constexpr const char *kHttpsHostsKey = "PPGalerieHttps";
+    static bool httpsRemembered(const QString &host);
+    static void rememberHttps(const QString &host);
 
     // A control's top in window coordinates (group boxes' buttons included).
     int windowTop(const QWidget *control) const;
@@ -119,6 +129,7 @@ private:
     // transfer failed, the "Erreur=" message.
     void runRequest(std::function<void()> operation, std::function<void()> after = {});
     void updateControls();
+    void showSecurity(int loginResult);
 
     std::unique_ptr<MenuHandlers> m_handlers;
     std::unique_ptr<gallery::GalleryClient> m_client;

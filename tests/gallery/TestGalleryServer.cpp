@@ -6,6 +6,12 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -85,7 +91,7 @@ QStringList TestGalleryServer::Request::fieldNames() const
     return names;
 }
 
-TestGalleryServer::TestGalleryServer()
+TestGalleryServer::TestGalleryServer(const Tls &tls) : m_tls(tls)
 {
     start();
     m_ready.acquire();
@@ -111,17 +117,73 @@ quint16 TestGalleryServer::closedPort()
     return port;
 }
 
+QString TestGalleryServer::makeTestCertificates(const QString &folder)
+{
+    const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    auto openssl = [&](const QStringList &args) {
+        QProcess tool;
+        tool.setWorkingDirectory(folder);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral("openssl"), args);
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+            qWarning("openssl %s: %s", qPrintable(args.join(' ')), tool.readAll().constData());
+            return false;
+        }
+        return true;
+    };
+    auto text = [&](const QString &name, const QByteArray &content) {
+        QFile f(folder + '/' + name);
+        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+    };
+    const bool made =
+        openssl(QStringList{"req", "-x509"} + ec
+                + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                              "/CN=Mirvane Test CA"})
+        && openssl(QStringList{"req"} + ec
+                   + QStringList{"-keyout", "good.key", "-out", "good.csr", "-subj", "/CN=127.0.0.1"})
+        && text("good.ext", "subjectAltName=IP:127.0.0.1\n")
+        && text("wrong.ext", "subjectAltName=DNS:wrong.example\n")
+        && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-set_serial", "2", "-days", "2", "-extfile", "good.ext", "-out", "good.pem"})
+        && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-set_serial", "3", "-days", "2", "-extfile", "wrong.ext", "-out", "wrong.pem"})
+        && openssl(QStringList{"req", "-x509"} + ec
+                   + QStringList{"-keyout", "rogue.key", "-out", "rogue.pem", "-days", "2", "-subj",
+                                 "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    return made ? folder : QString();
+}
+
 void TestGalleryServer::run()
 {
-    QTcpServer server;
+    QSslServer tlsServer;
+    QTcpServer plainServer;
+    QTcpServer &server = m_tls.certificateFile.isEmpty() ? plainServer : tlsServer;
+    if (!m_tls.certificateFile.isEmpty()) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificateChain(QSslCertificate::fromPath(m_tls.certificateFile));
+        QFile keyFile(m_tls.keyFile);
+        keyFile.open(QIODevice::ReadOnly);
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tlsServer.setSslConfiguration(config);
+    }
     server.listen(QHostAddress::LocalHost, 0);
     m_port = server.serverPort();
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+    // After the TLS handshake for the TLS server; at once for the plain one.
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
+                // As a web server does with bytes that are no HTTP request
+                // (a TLS greeting on a plain port): refused at once.
+                if (!buffer->isEmpty() && !(buffer->at(0) >= 'A' && buffer->at(0) <= 'Z')) {
+                    socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    buffer->clear();
+                    return;
+                }
                 for (;;) {
                     const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
                     if (headEnd < 0)

@@ -1,6 +1,6 @@
 #pragma once
 // A small Piwigo-like gallery for the tests, on 127.0.0.1 only, in a thread
-// of its own (the program's requests block the test's thread). It speaks just
+// of its own (tests may call the client's blocking operations). It speaks just
 // enough of the web API: login with a session cookie, logout, status,
 // getAdminList, categories.add, images.exist, addChunk, images.add and
 // setInfo. Every request is recorded with its form fields and its cookie.
@@ -37,8 +37,22 @@ public:
         QByteArray file, thumb, high; // contents rebuilt from the pieces
     };
 
-    TestGalleryServer();
+    // The server's TLS identity: PEM files of its certificate and its key.
+    struct Tls {
+        QString certificateFile;
+        QString keyFile;
+    };
+    // Plain HTTP, or HTTPS with the given identity.
+    explicit TestGalleryServer(const Tls &tls = {});
     ~TestGalleryServer() override;
+
+    // Test certificates made with the openssl tool in `folder`: a test CA
+    // (ca.pem), a server identity it signed for 127.0.0.1 (good.pem/.key),
+    // one it signed for another name (wrong.pem, key good.key) and a
+    // self-signed one for 127.0.0.1 that no CA vouches for (rogue.pem/.key).
+    // Empty when the tool failed.
+    static QString makeTestCertificates(const QString &folder);
+    quint16 port() const { return m_port; }
 
     // "127.0.0.1:port", what the program takes as the site's host.
     QString host() const;
@@ -75,6 +89,7 @@ private:
 
     mutable QMutex m_lock;
     QSemaphore m_ready;
+    Tls m_tls;
     quint16 m_port = 0;
     QList<Request> m_requests;
     QList<Category> m_categories;

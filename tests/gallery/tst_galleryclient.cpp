@@ -216,8 +216,8 @@ private slots:
     void entryPoint()
     {
         QCOMPARE(GalleryCurl::entryPoint("gallery.example.org"),
-                 QStringLiteral("http://gallery.example.org/ws.php?format=json"));
-        QCOMPARE(GalleryCurl::entryPoint("my-host:8080"),
+                 QStringLiteral("https://gallery.example.org/ws.php?format=json"));
+        QCOMPARE(GalleryCurl::entryPoint("my-host:8080", false),
                  QStringLiteral("http://my-host:8080/ws.php?format=json"));
         QVERIFY(GalleryCurl::entryPoint("a..b").isEmpty());
         QVERIFY(GalleryCurl::entryPoint("").isEmpty());

@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "app/FichierPreference.h"
 #include "gallery/WCreatCategorie.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -436,6 +438,46 @@ private slots:
         delete WImage::existing();
         App::instance()->PPLacard.reset();
         QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+    }
+
+    void plainHttpIsShown()
+    {
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(w->StatSecurite->isVisible());
+        QVERIFY(w->StatSecurite->text().contains(QStringLiteral("non chiffrée")));
+    }
+
+    // A host that answered over HTTPS is kept in the preference file; later
+    // openings never fall back to plain HTTP for it.
+    void httpsHostIsRemembered()
+    {
+        QTemporaryDir certDir;
+        const QString certs = TestGalleryServer::makeTestCertificates(certDir.path());
+        QVERIFY(!certs.isEmpty());
+        QVERIFY(QDir().mkpath(QFileInfo(FichierPreference::filePath()).absolutePath()));
+        auto tls = std::make_unique<TestGalleryServer>(
+            TestGalleryServer::Tls{certs + "/good.pem", certs + "/good.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", tls->port()});
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(w->StatSecurite->isHidden());
+        QCOMPARE(tls->methods(), QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(WDaPOST::httpsRemembered(server->host()));
+        closeWindow();
+        QFile prefs(FichierPreference::filePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(prefs.readAll().contains("[-PPGalerieHttps-] " + server->host().toLatin1()));
+
+        tls.reset(); // the HTTPS side goes away; the plain one still answers
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", TestGalleryServer::closedPort()});
+        w = openWindow();
+        QVERIFY(!w->PLogin);
+        QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QVERIFY(server->requests().isEmpty());
+        gallery::GalleryCurl::setTestTls({});
+        FichierPreference::PrefItemEcriture(QLatin1String(WDaPOST::kHttpsHostsKey), QString());
     }
 
     void emptyPictureList()

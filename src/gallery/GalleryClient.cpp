@@ -249,7 +249,22 @@ void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
                               const QString &thumbFile, const QString &categories,
                               bool sendHighResolution)
 {
-    const auto originalSum = CalMD5File(highFile);
+    SendImage(PreparedPhoto{highFile, webFile, thumbFile, {}, {}, {}}, categories,
+              sendHighResolution);
+}
+
+void GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categories,
+                              bool sendHighResolution)
+{
+    const QString &highFile = photo.high;
+    const QString &webFile = photo.web;
+    const QString &thumbFile = photo.thumb;
+    auto sumOf = [](const QString &known, const QString &path) -> std::optional<QString> {
+        if (!known.isEmpty())
+            return known;
+        return CalMD5File(path);
+    };
+    const auto originalSum = sumOf(photo.highSum, highFile);
     if (!originalSum) {
         readError(highFile);
         return;
@@ -267,10 +282,10 @@ void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
     // registering it without its files would leave a broken image behind.
     if (!SendChunks(webFile, QStringLiteral("file"), *originalSum))
         return;
-    const auto fileSum = CalMD5File(webFile);
+    const auto fileSum = sumOf(photo.webSum, webFile);
     if (!SendChunks(thumbFile, QStringLiteral("thumb"), *originalSum))
         return;
-    const auto thumbnailSum = CalMD5File(thumbFile);
+    const auto thumbnailSum = sumOf(photo.thumbSum, thumbFile);
     if (!fileSum || !thumbnailSum) {
         readError(!fileSum ? webFile : thumbFile);
         return;

@@ -32,6 +32,16 @@ struct GallerySite {
     QString password;
 };
 
+// The three files of a prepared photo, in the order the upload takes them,
+// with the MD5 sums computed while they were written (empty: not known, the
+// upload reads the file for it).
+struct PreparedPhoto {
+    QString high;  // the full-size copy, whose sum identifies the photo
+    QString web;   // the web-size file: its name is the photo's name
+    QString thumb; // the thumbnail
+    QString highSum, webSum, thumbSum;
+};
+
 // Size of one Base64 piece sent by pwg.images.addChunk.
 constexpr qsizetype kChunkSize = 200000;
 
@@ -104,6 +114,9 @@ public:
     // gallery knows, else its files in pieces and the registration.
     void SendImage(const QString &highFile, const QString &webFile, const QString &thumbFile,
                    const QString &categories, bool sendHighResolution);
+    // The same with the sums the photo's files came with (a sum left empty is
+    // computed from its file).
+    void SendImage(const PreparedPhoto &photo, const QString &categories, bool sendHighResolution);
 
 private:
     QString text(const char *key, const QString &frenchDefault) const;

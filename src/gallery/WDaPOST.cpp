@@ -510,21 +510,23 @@ QList<gallery::BatchRow> WDaPOST::pictureRows() const
     return rows;
 }
 
-void WDaPOST::drawWatermark(QImage &picture) const
+gallery::BatchWatermark WDaPOST::batchWatermark() const
 {
-    const platform::Dictionary *settings = App::instance()->PPLacard.get();
     // The main window's routines: the mark is limited by its current picture
-    // and kept as its last mark.
+    // and kept as its last mark. The places are worked out from a copy of
+    // the settings, so that the preparation threads share nothing.
+    const auto settings = App::instance()->PPLacard
+                              ? std::make_shared<const platform::Dictionary>(*App::instance()->PPLacard)
+                              : std::shared_ptr<const platform::Dictionary>();
     auto *main = qobject_cast<WImage *>(mainWindow ? mainWindow() : nullptr);
     const QImage mark = main ? main->MakeImgWatermark()
-                             : WatermarkRendering::MakeImgWatermark(settings);
+                             : WatermarkRendering::MakeImgWatermark(settings.get());
     if (main)
         main->PimageWaterMark = mark;
-    if (mark.isNull())
-        return;
-    WatermarkRendering::drawWatermark(picture, mark,
-                                      WatermarkRendering::RetPosXWatermark(settings, picture),
-                                      WatermarkRendering::RetPosYWatermark(settings, picture));
+    return {mark, [settings](const QImage &picture) {
+                return QPoint(WatermarkRendering::RetPosXWatermark(settings.get(), picture),
+                              WatermarkRendering::RetPosYWatermark(settings.get(), picture));
+            }};
 }
 
 void WDaPOST::Do_TraitePaquet()
@@ -548,13 +550,13 @@ void WDaPOST::Do_TraitePaquet()
     batch.setBusy = [this](bool busy) { setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor); };
     batch.clearReply = [this] { MyText->clear(); };
     batch.readOptions = [] { return readImageOptions(mainWindow ? mainWindow() : nullptr); };
-    batch.drawWatermark = [this](QImage &picture) { drawWatermark(picture); };
+    batch.makeWatermark = [this] { return batchWatermark(); };
     // The categories and the full-size choice as they are when the batch
     // starts: the category list is locked while the batch runs.
     const QString categories = FindListIDSelected();
     const bool high = readImageOptions(mainWindow ? mainWindow() : nullptr).highResol;
     batch.send = [client = m_client.get(), categories, high](const gallery::PreparedPhoto &photo) {
-        client->SendImage(photo.high, photo.web, photo.thumb, categories, high);
+        client->SendImage(photo, categories, high);
     };
     batch.transportError = [this](const gallery::TransportError &error) {
         m_client->reportTransportError(error);

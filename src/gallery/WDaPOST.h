@@ -124,7 +124,7 @@ private:
     void advanceProgress(int steps);
     void setProgress(int value);
     QList<gallery::BatchRow> pictureRows() const;
-    void drawWatermark(QImage &picture) const;
+    gallery::BatchWatermark batchWatermark() const;
     // Runs `operation` on the worker thread; then `after` here, or, when a
     // transfer failed, the "Erreur=" message.
     void runRequest(std::function<void()> operation, std::function<void()> after = {});

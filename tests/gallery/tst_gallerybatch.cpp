@@ -185,19 +185,39 @@ private slots:
     void watermarkGoesOnTheFullSizeCopy()
     {
         int calls = 0;
-        batch().drawWatermark = [&](QImage &picture) {
+        QImage red(100, 100, QImage::Format_ARGB32_Premultiplied);
+        red.fill(Qt::red);
+        batch().makeWatermark = [&] {
             ++calls;
-            QPainter(&picture).fillRect(1500, 1100, 100, 100, Qt::red);
+            return BatchWatermark{red, [](const QImage &picture) {
+                                      return QPoint(picture.width() - 100, picture.height() - 100);
+                                  }};
         };
         runBatch({{photo("p.jpg"), true}});
         QCOMPARE(calls, 0);
         options.watermark = true;
-        runBatch({{photo("p.jpg"), true}});
-        QCOMPARE(calls, 1);
+        runBatch({{photo("p.jpg"), true}, {photo("q.jpg"), true}});
+        QCOMPARE(calls, 1); // made once, when the batch starts
         const QColor mark = QImage(sent.last().high).pixelColor(1550, 1150);
         QVERIFY(mark.red() > 200 && mark.blue() < 60);
         const QColor small = QImage(sent.last().web).pixelColor(390, 290);
         QVERIFY(small.red() > 200 && small.blue() < 60);
+    }
+
+    // The sums come with the files, made while they were written.
+    void sumsComeWithTheFiles()
+    {
+        runBatch({{photo("p.jpg", 300, 200), true}});
+        QCOMPARE(sent.size(), 1);
+        const PreparedPhoto &p = sent[0];
+        QCOMPARE(p.highSum, *GalleryClient::CalMD5File(p.high));
+        QCOMPARE(p.webSum, *GalleryClient::CalMD5File(p.web));
+        QCOMPARE(p.thumbSum, *GalleryClient::CalMD5File(p.thumb));
+        // Nothing of the preparation stays behind in the working folder.
+        QStringList left =
+            QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, QStringList({"HD", "TN-p.jpg", "p.jpg"}));
     }
 
     void badRowsAreSkipped()
@@ -256,6 +276,61 @@ private slots:
         runBatch({{photo("p.jpg", 300, 200), true}});
         QVERIFY(sent.isEmpty());
         QCOMPARE(shown, QStringList("ERREUR CREATION REPERTOIRE..."));
+    }
+
+    // Photos prepared ahead in the workers still reach the gallery one after
+    // the other, in list order, each one whole before the next begins, also
+    // when they all bear the same name.
+    void severalPhotosInOrder_data()
+    {
+        QTest::addColumn<bool>("sameName");
+        QTest::newRow("own names") << false;
+        QTest::newRow("one new name for all") << true;
+    }
+    void severalPhotosInOrder()
+    {
+        QFETCH(bool, sameName);
+        options.newName = sameName;
+        options.newNameText = QStringLiteral("Lot");
+        TestGalleryServer server;
+        GalleryCurl curl;
+        GalleryClient client(curl);
+        GalleryWorker worker;
+        client.site = {server.host(), server.user, server.password};
+        client.message = [&](const QString &t) { worker.callHere([&, t] { shown << t; }); };
+        QCOMPARE(client.SendLogin(), 0);
+        batch().worker = &worker;
+        batch().send = [&](const PreparedPhoto &p) { client.SendImage(p, "7", false); };
+        QList<BatchRow> rows;
+        QList<QSize> sizes;
+        const int widths[] = {500, 800, 1000, 625, 1600, 2000, 640};
+        for (int i = 0; i < 7; ++i) {
+            sizes << QSize(widths[i], 200);
+            rows.append({photo(QStringLiteral("p%1.jpg").arg(i), sizes.last().width(), 200), i != 3});
+        }
+        server.clearRequests();
+        runBatch(rows);
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        const auto images = server.images();
+        QCOMPARE(images.size(), 6);
+        int n = 0;
+        for (int i = 0; i < 7; ++i) {
+            if (i == 3)
+                continue;
+            const QImage web = decoded(images[n].file);
+            QCOMPARE(web.width(), 400);                     // longer side 400
+            QCOMPARE(web.height(), 400 * 200 / sizes[i].width()); // the right photo
+            QCOMPARE(images[n].name, sameName ? QStringLiteral("Lot.jpg")
+                                              : QStringLiteral("p%1.jpg").arg(i));
+            ++n;
+        }
+        // Every photo's requests are together: exist, pieces, add.
+        QStringList expected;
+        for (int i = 0; i < 6; ++i)
+            expected << "pwg.images.exist" << "pwg.images.addChunk" << "pwg.images.addChunk"
+                     << "pwg.images.add";
+        QCOMPARE(server.methods(), expected);
+        QCOMPARE(progress.size(), 1 + 7 + 1);
     }
 
     void photosReachTheGallery()

@@ -91,6 +91,8 @@ class GalleryBatch : public QObject {
     Q_OBJECT
 public:
     explicit GalleryBatch(QObject *parent = nullptr) : QObject(parent) {}
+    // Preparations still running stop early and remove their files.
+    ~GalleryBatch() override { dropPending(); }
 
     // The working folder; empty when the window found none.
     QString folder;

@@ -53,7 +53,9 @@ public:
 
     // Translated text of a key, with its French default (App::Dico).
     std::function<QString(const QString &key, const QString &frenchDefault)> dico;
-    // Shows one modal message.
+    // Shows one modal message (and returns once it is closed). Without it a
+    // message box of the widget library shows, which only the window's thread
+    // may do: a client used on another thread must set it.
     std::function<void(const QString &text)> message;
     // Moves the progress bar on by a number of steps and redraws it.
     std::function<void(int steps)> advanceProgress;

@@ -11,9 +11,10 @@
 // "http://" (security() tells it, and the window shows it), and never for a
 // host that has answered over HTTPS before (setHttpsRequired). A host written
 // with a port of its own (a form only tests use) is plain HTTP on that port
-// unless the tests' TLS setting is given. The
-// whole reply (status line and header lines too when asked) is collected in
-// reply(). Options stay on the handle from one request to the next, as
+// unless the tests' TLS setting is given.
+//
+// The whole reply (status line and header lines too when asked) is collected
+// in reply(), up to kMaxReplyBytes. Options stay on the handle from one request to the next, as
 // libcurl's do: the cookies the login reply sets are kept in memory and sent
 // with every later request.
 //

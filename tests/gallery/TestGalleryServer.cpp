@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -227,13 +228,23 @@ void TestGalleryServer::run()
                             out += m_extraHeader + "\r\n";
                     }
                     out += "\r\n" + reply;
-                    socket->write(out);
+                    bool hold;
+                    {
+                        QMutexLocker lock(&m_lock);
+                        hold = m_hold;
+                    }
+                    if (hold)
+                        m_held.append({QPointer<QTcpSocket>(socket), out});
+                    else
+                        socket->write(out);
                 }
             });
         }
     });
+    m_context = &server;
     m_ready.release();
     exec();
+    m_context = nullptr;
 }
 
 QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCookie)
@@ -399,6 +410,22 @@ void TestGalleryServer::setExtraHeader(const QByteArray &line)
 {
     QMutexLocker lock(&m_lock);
     m_extraHeader = line;
+}
+
+void TestGalleryServer::setHold(bool hold)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_hold = hold;
+    }
+    if (hold)
+        return;
+    QMetaObject::invokeMethod(m_context, [this] {
+        for (const auto &held : std::as_const(m_held))
+            if (held.first)
+                held.first->write(held.second);
+        m_held.clear();
+    });
 }
 
 void TestGalleryServer::setRawReply(const QByteArray &body)

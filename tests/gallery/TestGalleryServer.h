@@ -13,6 +13,8 @@
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QThread>
 
 class TestGalleryServer : public QThread {
@@ -77,6 +79,9 @@ public:
     void setAddFailure(int err, const QString &message); // images.add refusal
     void setExtraHeader(const QByteArray &line);         // one more header line
     void setRawReply(const QByteArray &body);            // replaces every body
+    // While on, replies are kept back (the requests are recorded); off sends
+    // those kept.
+    void setHold(bool hold);
 
     QString user = QStringLiteral("alice");
     QString password = QStringLiteral("s3cret");
@@ -102,5 +107,8 @@ private:
     QString m_addMessage;
     QByteArray m_extraHeader;
     QByteArray m_rawReply;
+    bool m_hold = false;
+    QObject *m_context = nullptr; // the listening server, in the server's thread
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held; // server's thread only
     int m_nextId = 100;
 };

@@ -226,6 +226,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(ModulePrepPhoto::PChildRep));
     }
 
+    // While the gallery has not answered, the window is there and answers
+    // the user; closing it then drops the request and nothing more is sent.
+    void windowAnswersWhileTheGalleryWaits()
+    {
+        server->setHold(true);
+        WDaPOST *w = WDaPOST::instance();
+        QTRY_COMPARE(server->requests().size(), 1); // the login is at the gallery
+        QVERIFY(w->busy());
+        w->BtnTrace->click();
+        QVERIFY(w->MyText->isVisible());
+        server->setHold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
+        QVERIFY(w->PLogin);
+        QCOMPARE(w->lb->ListCount(), 2);
+
+        server->setHold(true);
+        server->clearRequests();
+        w->BtnStatus->click();
+        QTRY_COMPARE(server->requests().size(), 1);
+        QPointer<WDaPOST> gone = w;
+        w->close();
+        QVERIFY(!WDaPOST::existing());
+        // The status request, still unanswered, is dropped; then the logout.
+        QTRY_COMPARE_WITH_TIMEOUT(server->methods(),
+                                  QStringList({"pwg.session.getStatus", "pwg.session.logout"}),
+                                  30000);
+        server->setHold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
+        QVERIFY(messages().isEmpty()); // a dropped request is no error
+    }
+
     void wrongPassword()
     {
         useSite(server->host(), QStringLiteral("wrong"));

@@ -148,6 +148,9 @@ QString TestGalleryServer::makeTestCertificates(const QString &folder)
                     "-set_serial", "2", "-days", "2", "-extfile", "good.ext", "-out", "good.pem"})
         && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                     "-set_serial", "3", "-days", "2", "-extfile", "wrong.ext", "-out", "wrong.pem"})
+        && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-set_serial", "4", "-days", "-1", "-extfile", "good.ext", "-out",
+                    "expired.pem"})
         && openssl(QStringList{"req", "-x509"} + ec
                    + QStringList{"-keyout", "rogue.key", "-out", "rogue.pem", "-days", "2", "-subj",
                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});

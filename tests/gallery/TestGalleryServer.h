@@ -50,7 +50,8 @@ public:
 
     // Test certificates made with the openssl tool in `folder`: a test CA
     // (ca.pem), a server identity it signed for 127.0.0.1 (good.pem/.key),
-    // one it signed for another name (wrong.pem, key good.key) and a
+    // one it signed for another name (wrong.pem, key good.key), one that
+    // expired yesterday (expired.pem, key good.key) and a
     // self-signed one for 127.0.0.1 that no CA vouches for (rogue.pem/.key).
     // Empty when the tool failed.
     static QString makeTestCertificates(const QString &folder);

@@ -71,14 +71,17 @@ private slots:
     {
         QTest::addColumn<QString>("cert");
         QTest::addColumn<QString>("key");
-        QTest::newRow("untrusted certificate") << "rogue.pem" << "rogue.key";
-        QTest::newRow("wrong host name") << "wrong.pem" << "good.key";
-        QTest::newRow("no TLS on the HTTPS port") << "" << "";
+        QTest::addColumn<int>("code"); // libcurl's
+        QTest::newRow("untrusted certificate") << "rogue.pem" << "rogue.key" << 60;
+        QTest::newRow("wrong host name") << "wrong.pem" << "good.key" << 60;
+        QTest::newRow("expired certificate") << "expired.pem" << "good.key" << 60;
+        QTest::newRow("no TLS on the HTTPS port") << "" << "" << 35;
     }
     void tlsFailureSendsNothing()
     {
         QFETCH(QString, cert);
         QFETCH(QString, key);
+        QFETCH(int, code);
         TestGalleryServer::Tls tls;
         if (!cert.isEmpty())
             tls = {certs + '/' + cert, certs + '/' + key};
@@ -87,8 +90,8 @@ private slots:
         GalleryCurl::setTestTls({file("ca.pem"), httpsPort.port()});
         GalleryCurl curl;
         auto client = clientFor(curl, plain.host());
-        const int code = client->SendLogin();
-        QVERIFY2(GalleryCurl::tlsFailure(code), qPrintable(QString::number(code)));
+        QCOMPARE(client->SendLogin(), code);
+        QVERIFY(GalleryCurl::tlsFailure(code));
         QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
         QVERIFY(httpsPort.requests().isEmpty());
         QVERIFY(plain.requests().isEmpty());

@@ -33,7 +33,8 @@ public:
     std::function<void(bool aborting)> aborting;
 
     // Queues `job` for the worker thread; `done` runs afterwards on the
-    // owner's thread unless the job was cancelled meanwhile.
+    // owner's thread unless the job was cancelled meanwhile. Called on the
+    // owner's thread, as are busy() and cancel().
     void run(std::function<void()> job, std::function<void()> done = {});
     // Whether some job (with its `done` part) has not ended yet.
     bool busy() const { return m_pending > 0; }

@@ -14,6 +14,7 @@ packages=(
   xz-utils
   php-cli php-mysql php-gd php-mbstring php-xml
   mariadb-server mariadb-client
+  openssl
 )
 
 missing=()

@@ -12,37 +12,44 @@
 namespace bench {
 
 // The gallery window's batch, without the window: every photo selected, the
-// options fixed for the whole batch, messages recorded instead of shown.
-// Today the batch has ended when Do_TraitePaquet returns; a batch that ends
-// later keeps itself and the outcome in a shared state (as runFtpBatch does)
-// and calls `done` from its end signal or callback.
+// options fixed for the whole batch, messages recorded instead of shown. The
+// batch runs on the event loop and tells its end by finished().
 void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
 {
-    BatchOutcome outcome;
-    const auto record = [&outcome](const QString &text) { outcome.messages << text; };
-    const auto clientMessage = std::exchange(run.client->message, record);
+    struct State {
+        BatchOutcome outcome;
+        std::function<void(const QString &)> clientMessage;
+    };
+    auto state = std::make_shared<State>();
+    const auto record = [state](const QString &text) { state->outcome.messages << text; };
+    state->clientMessage = std::exchange(run.client->message, record);
 
-    gallery::GalleryBatch batch;
-    batch.folder = run.workingFolder;
-    batch.message = record;
-    batch.readOptions = [&run] { return run.options; };
-    batch.drawWatermark = run.drawWatermark;
-    batch.send = [&run](const gallery::PreparedPhoto &photo) {
-        run.client->SendImage(photo.high, photo.web, photo.thumb, run.categories,
-                              run.options.highResol);
+    auto *batch = new gallery::GalleryBatch;
+    batch->folder = run.workingFolder;
+    batch->message = record;
+    batch->readOptions = [options = run.options] { return options; };
+    batch->makeWatermark = run.makeWatermark;
+    batch->send = [client = run.client, categories = run.categories,
+                   high = run.options.highResol](const gallery::PreparedPhoto &photo) {
+        client->SendImage(photo, categories, high);
     };
-    batch.transportError = [&outcome](const gallery::TransportError &error) {
-        outcome.messages << QStringLiteral("transport error %1").arg(error.code());
+    batch->transportError = [state](const gallery::TransportError &error) {
+        state->outcome.messages << QStringLiteral("transport error %1").arg(error.code());
     };
+    QObject::connect(batch, &gallery::GalleryBatch::finished, batch,
+                     [state, batch, client = run.client, done] {
+                         client->message = state->clientMessage;
+                         state->outcome.ok =
+                             state->outcome.messages
+                             == QStringList(
+                                 QStringLiteral("Opération de transfert des Photos Terminée"));
+                         batch->deleteLater();
+                         done(state->outcome);
+                     });
     QList<gallery::BatchRow> rows;
     for (const QString &photo : run.photos)
         rows.append({photo, true});
-    batch.Do_TraitePaquet(rows);
-    run.client->message = clientMessage;
-
-    outcome.ok = outcome.messages
-                 == QStringList(QStringLiteral("Opération de transfert des Photos Terminée"));
-    done(outcome);
+    batch->Do_TraitePaquet(rows);
 }
 
 // The FTP window's batch, without the window: each photo is prepared into

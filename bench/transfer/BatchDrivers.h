@@ -5,6 +5,7 @@
 // synchronously calls `done` before returning, an asynchronous one calls it
 // later from a signal or a completion callback, and both are measured alike.
 
+#include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "imaging/ImageOptions.h"
 #include "platform/Dictionary.h"
@@ -34,7 +35,7 @@ struct GalleryRun {
     QStringList photos;     // every one of them selected
     ImageOptions options;   // highResol: the full-size copy is sent too
     QString categories;     // ids joined by ";"
-    std::function<void(QImage &picture)> drawWatermark;
+    std::function<gallery::BatchWatermark()> makeWatermark;
 };
 
 // An FTP batch: the session driver holds the server's address, port, user

@@ -666,11 +666,13 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     run.photos = photoPaths(dir, count);
     run.options = benchOptions(fullSize);
     run.categories = QStringLiteral("1");
-    run.drawWatermark = [&settings](QImage &picture) {
-        const QImage mark = WatermarkRendering::MakeImgWatermark(&settings);
-        WatermarkRendering::drawWatermark(picture, mark,
-                                          WatermarkRendering::RetPosXWatermark(&settings, picture),
-                                          WatermarkRendering::RetPosYWatermark(&settings, picture));
+    run.makeWatermark = [&settings] {
+        const WatermarkRendering::Settings values = WatermarkRendering::settingsOf(settings);
+        return gallery::BatchWatermark{
+            WatermarkRendering::MakeImgWatermark(values), [values](const QImage &picture) {
+                return QPoint(WatermarkRendering::RetPosXWatermark(values, picture),
+                              WatermarkRendering::RetPosYWatermark(values, picture));
+            }};
     };
 
     const BatchFigures f =

@@ -4,24 +4,51 @@
 // quality, the web-size file, the thumbnail) and hands each prepared photo to
 // the upload. The window supplies the options (read anew for each photo from
 // the main window's controls), the watermark and the upload.
+//
+// The batch runs on the event loop: Do_TraitePaquet starts it and returns;
+// finished() tells its end. The photos are prepared ahead in a few worker
+// threads (at most kPreparedAhead at a time, so few decoded pictures are
+// alive) into folders of their own, and each is moved to its names in the
+// working folder only when its turn comes: photo n is sent completely, and
+// its messages shown, before photo n + 1. With a worker, the upload runs on
+// the worker's thread, so the window stays usable while a photo travels.
+//
+// The options, the frame settings (with the frame colour) and the watermark
+// are taken once, when the batch starts.
 
-#include "gallery/GalleryCurl.h"
+#include "gallery/GalleryClient.h"
 #include "imaging/ImageOptions.h"
+#include "imaging/ModulePrepPhoto.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
+#include <QObject>
+#include <QPoint>
 #include <QString>
+
+#include <atomic>
+#include <memory>
 
 #include <functional>
 #include <optional>
 
 namespace gallery {
 
-// The three files of a prepared photo, in the order the upload takes them.
-struct PreparedPhoto {
-    QString high;  // the full-size copy, whose sum identifies the photo
-    QString web;   // the web-size file: its name is the photo's name
-    QString thumb; // the thumbnail
+// The watermark of a batch: the mark drawn on every full-size picture and
+// where it goes on a picture of a given size. Made on the window's thread
+// when the batch starts; `place` must be safe to call from any thread.
+struct BatchWatermark {
+    QImage mark;
+    std::function<QPoint(const QImage &picture)> place;
+};
+
+// A message of the preparation, shown on the window's thread in its turn:
+// the translation of `key` (French default given) followed by `detail`.
+struct BatchMessage {
+    QString key;
+    QString frenchDefault;
+    QString detail;
 };
 
 // A row of the picture list: the file's full path and whether it is selected.
@@ -32,9 +59,41 @@ struct BatchRow {
 
 // Size of the square every thumbnail fits in.
 constexpr qint32 kThumbnailSize = 128;
+// Photos being prepared or waiting for their turn, at most.
+constexpr int kPreparedAhead = 3;
 
-class GalleryBatch {
+// What one photo's preparation gives: its files (none when there is nothing
+// to send) and its messages, in order.
+struct PreparedOutcome {
+    std::optional<PreparedPhoto> photo;
+    QList<BatchMessage> messages;
+};
+
+// Everything one photo's preparation needs, as values: it runs in a worker
+// thread and touches nothing else.
+struct PhotoJob {
+    QString source;
+    ImageOptions options;
+    ModulePrepPhoto::FrameSettings frame;
+    std::optional<BatchWatermark> watermark;
+    PreparedPhoto files; // where to write the three files
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+
+// Prepares one photo into the job's files: the full-size copy (marked when
+// asked) at top quality, the web-size file framed and turned, the thumbnail.
+// Safe to run in any thread; shows nothing.
+PreparedOutcome preparePhotoFiles(const PhotoJob &job);
+
+class GalleryWorker;
+
+class GalleryBatch : public QObject {
+    Q_OBJECT
 public:
+    explicit GalleryBatch(QObject *parent = nullptr) : QObject(parent) {}
+    // Preparations still running stop early and remove their files.
+    ~GalleryBatch() override { dropPending(); }
+
     // The working folder; empty when the window found none.
     QString folder;
     QString thumbnailPrefix = QStringLiteral("TN-");
@@ -47,23 +106,28 @@ public:
     // The wait cursor on (true) or off.
     std::function<void(bool busy)> setBusy;
     std::function<void()> clearReply;
-    // The options of the photo whose turn it is.
+    // The options of the batch, read when it starts.
     std::function<ImageOptions()> readOptions;
-    // Draws the text watermark onto the full-size picture (called only when
-    // the options ask for it; it may leave the picture unmarked).
-    std::function<void(QImage &picture)> drawWatermark;
-    // The upload of one prepared photo; may throw TransportError.
+    // The frame colour, read when the batch starts (by default the main
+    // window's last choice).
+    std::function<QRgb()> frameColour;
+    // The watermark, made when the batch starts, only when the options ask
+    // for it; a null mark leaves the photos unmarked.
+    std::function<BatchWatermark()> makeWatermark;
+    // The upload of one prepared photo; may throw TransportError. It runs on
+    // the worker's thread when there is a worker, else here at once.
     std::function<void(const PreparedPhoto &photo)> send;
+    GalleryWorker *worker = nullptr;
     // A transfer that failed: reported, and the batch stops.
     std::function<void(const TransportError &error)> transportError;
 
+    // Starts the batch over the rows (finished() follows, also when there is
+    // nothing to do). Ignored while a batch runs.
     void Do_TraitePaquet(const QList<BatchRow> &rows);
-    // Prepares and sends one photo.
-    void Do_TraiteFichier(const QString &source);
-    // Writes the three files of one photo; none when there is nothing to send
-    // (the user has been told why, except when the full-size copy cannot be
-    // read back).
-    std::optional<PreparedPhoto> preparePhoto(const QString &source, const ImageOptions &options);
+    bool running() const { return m_running; }
+    // Stops the batch after the photo under way (whose upload the worker's
+    // own cancel stops); finished() is not emitted then.
+    void cancel();
 
     // The files of a photo whose web-size file has the given name: the
     // thumbnail is the prefix + the name; the full-size copy goes into the
@@ -71,10 +135,37 @@ public:
     // "TN" when the prefix is empty, so that the three never meet.
     PreparedPhoto filesFor(const QString &webName) const;
 
+signals:
+    void finished();
+
 private:
-    QString text(const char *key, const QString &frenchDefault) const;
+    struct Pending {
+        qsizetype row = 0;
+        QString webName;
+        PreparedPhoto staged; // the job's own folder
+        std::shared_ptr<QFutureWatcher<PreparedOutcome>> watcher; // none: nothing to prepare
+        QList<BatchMessage> messages; // when there is nothing to prepare
+    };
+    void launchAhead();
+    void step(qsizetype row);
+    void sendPrepared(qsizetype row, const PreparedOutcome &outcome, const Pending &pending);
+    bool moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files);
+    void afterPhoto(qsizetype row, int transportCode);
+    void end(bool stopped);
+    void dropPending();
+    QString text(const QString &key, const QString &frenchDefault) const;
     void show(const QString &text) const;
-    bool save(const QImage &picture, const QString &path, qint32 quality1024) const;
+
+    QList<BatchRow> m_rows;
+    bool m_running = false;
+    quint64 m_run = 0; // counts the batches started and cancelled
+    ImageOptions m_options;
+    ModulePrepPhoto::FrameSettings m_frame;
+    std::optional<BatchWatermark> m_watermark;
+    qsizetype m_nextToLaunch = 0;
+    qsizetype m_waitingFor = -1; // the row whose preparation the batch waits for
+    QList<Pending> m_pending; // in row order
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
 };
 
 } // namespace gallery

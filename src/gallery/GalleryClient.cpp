@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 
@@ -37,10 +36,6 @@ void GalleryClient::show(const QString &text) const
 
 int GalleryClient::request(const QString &method, const QList<FormField> &fields, bool header)
 {
-    // The session requests leave the yield setting as it is; every other
-    // request switches it on for good.
-    if (method != kLogin && method != kLogout && method != kStatus)
-        m_curl.setYield(true);
     if (method == kLogin)
         m_curl.newCookieSession();
     // The reply area empties first: during the request it shows nothing old.
@@ -163,7 +158,6 @@ bool GalleryClient::nameShown(const QStringList &rows, const QString &name)
     for (const QString &row : rows) {
         if (platform::textEquals(row, wanted))
             found = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     return found;
 }
@@ -207,7 +201,7 @@ void GalleryClient::ServeurSetImageInfo(const QString &imageId, const QString &c
     EraseHeader();
 }
 
-int GalleryClient::SendChunkPart(const QString &piece, const QString &originalSum,
+int GalleryClient::SendChunkPart(const QByteArray &piece, const QString &originalSum,
                                  const QString &position, const QString &type)
 {
     requestOrThrow(QStringLiteral("pwg.images.addChunk"),
@@ -230,7 +224,8 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
         readError(path);
         return false;
     }
-    const QString base64 = QString::fromLatin1(content.toBase64());
+    // Kept as bytes: a UTF-16 copy of a large file's text would double it.
+    const QByteArray base64 = content.toBase64();
     content.clear();
     int position = 1;
     for (qsizetype start = 0; start < base64.size(); start += kChunkSize, ++position) {
@@ -238,7 +233,6 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
                       type);
         if (advanceProgress)
             advanceProgress(2);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (advanceProgress)
         advanceProgress(5);
@@ -255,7 +249,22 @@ void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
                               const QString &thumbFile, const QString &categories,
                               bool sendHighResolution)
 {
-    const auto originalSum = CalMD5File(highFile);
+    SendImage(PreparedPhoto{highFile, webFile, thumbFile, {}, {}, {}}, categories,
+              sendHighResolution);
+}
+
+void GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categories,
+                              bool sendHighResolution)
+{
+    const QString &highFile = photo.high;
+    const QString &webFile = photo.web;
+    const QString &thumbFile = photo.thumb;
+    auto sumOf = [](const QString &known, const QString &path) -> std::optional<QString> {
+        if (!known.isEmpty())
+            return known;
+        return CalMD5File(path);
+    };
+    const auto originalSum = sumOf(photo.highSum, highFile);
     if (!originalSum) {
         readError(highFile);
         return;
@@ -273,10 +282,10 @@ void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
     // registering it without its files would leave a broken image behind.
     if (!SendChunks(webFile, QStringLiteral("file"), *originalSum))
         return;
-    const auto fileSum = CalMD5File(webFile);
+    const auto fileSum = sumOf(photo.webSum, webFile);
     if (!SendChunks(thumbFile, QStringLiteral("thumb"), *originalSum))
         return;
-    const auto thumbnailSum = CalMD5File(thumbFile);
+    const auto thumbnailSum = sumOf(photo.thumbSum, thumbFile);
     if (!fileSum || !thumbnailSum) {
         readError(!fileSum ? webFile : thumbFile);
         return;
@@ -292,6 +301,9 @@ void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
         fields.append({QStringLiteral("high_sum"), *originalSum});
     fields.append({QStringLiteral("categories"), categories});
     fields.append({QStringLiteral("name"), name});
+    // Newer galleries take the file type from this name's extension and
+    // refuse the photo without it.
+    fields.append({QStringLiteral("original_filename"), name});
     requestOrThrow(QStringLiteral("pwg.images.add"), fields);
     EraseHeader();
     const auto reply = parsedReply();

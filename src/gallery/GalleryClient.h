@@ -4,6 +4,10 @@
 // MD5 sum, Base64 pieces, registration). It sends through one GalleryCurl
 // handle and tells the user about failures through `message`.
 //
+// Every operation blocks until its replies are in, so the window calls them
+// on its worker thread (GalleryWorker) and the callbacks below are then called
+// on that thread; a test or a tool may call them from any one thread.
+//
 // A transport error (the transfer itself failed) of any request but the login
 // throws TransportError: the current operation stops there, and whoever
 // started it (a button of the window, the batch) reports it with
@@ -28,6 +32,16 @@ struct GallerySite {
     QString password;
 };
 
+// The three files of a prepared photo, in the order the upload takes them,
+// with the MD5 sums computed while they were written (empty: not known, the
+// upload reads the file for it).
+struct PreparedPhoto {
+    QString high;  // the full-size copy, whose sum identifies the photo
+    QString web;   // the web-size file: its name is the photo's name
+    QString thumb; // the thumbnail
+    QString highSum, webSum, thumbSum;
+};
+
 // Size of one Base64 piece sent by pwg.images.addChunk.
 constexpr qsizetype kChunkSize = 200000;
 
@@ -39,7 +53,9 @@ public:
 
     // Translated text of a key, with its French default (App::Dico).
     std::function<QString(const QString &key, const QString &frenchDefault)> dico;
-    // Shows one modal message.
+    // Shows one modal message (and returns once it is closed). Without it a
+    // message box of the widget library shows, which only the window's thread
+    // may do: a client used on another thread must set it.
     std::function<void(const QString &text)> message;
     // Moves the progress bar on by a number of steps and redraws it.
     std::function<void(int steps)> advanceProgress;
@@ -92,7 +108,7 @@ public:
     QString ServeurVerifFile(const QString &originalSum);
     void ServeurSetImageInfo(const QString &imageId, const QString &categories);
     // 0 when the gallery took the piece, -1 when it did not.
-    int SendChunkPart(const QString &piece, const QString &originalSum, const QString &position,
+    int SendChunkPart(const QByteArray &piece, const QString &originalSum, const QString &position,
                       const QString &type);
     // False when the file could not be read (nothing sent then).
     bool SendChunks(const QString &path, const QString &type, const QString &originalSum);
@@ -100,6 +116,9 @@ public:
     // gallery knows, else its files in pieces and the registration.
     void SendImage(const QString &highFile, const QString &webFile, const QString &thumbFile,
                    const QString &categories, bool sendHighResolution);
+    // The same with the sums the photo's files came with (a sum left empty is
+    // computed from its file).
+    void SendImage(const PreparedPhoto &photo, const QString &categories, bool sendHighResolution);
 
 private:
     QString text(const char *key, const QString &frenchDefault) const;

@@ -1,7 +1,7 @@
 #include "gallery/GalleryCurl.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 
@@ -14,19 +14,15 @@ CURL *easyOf(void *p)
     return static_cast<CURL *>(p);
 }
 
-CURLM *multiOf(void *p)
-{
-    return static_cast<CURLM *>(p);
-}
-
 size_t writePiece(char *data, size_t size, size_t count, void *handle)
 {
     return size_t(static_cast<GalleryCurl *>(handle)->appendPiece(data, qsizetype(size * count)));
 }
 
-// How long one wait for the socket lasts before the event loop gets a turn.
-constexpr int kYieldMs = 20;
-constexpr int kBlockMs = 1000;
+int progress(void *handle, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<GalleryCurl *>(handle)->aborting() ? 1 : 0;
+}
 
 struct GlobalInit {
     GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -38,15 +34,20 @@ GalleryCurl::GalleryCurl()
 {
     static GlobalInit once;
     m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
     CURL *easy = easyOf(m_easy);
     if (!easy)
         return;
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Certificates and host names are checked against the system's store.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writePiece);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     // The cookie engine, in memory only: nothing is written to disk.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     setIdleTimeout(kDefaultIdleTimeoutSeconds);
@@ -64,15 +65,78 @@ void GalleryCurl::setIdleTimeout(int seconds)
 
 GalleryCurl::~GalleryCurl()
 {
-    if (m_multi)
-        curl_multi_cleanup(multiOf(m_multi));
     if (m_easy)
         curl_easy_cleanup(easyOf(m_easy));
 }
 
-QString GalleryCurl::entryPoint(const QString &host)
+bool GalleryCurl::hostParts(const QString &host, QString *name, int *port)
 {
-    return QStringLiteral("http://") + host + QStringLiteral("/ws.php?format=json");
+    static const QRegularExpression form(
+        QStringLiteral("^([A-Za-z0-9.-]+)(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch match = form.match(host);
+    if (!match.hasMatch())
+        return false;
+    const QString hostName = match.captured(1);
+    // No empty label: "a..b", ".a" and "." name no host.
+    if (hostName.startsWith(QLatin1Char('.')) || hostName.contains(QLatin1String("..")))
+        return false;
+    int portNumber = 0;
+    if (match.hasCaptured(2)) {
+        portNumber = match.captured(2).toInt();
+        if (portNumber < 1 || portNumber > 65535)
+            return false;
+    }
+    if (name)
+        *name = hostName;
+    if (port)
+        *port = portNumber;
+    return true;
+}
+
+namespace {
+
+// The entry point as a libcurl URL handle; null when the host is refused.
+// `port` 0 keeps the host's own port (or the scheme's default).
+CURLU *entryUrl(const QString &host, const char *scheme, int overridePort = 0)
+{
+    QString name;
+    int port = 0;
+    if (!GalleryCurl::hostParts(host, &name, &port))
+        return nullptr;
+    if (overridePort > 0)
+        port = overridePort;
+    CURLU *url = curl_url();
+    if (!url)
+        return nullptr;
+    const QByteArray hostBytes = name.toLatin1();
+    bool ok = curl_url_set(url, CURLUPART_SCHEME, scheme, 0) == CURLUE_OK
+              && curl_url_set(url, CURLUPART_HOST, hostBytes.constData(), 0) == CURLUE_OK
+              && curl_url_set(url, CURLUPART_PATH, "/ws.php", 0) == CURLUE_OK
+              && curl_url_set(url, CURLUPART_QUERY, "format=json", 0) == CURLUE_OK;
+    if (ok && port > 0)
+        ok = curl_url_set(url, CURLUPART_PORT, QByteArray::number(port).constData(), 0)
+             == CURLUE_OK;
+    if (!ok) {
+        curl_url_cleanup(url);
+        return nullptr;
+    }
+    return url;
+}
+
+} // namespace
+
+QString GalleryCurl::entryPoint(const QString &host, bool https)
+{
+    CURLU *url = entryUrl(host, https ? "https" : "http");
+    if (!url)
+        return QString();
+    char *text = nullptr;
+    QString out;
+    if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        out = QString::fromLatin1(text);
+    curl_free(text);
+    curl_url_cleanup(url);
+    return out;
 }
 
 void GalleryCurl::newCookieSession()
@@ -98,9 +162,46 @@ void GalleryCurl::clearReply()
 
 qsizetype GalleryCurl::appendPiece(const char *data, qsizetype length)
 {
-    if (length > 0)
-        m_reply.append(data, length);
+    if (length <= 0)
+        return length;
+    if (length > kMaxReplyBytes - m_reply.size())
+        return 0;
+    m_reply.append(data, length);
     return length;
+}
+
+GalleryCurl::TestTls &GalleryCurl::testTlsSetting()
+{
+    static TestTls setting;
+    return setting;
+}
+
+void GalleryCurl::setTestTls(const TestTls &tls)
+{
+    testTlsSetting() = tls;
+}
+
+bool GalleryCurl::tlsFailure(int code)
+{
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int GalleryCurl::post(const QString &host, const QString &method, const QList<FormField> &fields,
@@ -108,25 +209,37 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
 {
     m_reply.clear();
     CURL *easy = easyOf(m_easy);
-    if (!easy || !m_multi)
+    if (!easy)
         return CURLE_FAILED_INIT;
-    // One request at a time on the handle: a second one while the first is
-    // waiting (from an event handled meanwhile) is refused.
-    if (m_busy)
+    if (m_aborting)
+        return CURLE_ABORTED_BY_CALLBACK;
+    int hostPort = 0;
+    if (!hostParts(host, nullptr, &hostPort))
+        return CURLE_URL_MALFORMAT;
+    // One request at a time on the handle.
+    if (m_busy.exchange(true))
         return CURLE_AGAIN;
 
-    const QByteArray url = entryPoint(host).toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    // A host with a port of its own (only tests write one) is plain HTTP on
+    // that port, unless the tests' TLS setting is given.
+    const TestTls tls = testTlsSetting();
+    const bool testTls = !tls.caFile.isEmpty();
+    if (m_security == Security::Unknown && hostPort > 0 && !testTls)
+        m_security = Security::Plain;
+
     curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
+    const QByteArray caFile = QFile::encodeName(tls.caFile);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, testTls ? caFile.constData() : nullptr);
+    if (testTls)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
 
     curl_mime *form = curl_mime_init(easy);
-    auto addPart = [form](const QString &name, const QString &value) {
+    auto addPart = [form](const QString &name, const QByteArray &value) {
         curl_mimepart *part = curl_mime_addpart(form);
         curl_mime_name(part, name.toUtf8().constData());
-        const QByteArray bytes = value.toUtf8();
-        curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
+        curl_mime_data(part, value.constData(), size_t(value.size()));
     };
-    addPart(QStringLiteral("method"), method);
+    addPart(QStringLiteral("method"), method.toUtf8());
     for (const FormField &field : fields)
         addPart(field.name, field.value);
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, form);
@@ -135,43 +248,40 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     curl_slist *headers = curl_slist_append(nullptr, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    const int result = perform();
+    auto transfer = [&](const char *scheme, int port) {
+        m_reply.clear();
+        CURLU *url = entryUrl(host, scheme, port);
+        if (!url)
+            return int(CURLE_URL_MALFORMAT);
+        curl_easy_setopt(easy, CURLOPT_CURLU, url);
+        const int result = int(curl_easy_perform(easy));
+        curl_easy_setopt(easy, CURLOPT_CURLU, static_cast<CURLU *>(nullptr));
+        curl_url_cleanup(url);
+        return result;
+    };
+
+    int result;
+    if (m_security == Security::Plain) {
+        result = transfer("http", 0);
+    } else {
+        result = transfer("https", testTls ? tls.httpsPort : 0);
+        if (result == CURLE_OK && m_security == Security::Unknown) {
+            m_security = Security::Encrypted;
+            if (httpsConfirmed)
+                httpsConfirmed();
+        } else if (result == CURLE_COULDNT_CONNECT && m_security == Security::Unknown
+                   && !m_httpsRequired) {
+            // Nothing takes a connection on the HTTPS port: plain HTTP, which
+            // the window then shows. A TLS failure never comes here.
+            m_security = Security::Plain;
+            result = transfer("http", 0);
+        }
+    }
 
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
     curl_mime_free(form);
     curl_slist_free_all(headers);
-    return result;
-}
-
-int GalleryCurl::perform()
-{
-    CURL *easy = easyOf(m_easy);
-    CURLM *multi = multiOf(m_multi);
-    m_busy = true;
-    curl_multi_add_handle(multi, easy);
-    int running = 1;
-    int result = CURLE_OK;
-    bool done = false;
-    while (!done) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
-                result = msg->data.result;
-                done = true;
-            }
-        }
-        if (done || running == 0)
-            break;
-        curl_multi_poll(multi, nullptr, 0, m_yield ? kYieldMs : kBlockMs, nullptr);
-        if (m_yield)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    curl_multi_remove_handle(multi, easy);
     m_busy = false;
     return result;
 }

@@ -1,6 +1,7 @@
 #include "gallery/WDaPOST.h"
 
 #include "app/App.h"
+#include "app/FichierPreference.h"
 #include "app/MenuImage.h"
 #include "gallery/WCreatCategorie.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,6 +138,12 @@ void WDaPOST::CreateControls()
     PGExec->setValue(0);
     PGExec->setTextVisible(false);
 
+    StatSecurite = new QLabel(w);
+    StatSecurite->setObjectName(QStringLiteral("StatSecurite"));
+    StatSecurite->setGeometry(14, 372, 145, 36);
+    StatSecurite->setWordWrap(true);
+    StatSecurite->hide();
+
     connect(BtnTransfertFile, &QPushButton::clicked, this, &WDaPOST::BtnTransfertFile_Action);
     connect(BtnRetour, &QPushButton::clicked, this, &WDaPOST::BtnRetour_Action);
     connect(BtnStatus, &QPushButton::clicked, this, &WDaPOST::BtnStatus_Action);
@@ -163,13 +171,31 @@ void WDaPOST::Event_Open()
     if (!MySock)
         MySock = std::make_unique<gallery::GalleryCurl>();
     m_client = std::make_unique<gallery::GalleryClient>(*MySock);
+    m_worker = std::make_unique<gallery::GalleryWorker>();
+    gallery::GalleryCurl *handle = MySock.get();
+    m_worker->aborting = [handle](bool on) { handle->setAborting(on); };
+    const QString host = app->PPbase_BaseUrl;
+    handle->setHttpsRequired(httpsRemembered(host));
+    connect(m_worker.get(), &gallery::GalleryWorker::busyChanged, this, [this] { updateControls(); });
+
+    // The client's calls come from the worker thread: messages are shown here
+    // (the request waits until the box is closed), the rest is handed over.
+    gallery::GalleryWorker *worker = m_worker.get();
     m_client->site = {app->PPbase_BaseUrl, app->PPBase_User, app->PPBase_Password};
     m_client->dico = [app](const QString &key, const QString &fallback) {
         return app->Dico(key, fallback);
     };
-    m_client->message = [this](const QString &text) { platform::msgBox(text, this); };
-    m_client->advanceProgress = [this](int steps) { advanceProgress(steps); };
-    m_client->replyChanged = [this] { MyText->setPlainText(m_client->replyText()); };
+    m_client->message = [this, worker](const QString &text) {
+        worker->callHere([this, text] { platform::msgBox(text, this); });
+    };
+    m_client->advanceProgress = [this, worker](int steps) {
+        worker->post([this, steps] { advanceProgress(steps); });
+    };
+    handle->httpsConfirmed = [worker, host] { worker->post([host] { rememberHttps(host); }); };
+    m_client->replyChanged = [this, worker] {
+        const QString reply = m_client->replyText();
+        worker->post([this, reply] { MyText->setPlainText(reply); });
+    };
 
     const QString appData = platform::applicationDataFolder();
     if (appData.isEmpty()) {
@@ -184,26 +210,101 @@ void WDaPOST::Event_Open()
     MyText->hide();
     DoCalcPos();
 
-    if (SendLogin() == 0) {
-        PLogin = true;
-        GetShowCat();
-        BtnCreerCat->setEnabled(true);
-        BtnStatus->hide();
-        BtnTransfertFile->setEnabled(true);
-    }
+    SendLogin();
+}
+
+void WDaPOST::showSecurity(int loginResult)
+{
+    QString text;
+    if (MySock->security() == gallery::GalleryCurl::Security::Plain)
+        text = dico("KStatNonChiffre", QStringLiteral("Connexion non chiffrée : le mot de passe "
+                                                      "circule en clair."));
+    else if (gallery::GalleryCurl::tlsFailure(loginResult))
+        text = dico("KStatTLSRefus", QStringLiteral("Connexion sécurisée refusée (certificat ou "
+                                                    "échange TLS) : rien n'a été envoyé."));
+    StatSecurite->setText(text);
+    StatSecurite->setVisible(!text.isEmpty());
+}
+
+bool WDaPOST::httpsRemembered(const QString &host)
+{
+    const QStringList hosts =
+        FichierPreference::PrefItemLecture(QLatin1String(kHttpsHostsKey), QString())
+            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return hosts.contains(host.trimmed().toLower());
+}
+
+void WDaPOST::rememberHttps(const QString &host)
+{
+    if (httpsRemembered(host))
+        return;
+    QStringList hosts =
+        FichierPreference::PrefItemLecture(QLatin1String(kHttpsHostsKey), QString())
+            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    hosts << host.trimmed().toLower();
+    FichierPreference::PrefItemEcriture(QLatin1String(kHttpsHostsKey), hosts.join(QLatin1Char(';')));
+    FichierPreference::PrefEcriture();
+}
+
+bool WDaPOST::busy() const
+{
+    return (m_worker && m_worker->busy()) || (m_batch && m_batch->running());
+}
+
+void WDaPOST::updateControls()
+{
+    const bool working = busy();
+    // Retour and the close button stay: leaving cancels what runs.
+    BtnTransfertFile->setEnabled(PLogin && !working);
+    BtnCreerCat->setEnabled(PLogin && !working);
+    BtnStatus->setEnabled(!working);
+    lb->setEnabled(!working);
+    if (!working)
+        emit idle();
+}
+
+void WDaPOST::runRequest(std::function<void()> operation, std::function<void()> after)
+{
+    auto failure = std::make_shared<int>(0);
+    m_worker->run(
+        [operation = std::move(operation), failure] {
+            try {
+                operation();
+            } catch (const gallery::TransportError &error) {
+                *failure = error.code();
+            }
+        },
+        [this, failure, after = std::move(after)] {
+            if (*failure != 0)
+                m_client->reportTransportError(gallery::TransportError(*failure));
+            else if (after)
+                after();
+        });
 }
 
 void WDaPOST::closeEvent(QCloseEvent *event)
 {
-    // Not while a request or the batch is under way: the window goes once
-    // they are over.
-    if (m_working || (MySock && MySock->busy())) {
-        event->ignore();
+    if (m_closing) {
+        event->accept();
         return;
     }
+    // What runs is dropped; a session still open is closed before the window
+    // goes.
+    m_closing = true;
+    if (s_instance == this)
+        s_instance = nullptr;
+    if (m_batch)
+        m_batch->cancel();
+    if (m_worker)
+        m_worker->cancel();
     removeWorkingFolder();
+    if (!PLogin || !m_worker) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hide();
     SendLogout();
-    event->accept();
 }
 
 void WDaPOST::removeWorkingFolder() const
@@ -241,8 +342,7 @@ void WDaPOST::BtnTrace_Action()
 
 void WDaPOST::BtnRetour_Action()
 {
-    removeWorkingFolder();
-    SendLogout();
+    // The closing removes the working folder and logs out.
     close();
 }
 
@@ -272,7 +372,7 @@ void WDaPOST::BtnCreerCat_Action()
 
 void WDaPOST::BtnStatus_Action()
 {
-    m_client->guarded([this] { m_client->Status(); });
+    runRequest([client = m_client.get()] { client->Status(); });
 }
 
 void WDaPOST::BtnTransfertFile_Action()
@@ -282,44 +382,72 @@ void WDaPOST::BtnTransfertFile_Action()
 
 // --- Session and categories -----------------------------------------------------
 
-int WDaPOST::SendLogin()
+void WDaPOST::SendLogin()
 {
-    return m_client->SendLogin();
+    auto result = std::make_shared<int>(0);
+    m_worker->run([client = m_client.get(), result] { *result = client->SendLogin(); },
+                  [this, result] {
+                      showSecurity(*result);
+                      if (*result != 0)
+                          return;
+                      PLogin = true;
+                      GetShowCat();
+                      BtnStatus->hide();
+                      updateControls();
+                  });
 }
 
 void WDaPOST::SendLogout()
 {
     MyText->clear();
-    if (!PLogin || !m_client)
+    if (!PLogin || !m_client) {
+        if (m_closing)
+            deleteLater();
         return;
-    m_client->guarded([this] {
-        m_client->SendLogout();
-        PLogin = false;
-        BtnCreerCat->setEnabled(false);
-        BtnStatus->hide();
-        BtnTransfertFile->setEnabled(false);
-    });
-}
-
-int WDaPOST::GetCategories(platform::Dictionary *reply)
-{
-    return m_client->GetCategories(reply);
+    }
+    auto failure = std::make_shared<int>(0);
+    m_worker->run(
+        [client = m_client.get(), failure] {
+            try {
+                client->SendLogout();
+            } catch (const gallery::TransportError &error) {
+                *failure = error.code();
+            }
+        },
+        [this, failure] {
+            if (*failure != 0) {
+                m_client->reportTransportError(gallery::TransportError(*failure));
+            } else {
+                PLogin = false;
+                BtnStatus->hide();
+                updateControls();
+            }
+            if (m_closing)
+                deleteLater();
+        });
 }
 
 void WDaPOST::GetShowCat()
 {
     setCursor(Qt::WaitCursor);
-    m_client->guarded([this] {
-        platform::Dictionary reply;
-        if (GetCategories(&reply) == 0)
-            lb->set(reply);
-    });
-    setCursor(Qt::ArrowCursor);
-}
-
-int WDaPOST::SendCreatCat(const QString &name, const QString &parent)
-{
-    return m_client->SendCreatCat(name, parent);
+    auto reply = std::make_shared<platform::Dictionary>();
+    auto result = std::make_shared<int>(-1);
+    auto failure = std::make_shared<int>(0);
+    m_worker->run(
+        [client = m_client.get(), reply, result, failure] {
+            try {
+                *result = client->GetCategories(reply.get());
+            } catch (const gallery::TransportError &error) {
+                *failure = error.code();
+            }
+        },
+        [this, reply, result, failure] {
+            if (*failure != 0)
+                m_client->reportTransportError(gallery::TransportError(*failure));
+            else if (*result == 0)
+                lb->set(*reply);
+            setCursor(Qt::ArrowCursor);
+        });
 }
 
 void WDaPOST::AppendCat(const QString &name)
@@ -332,11 +460,10 @@ void WDaPOST::AppendCat(const QString &name)
                          this);
         return;
     }
-    const auto parent = lb->GetNodeAtRow(lb->ListIndex());
-    const bool sent = m_client->guarded(
-        [&] { SendCreatCat(name, parent ? parent->ref1 : QString()); });
-    if (sent)
-        GetShowCat();
+    const auto node = lb->GetNodeAtRow(lb->ListIndex());
+    const QString parent = node ? node->ref1 : QString();
+    runRequest([client = m_client.get(), name, parent] { client->SendCreatCat(name, parent); },
+               [this] { GetShowCat(); });
 }
 
 QString WDaPOST::FindListIDSelected() const
@@ -383,48 +510,57 @@ QList<gallery::BatchRow> WDaPOST::pictureRows() const
     return rows;
 }
 
-void WDaPOST::drawWatermark(QImage &picture) const
+gallery::BatchWatermark WDaPOST::batchWatermark() const
 {
-    const platform::Dictionary *settings = App::instance()->PPLacard.get();
     // The main window's routines: the mark is limited by its current picture
-    // and kept as its last mark.
+    // and kept as its last mark. The places are worked out from a copy of
+    // the settings, so that the preparation threads share nothing.
+    const auto settings = App::instance()->PPLacard
+                              ? std::make_shared<const platform::Dictionary>(*App::instance()->PPLacard)
+                              : std::shared_ptr<const platform::Dictionary>();
     auto *main = qobject_cast<WImage *>(mainWindow ? mainWindow() : nullptr);
     const QImage mark = main ? main->MakeImgWatermark()
-                             : WatermarkRendering::MakeImgWatermark(settings);
+                             : WatermarkRendering::MakeImgWatermark(settings.get());
     if (main)
         main->PimageWaterMark = mark;
-    if (mark.isNull())
-        return;
-    WatermarkRendering::drawWatermark(picture, mark,
-                                      WatermarkRendering::RetPosXWatermark(settings, picture),
-                                      WatermarkRendering::RetPosYWatermark(settings, picture));
+    return {mark, [settings](const QImage &picture) {
+                return QPoint(WatermarkRendering::RetPosXWatermark(settings.get(), picture),
+                              WatermarkRendering::RetPosYWatermark(settings.get(), picture));
+            }};
 }
 
 void WDaPOST::Do_TraitePaquet()
 {
+    if (busy())
+        return;
     App *app = App::instance();
-    gallery::GalleryBatch batch;
+    if (!m_batch) {
+        m_batch = new gallery::GalleryBatch(this);
+        connect(m_batch, &gallery::GalleryBatch::finished, this, [this] { updateControls(); });
+    }
+    gallery::GalleryBatch &batch = *m_batch;
+    batch.worker = m_worker.get();
     batch.folder = QFileInfo(ModulePrepPhoto::PChildRep).isDir() ? ModulePrepPhoto::PChildRep
                                                                   : QString();
     batch.thumbnailPrefix = app->PPRedPrefix;
     batch.dico = m_client->dico;
-    batch.message = m_client->message;
+    batch.message = [this](const QString &text) { platform::msgBox(text, this); };
     batch.beep = [] { QApplication::beep(); };
     batch.setProgress = [this](int value) { setProgress(value); };
     batch.setBusy = [this](bool busy) { setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor); };
     batch.clearReply = [this] { MyText->clear(); };
     batch.readOptions = [] { return readImageOptions(mainWindow ? mainWindow() : nullptr); };
-    batch.drawWatermark = [this](QImage &picture) { drawWatermark(picture); };
-    batch.send = [this](const gallery::PreparedPhoto &photo) {
-        // The full-size choice as it is when the photo leaves.
-        const QWidget *main = mainWindow ? mainWindow() : nullptr;
-        m_client->SendImage(photo.high, photo.web, photo.thumb, FindListIDSelected(),
-                            readImageOptions(main).highResol);
+    batch.makeWatermark = [this] { return batchWatermark(); };
+    // The categories and the full-size choice as they are when the batch
+    // starts: the category list is locked while the batch runs.
+    const QString categories = FindListIDSelected();
+    const bool high = readImageOptions(mainWindow ? mainWindow() : nullptr).highResol;
+    batch.send = [client = m_client.get(), categories, high](const gallery::PreparedPhoto &photo) {
+        client->SendImage(photo, categories, high);
     };
     batch.transportError = [this](const gallery::TransportError &error) {
         m_client->reportTransportError(error);
     };
-    m_working = true;
     batch.Do_TraitePaquet(pictureRows());
-    m_working = false;
+    updateControls();
 }

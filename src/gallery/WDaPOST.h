@@ -8,9 +8,19 @@
 // The gallery work itself is window-free (GalleryClient, GalleryBatch); this
 // window wires it to its controls and to the main window's controls, which
 // it reads by their object names.
+//
+// Every request runs on the window's worker thread (GalleryWorker): the
+// operations below start their requests and return at once; their outcome
+// reaches the controls when the replies are in, in the order they were
+// asked for. While requests or the batch run, busy() is true and the
+// buttons that cannot be used are disabled; idle() is emitted when all is
+// over. Closing the window cancels what runs, logs out when a session is
+// open, and the window goes once the logout is answered (existing() is null
+// from the close on).
 
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
+#include "gallery/GalleryWorker.h"
 
 #include <QPointer>
 #include <QString>
@@ -21,6 +31,7 @@
 
 class MenuHandlers;
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -60,6 +71,15 @@ public:
     QPushButton *BtnCreerCat = nullptr;
     QPushButton *BtnTrace = nullptr;
     QProgressBar *PGExec = nullptr;
+    // How the gallery is reached, once known: shown when it is plain HTTP.
+    QLabel *StatSecurite = nullptr;
+
+    // The hosts that have answered over HTTPS, kept in the preference file
+    // under this key (separated by ";"): they are never spoken to over plain
+    // HTTP again.
+    static constexpr const char *kHttpsHostsKey = "PPGalerieHttps";
+    static bool httpsRemembered(const QString &host);
+    static void rememberHttps(const QString &host);
 
     // A control's top in window coordinates (group boxes' buttons included).
     int windowTop(const QWidget *control) const;
@@ -72,13 +92,12 @@ public:
     void BtnCreerCat_Action();
     void BtnTrace_Action();
 
-    // Gallery operations.
+    // Gallery operations, each started on the worker thread.
     gallery::GalleryClient &client() { return *m_client; }
-    int SendLogin();
+    bool busy() const;
+    void SendLogin();
     void SendLogout();
-    int GetCategories(platform::Dictionary *reply);
     void GetShowCat();
-    int SendCreatCat(const QString &name, const QString &parent);
     void AppendCat(const QString &name);
     // The ids of the selected categories, in row order, joined by ";".
     QString FindListIDSelected() const;
@@ -87,6 +106,10 @@ public:
 
     // The message for an error code of the category list.
     static QString errMsgText(int code);
+
+signals:
+    // No request and no batch is under way any more.
+    void idle();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -101,12 +124,21 @@ private:
     void advanceProgress(int steps);
     void setProgress(int value);
     QList<gallery::BatchRow> pictureRows() const;
-    void drawWatermark(QImage &picture) const;
+    gallery::BatchWatermark batchWatermark() const;
+    // Runs `operation` on the worker thread; then `after` here, or, when a
+    // transfer failed, the "Erreur=" message.
+    void runRequest(std::function<void()> operation, std::function<void()> after = {});
+    void updateControls();
+    void showSecurity(int loginResult);
 
     std::unique_ptr<MenuHandlers> m_handlers;
     std::unique_ptr<gallery::GalleryClient> m_client;
     QWidget *m_content = nullptr;
-    bool m_working = false; // the batch is running
+    bool m_closing = false;
+    gallery::GalleryBatch *m_batch = nullptr; // child of the window
+    // Declared last so that it goes first: its thread ends before the client
+    // and the handle it uses.
+    std::unique_ptr<gallery::GalleryWorker> m_worker;
 
     static QPointer<WDaPOST> s_instance;
 };

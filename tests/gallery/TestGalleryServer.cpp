@@ -6,6 +6,13 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -85,7 +92,7 @@ QStringList TestGalleryServer::Request::fieldNames() const
     return names;
 }
 
-TestGalleryServer::TestGalleryServer()
+TestGalleryServer::TestGalleryServer(const Tls &tls) : m_tls(tls)
 {
     start();
     m_ready.acquire();
@@ -111,17 +118,76 @@ quint16 TestGalleryServer::closedPort()
     return port;
 }
 
+QString TestGalleryServer::makeTestCertificates(const QString &folder)
+{
+    const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    auto openssl = [&](const QStringList &args) {
+        QProcess tool;
+        tool.setWorkingDirectory(folder);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral("openssl"), args);
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
+            qWarning("openssl %s: %s", qPrintable(args.join(' ')), tool.readAll().constData());
+            return false;
+        }
+        return true;
+    };
+    auto text = [&](const QString &name, const QByteArray &content) {
+        QFile f(folder + '/' + name);
+        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+    };
+    const bool made =
+        openssl(QStringList{"req", "-x509"} + ec
+                + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                              "/CN=Mirvane Test CA"})
+        && openssl(QStringList{"req"} + ec
+                   + QStringList{"-keyout", "good.key", "-out", "good.csr", "-subj", "/CN=127.0.0.1"})
+        && text("good.ext", "subjectAltName=IP:127.0.0.1\n")
+        && text("wrong.ext", "subjectAltName=DNS:wrong.example\n")
+        && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-set_serial", "2", "-days", "2", "-extfile", "good.ext", "-out", "good.pem"})
+        && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-set_serial", "3", "-days", "2", "-extfile", "wrong.ext", "-out", "wrong.pem"})
+        && openssl({"x509", "-req", "-in", "good.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-set_serial", "4", "-days", "-1", "-extfile", "good.ext", "-out",
+                    "expired.pem"})
+        && openssl(QStringList{"req", "-x509"} + ec
+                   + QStringList{"-keyout", "rogue.key", "-out", "rogue.pem", "-days", "2", "-subj",
+                                 "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    return made ? folder : QString();
+}
+
 void TestGalleryServer::run()
 {
-    QTcpServer server;
+    QSslServer tlsServer;
+    QTcpServer plainServer;
+    QTcpServer &server = m_tls.certificateFile.isEmpty() ? plainServer : tlsServer;
+    if (!m_tls.certificateFile.isEmpty()) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificateChain(QSslCertificate::fromPath(m_tls.certificateFile));
+        QFile keyFile(m_tls.keyFile);
+        keyFile.open(QIODevice::ReadOnly);
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tlsServer.setSslConfiguration(config);
+    }
     server.listen(QHostAddress::LocalHost, 0);
     m_port = server.serverPort();
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+    // After the TLS handshake for the TLS server; at once for the plain one.
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
+                // As a web server does with bytes that are no HTTP request
+                // (a TLS greeting on a plain port): refused at once.
+                if (!buffer->isEmpty() && !(buffer->at(0) >= 'A' && buffer->at(0) <= 'Z')) {
+                    socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    buffer->clear();
+                    return;
+                }
                 for (;;) {
                     const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
                     if (headEnd < 0)
@@ -165,13 +231,23 @@ void TestGalleryServer::run()
                             out += m_extraHeader + "\r\n";
                     }
                     out += "\r\n" + reply;
-                    socket->write(out);
+                    bool hold;
+                    {
+                        QMutexLocker lock(&m_lock);
+                        hold = m_hold;
+                    }
+                    if (hold)
+                        m_held.append({QPointer<QTcpSocket>(socket), out});
+                    else
+                        socket->write(out);
                 }
             });
         }
     });
+    m_context = &server;
     m_ready.release();
     exec();
+    m_context = nullptr;
 }
 
 QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCookie)
@@ -243,6 +319,14 @@ QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCook
         return QByteArray::fromBase64(all.toLatin1());
     };
     if (method == "pwg.images.add") {
+        // As the real gallery: the file type comes from the extension of
+        // the original file name, which must be there.
+        static const QStringList pictureTypes{"jpg", "jpeg", "png", "gif", "webp"};
+        const QString original = request.field("original_filename");
+        const QString extension = original.section('.', -1).toLower();
+        if (!request.hasField("original_filename") || !original.contains('.')
+            || !pictureTypes.contains(extension))
+            return reply(fail(415, QStringLiteral("forbidden file type")));
         if (m_addErr)
             return reply(fail(m_addErr, m_addMessage));
         const QString sum = request.field("original_sum");
@@ -329,6 +413,22 @@ void TestGalleryServer::setExtraHeader(const QByteArray &line)
 {
     QMutexLocker lock(&m_lock);
     m_extraHeader = line;
+}
+
+void TestGalleryServer::setHold(bool hold)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_hold = hold;
+    }
+    if (hold)
+        return;
+    QMetaObject::invokeMethod(m_context, [this] {
+        for (const auto &held : std::as_const(m_held))
+            if (held.first)
+                held.first->write(held.second);
+        m_held.clear();
+    });
 }
 
 void TestGalleryServer::setRawReply(const QByteArray &body)

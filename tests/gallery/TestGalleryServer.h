@@ -1,6 +1,6 @@
 #pragma once
 // A small Piwigo-like gallery for the tests, on 127.0.0.1 only, in a thread
-// of its own (the program's requests block the test's thread). It speaks just
+// of its own (tests may call the client's blocking operations). It speaks just
 // enough of the web API: login with a session cookie, logout, status,
 // getAdminList, categories.add, images.exist, addChunk, images.add and
 // setInfo. Every request is recorded with its form fields and its cookie.
@@ -13,6 +13,8 @@
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QThread>
 
 class TestGalleryServer : public QThread {
@@ -37,8 +39,23 @@ public:
         QByteArray file, thumb, high; // contents rebuilt from the pieces
     };
 
-    TestGalleryServer();
+    // The server's TLS identity: PEM files of its certificate and its key.
+    struct Tls {
+        QString certificateFile;
+        QString keyFile;
+    };
+    // Plain HTTP, or HTTPS with the given identity.
+    explicit TestGalleryServer(const Tls &tls = {});
     ~TestGalleryServer() override;
+
+    // Test certificates made with the openssl tool in `folder`: a test CA
+    // (ca.pem), a server identity it signed for 127.0.0.1 (good.pem/.key),
+    // one it signed for another name (wrong.pem, key good.key), one that
+    // expired yesterday (expired.pem, key good.key) and a
+    // self-signed one for 127.0.0.1 that no CA vouches for (rogue.pem/.key).
+    // Empty when the tool failed.
+    static QString makeTestCertificates(const QString &folder);
+    quint16 port() const { return m_port; }
 
     // "127.0.0.1:port", what the program takes as the site's host.
     QString host() const;
@@ -63,6 +80,9 @@ public:
     void setAddFailure(int err, const QString &message); // images.add refusal
     void setExtraHeader(const QByteArray &line);         // one more header line
     void setRawReply(const QByteArray &body);            // replaces every body
+    // While on, replies are kept back (the requests are recorded); off sends
+    // those kept.
+    void setHold(bool hold);
 
     QString user = QStringLiteral("alice");
     QString password = QStringLiteral("s3cret");
@@ -75,6 +95,7 @@ private:
 
     mutable QMutex m_lock;
     QSemaphore m_ready;
+    Tls m_tls;
     quint16 m_port = 0;
     QList<Request> m_requests;
     QList<Category> m_categories;
@@ -87,5 +108,8 @@ private:
     QString m_addMessage;
     QByteArray m_extraHeader;
     QByteArray m_rawReply;
+    bool m_hold = false;
+    QObject *m_context = nullptr; // the listening server, in the server's thread
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held; // server's thread only
     int m_nextId = 100;
 };

@@ -3,6 +3,7 @@
 
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
+#include "gallery/GalleryWorker.h"
 #include "imaging/ModulePrepPhoto.h"
 
 #include <QDir>
@@ -32,7 +33,8 @@ class TestGalleryBatch : public QObject {
 
     QTemporaryDir sources;
     QTemporaryDir work;
-    GalleryBatch batch;
+    std::unique_ptr<GalleryBatch> owned;
+    GalleryBatch &batch() { return *owned; }
     ImageOptions options;
     QList<PreparedPhoto> sent;
     QList<int> progress;
@@ -51,13 +53,23 @@ class TestGalleryBatch : public QObject {
         return path;
     }
 
+    // Runs a batch to its end.
+    void runBatch(const QList<BatchRow> &rows)
+    {
+        QSignalSpy finished(&batch(), &GalleryBatch::finished);
+        batch().Do_TraitePaquet(rows);
+        QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!batch().running());
+    }
+
 private slots:
     void init()
     {
         QDir(work.path()).removeRecursively();
         QDir().mkpath(work.path());
-        batch = GalleryBatch();
-        batch.folder = work.path();
+        owned = std::make_unique<GalleryBatch>();
+        batch().folder = work.path();
         options = ImageOptions();
         options.size = 400;
         sent.clear();
@@ -65,12 +77,12 @@ private slots:
         shown.clear();
         beeps = 0;
         failures.clear();
-        batch.readOptions = [this] { return options; };
-        batch.send = [this](const PreparedPhoto &p) { sent << p; };
-        batch.setProgress = [this](int v) { progress << v; };
-        batch.message = [this](const QString &t) { shown << t; };
-        batch.beep = [this] { ++beeps; };
-        batch.transportError = [this](const TransportError &e) { failures << e; };
+        batch().readOptions = [this] { return options; };
+        batch().send = [this](const PreparedPhoto &p) { sent << p; };
+        batch().setProgress = [this](int v) { progress << v; };
+        batch().message = [this](const QString &t) { shown << t; };
+        batch().beep = [this] { ++beeps; };
+        batch().transportError = [this](const TransportError &e) { failures << e; };
         ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
     }
 
@@ -94,7 +106,7 @@ private slots:
         QList<BatchRow> rows;
         for (bool s : selected)
             rows.append({source, s});
-        batch.Do_TraitePaquet(rows);
+        runBatch(rows);
         QCOMPARE(progress, expectedProgress);
         QCOMPARE(sent.size(), photosSent);
         QCOMPARE(beeps, 1);
@@ -127,7 +139,7 @@ private slots:
         options.frameSize = 10;
         options.rotation = angle >= 0;
         options.angle = qMax(angle, 0);
-        batch.Do_TraitePaquet({{photo("p.jpg"), true}});
+        runBatch({{photo("p.jpg"), true}});
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sizeOf(sent[0].high), QSize(1600, 1200)); // never framed nor turned
         QCOMPARE(sizeOf(sent[0].web), web);
@@ -156,8 +168,8 @@ private slots:
         QFETCH(QString, thumb);
         options.newName = newName;
         options.newNameText = QStringLiteral("  Vacances ");
-        batch.thumbnailPrefix = prefix;
-        batch.Do_TraitePaquet({{photo(source, 300, 200), true}, {photo(source, 300, 200), true}});
+        batch().thumbnailPrefix = prefix;
+        runBatch({{photo(source, 300, 200), true}, {photo(source, 300, 200), true}});
         QCOMPARE(sent.size(), 2);
         const PreparedPhoto &p = sent[1];
         QCOMPARE(QFileInfo(p.web).fileName(), web);
@@ -173,19 +185,39 @@ private slots:
     void watermarkGoesOnTheFullSizeCopy()
     {
         int calls = 0;
-        batch.drawWatermark = [&](QImage &picture) {
+        QImage red(100, 100, QImage::Format_ARGB32_Premultiplied);
+        red.fill(Qt::red);
+        batch().makeWatermark = [&] {
             ++calls;
-            QPainter(&picture).fillRect(1500, 1100, 100, 100, Qt::red);
+            return BatchWatermark{red, [](const QImage &picture) {
+                                      return QPoint(picture.width() - 100, picture.height() - 100);
+                                  }};
         };
-        batch.Do_TraitePaquet({{photo("p.jpg"), true}});
+        runBatch({{photo("p.jpg"), true}});
         QCOMPARE(calls, 0);
         options.watermark = true;
-        batch.Do_TraitePaquet({{photo("p.jpg"), true}});
-        QCOMPARE(calls, 1);
+        runBatch({{photo("p.jpg"), true}, {photo("q.jpg"), true}});
+        QCOMPARE(calls, 1); // made once, when the batch starts
         const QColor mark = QImage(sent.last().high).pixelColor(1550, 1150);
         QVERIFY(mark.red() > 200 && mark.blue() < 60);
         const QColor small = QImage(sent.last().web).pixelColor(390, 290);
         QVERIFY(small.red() > 200 && small.blue() < 60);
+    }
+
+    // The sums come with the files, made while they were written.
+    void sumsComeWithTheFiles()
+    {
+        runBatch({{photo("p.jpg", 300, 200), true}});
+        QCOMPARE(sent.size(), 1);
+        const PreparedPhoto &p = sent[0];
+        QCOMPARE(p.highSum, *GalleryClient::CalMD5File(p.high));
+        QCOMPARE(p.webSum, *GalleryClient::CalMD5File(p.web));
+        QCOMPARE(p.thumbSum, *GalleryClient::CalMD5File(p.thumb));
+        // Nothing of the preparation stays behind in the working folder.
+        QStringList left =
+            QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, QStringList({"HD", "TN-p.jpg", "p.jpg"}));
     }
 
     void badRowsAreSkipped()
@@ -195,7 +227,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a picture");
         f.close();
-        batch.Do_TraitePaquet({{broken, true},
+        runBatch({{broken, true},
                                {sources.filePath("missing.jpg"), true},
                                {photo("good.jpg", 300, 200), true}});
         QCOMPARE(sent.size(), 1);
@@ -207,7 +239,7 @@ private slots:
         sent.clear();
         options.newName = true;
         options.newNameText = QStringLiteral("../elsewhere");
-        batch.Do_TraitePaquet({{photo("good.jpg", 300, 200), true}});
+        runBatch({{photo("good.jpg", 300, 200), true}});
         QVERIFY(sent.isEmpty());
         QVERIFY(shown[0].startsWith("Nom de fichier impossible"));
         QVERIFY(!QFile::exists(work.path() + "/../elsewhere.jpg"));
@@ -217,7 +249,7 @@ private slots:
     {
         // An older web-size file must not be sent for this photo.
         QDir(work.path()).mkpath("p.jpg/blocked");
-        batch.Do_TraitePaquet({{photo("p.jpg", 300, 200), true}});
+        runBatch({{photo("p.jpg", 300, 200), true}});
         QVERIFY(sent.isEmpty());
         QCOMPARE(shown, QStringList({"Sauvegarde plantée !", "PB : Rien à transférer !",
                                      "Opération de transfert des Photos Terminée"}));
@@ -225,12 +257,12 @@ private slots:
 
     void transportErrorStopsTheBatch()
     {
-        batch.send = [this](const PreparedPhoto &p) {
+        batch().send = [this](const PreparedPhoto &p) {
             sent << p;
             throw TransportError(7);
         };
         const QString source = photo("p.jpg", 300, 200);
-        batch.Do_TraitePaquet({{source, true}, {source, true}, {source, true}});
+        runBatch({{source, true}, {source, true}, {source, true}});
         QCOMPARE(sent.size(), 1);
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures[0].code(), 7);
@@ -240,25 +272,84 @@ private slots:
 
     void noWorkingFolder()
     {
-        batch.folder.clear();
-        batch.Do_TraitePaquet({{photo("p.jpg", 300, 200), true}});
+        batch().folder.clear();
+        runBatch({{photo("p.jpg", 300, 200), true}});
         QVERIFY(sent.isEmpty());
         QCOMPARE(shown, QStringList("ERREUR CREATION REPERTOIRE..."));
     }
 
-    void photosReachTheGallery()
+    // Photos prepared ahead in the workers still reach the gallery one after
+    // the other, in list order, each one whole before the next begins, also
+    // when they all bear the same name.
+    void severalPhotosInOrder_data()
     {
+        QTest::addColumn<bool>("sameName");
+        QTest::newRow("own names") << false;
+        QTest::newRow("one new name for all") << true;
+    }
+    void severalPhotosInOrder()
+    {
+        QFETCH(bool, sameName);
+        options.newName = sameName;
+        options.newNameText = QStringLiteral("Lot");
         TestGalleryServer server;
         GalleryCurl curl;
         GalleryClient client(curl);
+        GalleryWorker worker;
         client.site = {server.host(), server.user, server.password};
-        client.message = [this](const QString &t) { shown << t; };
+        client.message = [&](const QString &t) { worker.callHere([&, t] { shown << t; }); };
         QCOMPARE(client.SendLogin(), 0);
-        batch.send = [&](const PreparedPhoto &p) {
+        batch().worker = &worker;
+        batch().send = [&](const PreparedPhoto &p) { client.SendImage(p, "7", false); };
+        QList<BatchRow> rows;
+        QList<QSize> sizes;
+        const int widths[] = {500, 800, 1000, 625, 1600, 2000, 640};
+        for (int i = 0; i < 7; ++i) {
+            sizes << QSize(widths[i], 200);
+            rows.append({photo(QStringLiteral("p%1.jpg").arg(i), sizes.last().width(), 200), i != 3});
+        }
+        server.clearRequests();
+        runBatch(rows);
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        const auto images = server.images();
+        QCOMPARE(images.size(), 6);
+        int n = 0;
+        for (int i = 0; i < 7; ++i) {
+            if (i == 3)
+                continue;
+            const QImage web = decoded(images[n].file);
+            QCOMPARE(web.width(), 400);                     // longer side 400
+            QCOMPARE(web.height(), 400 * 200 / sizes[i].width()); // the right photo
+            QCOMPARE(images[n].name, sameName ? QStringLiteral("Lot.jpg")
+                                              : QStringLiteral("p%1.jpg").arg(i));
+            ++n;
+        }
+        // Every photo's requests are together: exist, pieces, add.
+        QStringList expected;
+        for (int i = 0; i < 6; ++i)
+            expected << "pwg.images.exist" << "pwg.images.addChunk" << "pwg.images.addChunk"
+                     << "pwg.images.add";
+        QCOMPARE(server.methods(), expected);
+        QCOMPARE(progress.size(), 1 + 7 + 1);
+    }
+
+    void photosReachTheGallery()
+    {
+        // The uploads run on a worker thread, as in the window.
+        TestGalleryServer server;
+        GalleryCurl curl;
+        GalleryClient client(curl);
+        GalleryWorker worker;
+        client.site = {server.host(), server.user, server.password};
+        client.message = [&](const QString &t) { worker.callHere([&, t] { shown << t; }); };
+        QCOMPARE(client.SendLogin(), 0);
+        batch().worker = &worker;
+        batch().send = [&](const PreparedPhoto &p) {
+            QVERIFY(QThread::currentThread() != qApp->thread());
             client.SendImage(p.high, p.web, p.thumb, "7", true);
         };
         const QString a = photo("a.jpg");
-        batch.Do_TraitePaquet({{a, true}, {photo("b.png", 800, 600), true}});
+        runBatch({{a, true}, {photo("b.png", 800, 600), true}});
         QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
         const auto images = server.images();
         QCOMPARE(images.size(), 2);
@@ -271,7 +362,7 @@ private slots:
 
         // The same photo again is known by its sum: only re-filed.
         server.clearRequests();
-        batch.Do_TraitePaquet({{a, true}});
+        runBatch({{a, true}});
         QCOMPARE(server.methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo"}));
     }
 };

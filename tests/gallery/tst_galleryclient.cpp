@@ -175,6 +175,54 @@ private slots:
         QCOMPARE(shown.last(), QStringLiteral("Error=7"));
     }
 
+    void hostShapesNothingButTheHost_data()
+    {
+        QTest::addColumn<QString>("suffix"); // after the test gallery's "127.0.0.1"
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("host and port") << ":PORT" << true;
+        QTest::newRow("user part") << "@127.0.0.1:PORT" << false;
+        QTest::newRow("query") << ":PORT?x" << false;
+        QTest::newRow("fragment") << ":PORT#x" << false;
+        QTest::newRow("path") << ":PORT/ws.php" << false;
+        QTest::newRow("blank") << " :PORT" << false;
+        QTest::newRow("port out of range") << ":99999" << false;
+        QTest::newRow("empty port") << ":" << false;
+        QTest::newRow("scheme") << ":PORT" << false; // with "http://" ahead
+    }
+    void hostShapesNothingButTheHost()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, accepted);
+        QString host = "127.0.0.1" + QString(suffix).replace("PORT", QString::number(
+                                                                     server->host().section(':', 1).toInt()));
+        if (QByteArray(QTest::currentDataTag()) == "scheme")
+            host.prepend("http://");
+        QCOMPARE(GalleryCurl::hostParts(host), accepted);
+        newClient(host);
+        if (accepted) {
+            QCOMPARE(client->SendLogin(), 0);
+            QCOMPARE(server->methods(), QStringList("pwg.session.login"));
+            return;
+        }
+        // A refused host is a failed connection: nothing leaves the program.
+        QCOMPARE(client->SendLogin(), 3);
+        QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(!client->guarded([&] { client->Status(); }));
+        QCOMPARE(shown.last(), QStringLiteral("Erreur=3"));
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void entryPoint()
+    {
+        QCOMPARE(GalleryCurl::entryPoint("gallery.example.org"),
+                 QStringLiteral("https://gallery.example.org/ws.php?format=json"));
+        QCOMPARE(GalleryCurl::entryPoint("my-host:8080", false),
+                 QStringLiteral("http://my-host:8080/ws.php?format=json"));
+        QVERIFY(GalleryCurl::entryPoint("a..b").isEmpty());
+        QVERIFY(GalleryCurl::entryPoint("").isEmpty());
+    }
+
     void silentGalleryEndsWithTimeOut()
     {
         // A gallery that takes the connection and never answers.
@@ -182,13 +230,28 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         gallery::GalleryCurl handle;
         handle.setIdleTimeout(1);
-        handle.setYield(true);
         QElapsedTimer timer;
         timer.start();
         const int code = handle.post(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
                                      QStringLiteral("pwg.session.getStatus"), {}, false);
         QCOMPARE(code, 28); // libcurl's time-out
         QVERIFY(timer.elapsed() < 20000);
+    }
+
+    void replyIsCappedAt64MiB()
+    {
+        GalleryCurl handle;
+        const QByteArray piece(1024 * 1024, 'x');
+        for (int i = 0; i < 64; ++i)
+            QCOMPARE(handle.appendPiece(piece.constData(), piece.size()), piece.size());
+        QCOMPARE(handle.appendPiece("x", 1), qsizetype(0)); // one byte more stops it
+
+        // A gallery that answers more: the transfer stops with "Erreur=23".
+        QCOMPARE(client->SendLogin(), 0);
+        server->setRawReply(QByteArray(GalleryCurl::kMaxReplyBytes, ' ') + "{}");
+        QVERIFY(!client->guarded([&] { client->Status(); }));
+        QCOMPARE(shown, QStringList("Erreur=23"));
+        QVERIFY(client->replyText().size() <= GalleryCurl::kMaxReplyBytes);
     }
 
     void statusReplyIsCut()
@@ -329,8 +392,9 @@ private slots:
         QStringList fields{"original_sum", "file_sum", "thumbnail_sum"};
         if (high)
             fields << "high_sum";
-        fields << "categories" << "name";
+        fields << "categories" << "name" << "original_filename";
         QCOMPARE(add.fieldNames(), fields);
+        QCOMPARE(add.field("original_filename"), QStringLiteral("web.jpg"));
         QCOMPARE(add.field("original_sum"), md5(p.highData));
         QCOMPARE(add.field("name"), QStringLiteral("web.jpg"));
         if (high)
@@ -345,6 +409,33 @@ private slots:
         for (const auto &r : server->requests())
             if (r.method == "pwg.images.addChunk")
                 QCOMPARE(r.field("original_sum"), md5(p.highData));
+    }
+
+    // The test gallery refuses a registration as the real one does when the
+    // original file name is missing or is no picture's.
+    void registrationNeedsAPictureFileName_data()
+    {
+        QTest::addColumn<QString>("webName");
+        QTest::addColumn<QString>("shownText");
+        QTest::newRow("jpg") << "web.jpg" << QString();
+        QTest::newRow("png holding JPEG data") << "photo.PNG" << QString();
+        QTest::newRow("no extension") << "photo" << "Erreur : 415  photo forbidden file type";
+        QTest::newRow("text file") << "notes.txt" << "Erreur : 415  notes.txt forbidden file type";
+    }
+    void registrationNeedsAPictureFileName()
+    {
+        QFETCH(QString, webName);
+        QFETCH(QString, shownText);
+        Photo p = photo();
+        const QString web = dir.filePath("named/" + webName);
+        QDir().mkpath(dir.filePath("named"));
+        QFile::remove(web);
+        QVERIFY(QFile::copy(p.web, web));
+        QCOMPARE(client->SendLogin(), 0);
+        client->SendImage(p.high, web, p.thumb, "3", false);
+        QCOMPARE(server->requests().last().field("original_filename"), webName);
+        QCOMPARE(shown, shownText.isEmpty() ? QStringList() : QStringList(shownText));
+        QCOMPARE(server->images().size(), shownText.isEmpty() ? 1 : 0);
     }
 
     void knownPhotoOnlyGetsCategories()

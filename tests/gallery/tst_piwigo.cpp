@@ -95,8 +95,9 @@ bool createCategory(Session &s, const QString &name, const QString &parent)
 
 // Prepares the photos in the working folder and sends each into the
 // categories, as the transfer window's batch does.
-void sendBatch(Session &s, const QString &workFolder, const QStringList &photos, bool highResolution,
-               const QString &categories)
+// Runs the window's batch over the photos and waits for its end.
+bool sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
+               bool highResolution, const QString &categories)
 {
     GalleryBatch batch;
     batch.folder = workFolder;
@@ -109,13 +110,15 @@ void sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
         return o;
     };
     batch.send = [&](const PreparedPhoto &photo) {
-        s.client.SendImage(photo.high, photo.web, photo.thumb, categories, highResolution);
+        s.client.SendImage(photo, categories, highResolution);
     };
     batch.transportError = [&](const TransportError &e) { s.client.reportTransportError(e); };
     QList<BatchRow> rows;
     for (const QString &p : photos)
         rows.append({p, true});
+    QSignalSpy finished(&batch, &GalleryBatch::finished);
     batch.Do_TraitePaquet(rows);
+    return finished.count() > 0 || finished.wait(120000);
 }
 
 } // namespace
@@ -322,15 +325,10 @@ private slots:
 
         Session s(peer->host(), peer->adminName(), peer->adminPassword());
         QCOMPARE(logIn(s), 0);
-        sendBatch(s, folder, webOnly, false, summer);
-        // Until the registration names the file (original_filename), the
-        // gallery's 17.0 line refuses every photo with error 415.
-        if (s.shown.join(u'\n').contains(QLatin1String("415")))
-            QEXPECT_FAIL("", "the client does not send original_filename yet: Piwigo 17 answers 415",
-                         Abort);
+        QVERIFY(sendBatch(s, folder, webOnly, false, summer));
         QCOMPARE(s.shown, QStringList{kDone});
         s.shown.clear();
-        sendBatch(s, folder, withHigh, true, summer);
+        QVERIFY(sendBatch(s, folder, withHigh, true, summer));
         QCOMPARE(s.shown, QStringList{kDone});
 
         // Every photo once, under its web-size file's name, identified by the
@@ -361,7 +359,7 @@ private slots:
 
         // The same photos again, now into two categories.
         s.shown.clear();
-        sendBatch(s, folder, webOnly + withHigh, false, summer + u';' + other);
+        QVERIFY(sendBatch(s, folder, webOnly + withHigh, false, summer + u';' + other));
         QCOMPARE(s.shown, QStringList{kDone});
         QCOMPARE(images(), stored);
         QCOMPARE(peer->uploadedFiles(), expectedFiles);

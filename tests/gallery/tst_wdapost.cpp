@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "app/FichierPreference.h"
 #include "gallery/WCreatCategorie.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -88,12 +90,30 @@ class TestWDaPOST : public QObject {
         app->PPBase_Password = password;
     }
     static QStringList messages() { return mvtest::dialogs().messageTexts(); }
+    // Opens the window and waits for its login (and category list) to end.
+    static WDaPOST *openWindow()
+    {
+        WDaPOST *w = WDaPOST::instance();
+        if (!QTest::qWaitFor([w] { return !w->busy(); }, 30000))
+            qWarning("the window's opening requests did not end");
+        return w;
+    }
+    // Runs an action of the window and waits until its requests are over.
+    static void andWait(WDaPOST *w, const std::function<void()> &action)
+    {
+        QSignalSpy idle(w, &WDaPOST::idle);
+        action();
+        QVERIFY(!idle.isEmpty() || idle.wait(60000));
+        QVERIFY(!w->busy());
+    }
+    // Closes the window and waits until it is gone (after its logout).
     static void closeWindow()
     {
-        if (WDaPOST *w = WDaPOST::existing())
+        QPointer<WDaPOST> w = WDaPOST::existing();
+        if (w)
             w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!WDaPOST::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 30000);
     }
 
 private slots:
@@ -120,7 +140,7 @@ private slots:
     void layoutAndTraceWithoutSession()
     {
         useSite(QStringLiteral("127.0.0.1:%1").arg(TestGalleryServer::closedPort()));
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
         QCOMPARE(w->windowTitle(), QStringLiteral("MirvaneMac -Transfert HTTP"));
         QVERIFY(!w->PLogin);
@@ -165,6 +185,13 @@ private slots:
     void sessionAndCategories()
     {
         WDaPOST *w = WDaPOST::instance();
+        // The login runs on the worker thread: the window is already there,
+        // with nothing to press but "Retour" and "Trace".
+        QVERIFY(w->busy());
+        QVERIFY(!w->BtnStatus->isEnabled());
+        QVERIFY(!w->BtnTransfertFile->isEnabled());
+        QVERIFY(w->BtnRetour->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
         QVERIFY(messages().isEmpty());
         QVERIFY(w->PLogin);
         QVERIFY(w->BtnTransfertFile->isEnabled());
@@ -185,23 +212,55 @@ private slots:
         QCOMPARE(server->requests().size(), 2);
 
         w->BtnTrace->click();
-        w->BtnStatus->click();
+        andWait(w, [w] { w->BtnStatus->click(); });
         QVERIFY(w->MyText->toPlainText().startsWith("{"));
         QVERIFY(w->MyText->toPlainText().contains("alice"));
 
         // Leaving logs out and takes the empty working folder away.
         server->clearRequests();
+        QPointer<WDaPOST> gone = w;
         w->BtnRetour->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!WDaPOST::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
         QCOMPARE(server->methods(), QStringList("pwg.session.logout"));
         QVERIFY(!QFileInfo::exists(ModulePrepPhoto::PChildRep));
+    }
+
+    // While the gallery has not answered, the window is there and answers
+    // the user; closing it then drops the request and nothing more is sent.
+    void windowAnswersWhileTheGalleryWaits()
+    {
+        server->setHold(true);
+        WDaPOST *w = WDaPOST::instance();
+        QTRY_COMPARE(server->requests().size(), 1); // the login is at the gallery
+        QVERIFY(w->busy());
+        w->BtnTrace->click();
+        QVERIFY(w->MyText->isVisible());
+        server->setHold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->busy(), 30000);
+        QVERIFY(w->PLogin);
+        QCOMPARE(w->lb->ListCount(), 2);
+
+        server->setHold(true);
+        server->clearRequests();
+        w->BtnStatus->click();
+        QTRY_COMPARE(server->requests().size(), 1);
+        QPointer<WDaPOST> gone = w;
+        w->close();
+        QVERIFY(!WDaPOST::existing());
+        // The status request, still unanswered, is dropped; then the logout.
+        QTRY_COMPARE_WITH_TIMEOUT(server->methods(),
+                                  QStringList({"pwg.session.getStatus", "pwg.session.logout"}),
+                                  30000);
+        server->setHold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
+        QVERIFY(messages().isEmpty()); // a dropped request is no error
     }
 
     void wrongPassword()
     {
         useSite(server->host(), QStringLiteral("wrong"));
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         QCOMPARE(messages(), QStringList("Erreur de Login , Vérifier vos paramètres"));
         QCOMPARE(w->lb->ListCount(), 0);
         QVERIFY(!w->BtnTransfertFile->isEnabled());
@@ -211,7 +270,7 @@ private slots:
 
     void createCategories()
     {
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         server->clearRequests();
         w->AppendCat(QStringLiteral("  vOYAGES "));
         QCOMPARE(messages(), QStringList("Impossible Catégorie présente !"));
@@ -219,7 +278,7 @@ private slots:
 
         // A name hidden in a closed category is not a shown row: it is sent.
         w->lb->SetListIndex(1);
-        w->AppendCat(QStringLiteral("Rome"));
+        andWait(w, [w] { w->AppendCat(QStringLiteral("Rome")); });
         QCOMPARE(server->methods(),
                  QStringList({"pwg.categories.add", "pwg.categories.getAdminList"}));
         QCOMPARE(server->requests().first().field("parent"), QStringLiteral("5"));
@@ -231,14 +290,14 @@ private slots:
         // Nothing selected: a top-level category.
         server->clearRequests();
         w->lb->SetListIndex(-1);
-        w->AppendCat(QStringLiteral("Fleurs"));
+        andWait(w, [w] { w->AppendCat(QStringLiteral("Fleurs")); });
         QVERIFY(!server->requests().first().hasField("parent"));
         QCOMPARE(w->lb->ListCount(), 3);
     }
 
     void categoryDialog()
     {
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         server->clearRequests();
         QTimer::singleShot(0, [] {
             WCreatCategorie *sheet = WCreatCategorie::instance();
@@ -246,7 +305,7 @@ private slots:
             QTest::keyClicks(sheet->ChNomCat, QStringLiteral("  Ete/2026 "));
             QTest::keyClick(sheet->ChNomCat, Qt::Key_Return);
         });
-        w->BtnCreerCat->click();
+        andWait(w, [w] { w->BtnCreerCat->click(); });
         QCOMPARE(w->PNomCat, QStringLiteral("Ete2026"));
         QCOMPARE(server->requests().first().field("name"), QStringLiteral("Ete2026"));
         QCOMPARE(server->requests().first().field("parent"), QStringLiteral("3"));
@@ -310,16 +369,20 @@ private slots:
         };
         main->addRow(jpeg("one.jpg"), false);
         main->addRow(jpeg("two.jpg"), true);
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         w->lb->SetSelected(0, true);
         w->lb->SetSelected(1, true);
         QCOMPARE(w->FindListIDSelected(), QStringLiteral("3;5"));
-        // A close asked for while the batch runs is refused.
-        bool closed = true;
-        QTimer::singleShot(0, w, [&] { closed = w->close(); });
-        w->BtnTransfertFile->click();
-        QVERIFY(!closed);
-        QVERIFY(w->isVisible());
+        andWait(w, [w] {
+            w->BtnTransfertFile->click();
+            // While it runs, what cannot be used is disabled.
+            QVERIFY(w->busy());
+            QVERIFY(!w->BtnTransfertFile->isEnabled());
+            QVERIFY(!w->BtnCreerCat->isEnabled());
+            QVERIFY(!w->lb->isEnabled());
+            QVERIFY(w->BtnRetour->isEnabled());
+        });
+        QVERIFY(w->BtnTransfertFile->isEnabled());
         QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
         const auto images = server->images();
         QCOMPARE(images.size(), 1);
@@ -331,8 +394,35 @@ private slots:
         QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
 
         // The prepared files stay: leaving does not take the folder away.
-        w->BtnRetour->click();
+        closeWindow();
         QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
+        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+    }
+
+    // Closing the window while a batch runs stops it: no further photo is
+    // begun, the session is closed, and the window goes.
+    void closingCancelsTheBatch()
+    {
+        QImage img(640, 480, QImage::Format_RGB32);
+        img.fill(Qt::darkBlue);
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            img.save(sources.filePath(name), "JPEG");
+            main->addRow(sources.filePath(name), true);
+        }
+        WDaPOST *w = openWindow();
+        server->clearRequests();
+        QPointer<WDaPOST> gone = w;
+        w->BtnTransfertFile->click();
+        QVERIFY(w->busy());
+        w->close();
+        QVERIFY(!WDaPOST::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
+        const QStringList methods = server->methods();
+        QCOMPARE(methods.last(), QStringLiteral("pwg.session.logout"));
+        QCOMPARE(methods.count("pwg.session.logout"), 1);
+        QVERIFY(methods.count("pwg.images.exist") <= 1);
+        QVERIFY(server->images().size() <= 1);
+        QVERIFY(!messages().contains("Opération de transfert des Photos Terminée"));
         QDir(ModulePrepPhoto::PChildRep).removeRecursively();
     }
 
@@ -360,7 +450,8 @@ private slots:
         window->findChild<QComboBox *>("ChTail")->setEditText("300");
         window->findChild<QCheckBox *>("CheckHighResol")->setChecked(true);
 
-        WDaPOST::instance()->BtnTransfertFile->click();
+        WDaPOST *w = openWindow();
+        andWait(w, [w] { w->BtnTransfertFile->click(); });
         const auto images = server->images();
         QCOMPARE(images.size(), 1);
         QCOMPARE(images[0].name, QStringLiteral("white.png"));
@@ -380,22 +471,62 @@ private slots:
         QDir(ModulePrepPhoto::PChildRep).removeRecursively();
     }
 
+    void plainHttpIsShown()
+    {
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(w->StatSecurite->isVisible());
+        QVERIFY(w->StatSecurite->text().contains(QStringLiteral("non chiffrée")));
+    }
+
+    // A host that answered over HTTPS is kept in the preference file; later
+    // openings never fall back to plain HTTP for it.
+    void httpsHostIsRemembered()
+    {
+        QTemporaryDir certDir;
+        const QString certs = TestGalleryServer::makeTestCertificates(certDir.path());
+        QVERIFY(!certs.isEmpty());
+        QVERIFY(QDir().mkpath(QFileInfo(FichierPreference::filePath()).absolutePath()));
+        auto tls = std::make_unique<TestGalleryServer>(
+            TestGalleryServer::Tls{certs + "/good.pem", certs + "/good.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", tls->port()});
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(w->StatSecurite->isHidden());
+        QCOMPARE(tls->methods(), QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(WDaPOST::httpsRemembered(server->host()));
+        closeWindow();
+        QFile prefs(FichierPreference::filePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(prefs.readAll().contains("[-PPGalerieHttps-] " + server->host().toLatin1()));
+
+        tls.reset(); // the HTTPS side goes away; the plain one still answers
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", TestGalleryServer::closedPort()});
+        w = openWindow();
+        QVERIFY(!w->PLogin);
+        QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QVERIFY(server->requests().isEmpty());
+        gallery::GalleryCurl::setTestTls({});
+        FichierPreference::PrefItemEcriture(QLatin1String(WDaPOST::kHttpsHostsKey), QString());
+    }
+
     void emptyPictureList()
     {
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         w->BtnTransfertFile->click();
         QCOMPARE(messages(), QStringList("Pas de fichier à traiter !"));
     }
 
     void transportErrorLeavesTheWindowUsable()
     {
-        WDaPOST *w = WDaPOST::instance();
+        WDaPOST *w = openWindow();
         QVERIFY(w->PLogin);
         server.reset(); // the gallery goes away
-        w->BtnStatus_Action();
+        andWait(w, [w] { w->BtnStatus_Action(); });
         QCOMPARE(messages(), QStringList("Erreur=7"));
         QCOMPARE(WDaPOST::existing(), w);
-        w->GetShowCat();
+        andWait(w, [w] { w->GetShowCat(); });
         QCOMPARE(messages().size(), 2);
         QCOMPARE(w->lb->ListCount(), 2); // the tree stays as it was
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);

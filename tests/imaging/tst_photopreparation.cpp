@@ -420,21 +420,25 @@ private slots:
 
         gallery::GalleryBatch batch;
         batch.folder = freshFolder(QStringLiteral("gallery-before"));
-        batch.message = [](const QString &text) { QFAIL(qPrintable(text)); };
-        batch.drawWatermark = [&](QImage &picture) {
-            const QImage mark = WatermarkRendering::MakeImgWatermark(marks, selected);
-            if (!mark.isNull())
-                WatermarkRendering::drawWatermark(
-                    picture, mark, WatermarkRendering::RetPosXWatermark(marks, picture),
-                    WatermarkRendering::RetPosYWatermark(marks, picture));
-        };
-        ModulePrepPhoto::PCouleurCadre = r.colour;
-        const auto reference = batch.preparePhoto(file, r.options);
+        gallery::PhotoJob job;
+        job.source = file;
+        job.options = r.options;
+        job.frame = {r.options.frame, r.options.border, r.options.shadow, r.options.frameSize,
+                     r.colour};
+        job.watermark = gallery::BatchWatermark{
+            WatermarkRendering::MakeImgWatermark(marks, selected), [marks](const QImage &picture) {
+                return QPoint(WatermarkRendering::RetPosXWatermark(marks, picture),
+                              WatermarkRendering::RetPosYWatermark(marks, picture));
+            }};
+        job.files = batch.filesFor(QFileInfo(file).fileName());
+        const gallery::PreparedOutcome outcome = gallery::preparePhotoFiles(job);
+        QVERIFY(outcome.messages.isEmpty());
+        const auto &reference = outcome.photo;
         QVERIFY(reference);
         init();
 
         const QString folder = freshFolder(QStringLiteral("gallery-now"));
-        gallery::GalleryBatch names = batch;
+        gallery::GalleryBatch names;
         names.folder = folder;
         const gallery::PreparedPhoto files = names.filesFor(QFileInfo(file).fileName());
         Settings s = settingsOf(Use::GalleryBatch, r, selected, folder);

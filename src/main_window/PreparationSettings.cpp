@@ -3,8 +3,6 @@
 #include "app/App.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/WatermarkRendering.h"
-#include "main_window/ReadImageOptions.h"
-#include "main_window/WImage.h"
 
 PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
                                                const ImageOptions &options,
@@ -22,12 +20,4 @@ PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
         selectedPicture.isNull() ? std::nullopt : std::optional<int>(selectedPicture.width());
     return PhotoPreparation::settingsFor(use, options, ModulePrepPhoto::PCouleurCadre, mark,
                                          selectedWidth, thumbnails, ModulePrepPhoto::PChildRep);
-}
-
-PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
-                                               const QWidget *mainWindow)
-{
-    const auto *window = qobject_cast<const WImage *>(mainWindow);
-    return preparationSettings(use, readImageOptions(mainWindow),
-                               window ? window->PImage : QImage());
 }

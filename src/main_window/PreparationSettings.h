@@ -10,13 +10,6 @@
 
 #include <QImage>
 
-class QWidget;
-
 PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
                                                const ImageOptions &options,
                                                const QImage &selectedPicture);
-
-// The same with the options read from the main window's controls and its
-// selected picture; the defaults when there is no main window.
-PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
-                                               const QWidget *mainWindow);

@@ -21,7 +21,6 @@
 #include "main_window/MainWindowLinks.h"
 #include "main_window/PictureFile.h"
 #include "main_window/PreparationSettings.h"
-#include "main_window/ReadImageOptions.h"
 #include "options/OptionWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
@@ -1025,8 +1024,8 @@ void WImage::mPrevisu()
     if (PImage.isNull()) {
         PImageResult = QImage();
     } else {
-        PPrevisuSettings = preparationSettings(PhotoPreparation::Use::Preview,
-                                               readImageOptions(this), PImage);
+        PPrevisuSettings = preparationSettings(PhotoPreparation::Use::Preview, imageOptions(),
+                                               PImage);
         const PhotoPreparation::Result prepared =
             PhotoPreparation::prepare({QString(), PImageTemp}, PPrevisuSettings);
         PImageResult = prepared.picture;
@@ -1141,4 +1140,38 @@ void WImage::_MnAPropos_Action()
 void WImage::_MnPreference_Action()
 {
     Wpreference::instance()->show();
+}
+
+// --- What the transfer windows get ------------------------------------------
+
+ImageOptions WImage::imageOptions() const
+{
+    ImageOptions o;
+    o.frame = CheckCadre->isChecked();
+    o.border = CheckBordure->isChecked();
+    o.shadow = CheckOmbre->isChecked();
+    o.frameSize = platform::numberInText(ChTailCadre->currentText());
+    o.resize = CheckSansModif->isChecked();
+    o.size = platform::numberInText(ChTail->currentText());
+    o.byMaxSide = RadioLargHaut->isChecked();
+    o.byHeight = RadioHauteur->isChecked();
+    o.byWidth = RadioLargeur->isChecked();
+    o.watermark = CheckWatermark->isChecked();
+    o.rotation = CheckRotation->isChecked();
+    o.angle = platform::numberInText(ChRot->currentText());
+    o.newName = CheckNewName->isChecked();
+    o.newNameText = ChNewName->text();
+    o.quality = SLQualite->value();
+    o.highResol = CheckHighResol->isChecked();
+    return o;
+}
+
+PhotoBatch WImage::photoBatch(PhotoPreparation::Use use) const
+{
+    PhotoBatch batch;
+    for (int row = 0; row < LBList->ListCount(); ++row)
+        batch.rows.append({LBList->Cell(row, 1), LBList->Selected(row)});
+    batch.options = imageOptions();
+    batch.preparation = preparationSettings(use, batch.options, PImage);
+    return batch;
 }

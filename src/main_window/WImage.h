@@ -5,6 +5,7 @@
 // WImage::instance(); its controls carry their names as object names, so the
 // preference save, the translation and the transfer windows find them.
 
+#include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
 
 #include <QHash>
@@ -54,6 +55,12 @@ public:
     QImage PImageResult;    // the prepared preview, which the export saves
     QImage PimageWaterMark; // the last watermark built
     PhotoPreparation::Settings PPrevisuSettings; // what the preview was prepared with
+
+    // The preparation options as the controls stand.
+    ImageOptions imageOptions() const;
+    // What a transfer window's batch gets when it starts: every row of the
+    // picture list, the options, and the preparation settings of `use`.
+    PhotoBatch photoBatch(PhotoPreparation::Use use) const;
 
     // The content area, whose coordinates are the window coordinates of the
     // controls.

@@ -11,7 +11,6 @@
 #include "main_window/ARListBox.h"
 #include "main_window/ClChampImage.h"
 #include "main_window/MainWindowLinks.h"
-#include "main_window/ReadImageOptions.h"
 #include "main_window/WImage.h"
 #include "platform/Folders.h"
 
@@ -818,14 +817,14 @@ private slots:
         QVERIFY(sizes[0] < sizes[1]);
     }
 
-    // The transfer windows and the preview read the options by the controls'
-    // names: a fresh window holds the defaults (but for its new name), and
-    // every control reaches its option.
-    void optionsReadByName()
+    // The options the window hands the preview and the transfers: a fresh
+    // window holds the defaults (but for its new name), and every control
+    // reaches its option; the batch value carries them with every row.
+    void optionsFromTheControls()
     {
-        const ImageOptions none = readImageOptions(nullptr);
+        const ImageOptions none;
         WImage *window = freshWindow();
-        ImageOptions o = readImageOptions(window);
+        ImageOptions o = window->imageOptions();
         QCOMPARE(o.newNameText, QStringLiteral("Image"));
         o.newNameText.clear();
         const auto fields = [](const ImageOptions &x) {
@@ -846,10 +845,21 @@ private slots:
         combo("ChRot")->setCurrentIndex(2);
         ctl<QLineEdit>("ChNewName")->setText("Vacances");
         ctl<QSlider>("SLQualite")->setValue(40);
-        o = readImageOptions(window);
+        o = window->imageOptions();
         QCOMPARE(fields(o), (QList<int>{true, true, true, 15, false, 800, false, true, false, true,
                                         true, 180, true, 40, true, false}));
         QCOMPARE(o.newNameText, QStringLiteral("Vacances"));
+
+        list()->AddRow(QStringLiteral("a.jpg"), QStringLiteral("/photos/a.jpg"));
+        list()->AddRow(QStringLiteral("b.jpg"), QStringLiteral("/photos/b.jpg"));
+        list()->SetSelected(1, true);
+        const PhotoBatch batch = window->photoBatch(PhotoPreparation::Use::GalleryBatch);
+        QCOMPARE(batch.rows.size(), 2);
+        QCOMPARE(batch.rows[0].path, QStringLiteral("/photos/a.jpg"));
+        QVERIFY(!batch.rows[0].selected && batch.rows[1].selected);
+        QCOMPARE(fields(batch.options), fields(o));
+        QCOMPARE(batch.preparation.resize.size, 800);
+        QVERIFY(batch.preparation.frame.frame && batch.preparation.frame.size == 15);
     }
 
     void transferChoice_data()

@@ -32,7 +32,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -1087,20 +1086,22 @@ void WImage::_MnGestionnaire_Action()
 {
     if (auto &show = mainWindowLinks().showSiteManagerModal) {
         show();
-    } else {
-        // Shown modally: wait here until the site manager has closed.
-        QPointer<WGestionnaireSite> manager = WGestionnaireSite::instance();
-        manager->hide(); // the modality takes effect at the next show
-        manager->setWindowModality(Qt::ApplicationModal);
-        manager->show();
-        manager->raise();
-        QEventLoop loop;
-        connect(manager, &QObject::destroyed, &loop, &QEventLoop::quit);
-        while (manager && manager->isVisible())
-            loop.exec();
+        if (s_instance == this)
+            MCalculPos();
+        return;
     }
-    if (s_instance == this)
-        MCalculPos();
+    // Shown application-modal; the options panel follows the site chosen
+    // there once the manager has closed (it is deleted on close).
+    WGestionnaireSite *manager = WGestionnaireSite::instance();
+    manager->hide(); // the modality takes effect at the next show
+    manager->setWindowModality(Qt::ApplicationModal);
+    connect(manager, &QObject::destroyed, this,
+            [this] {
+                if (s_instance == this)
+                    MCalculPos();
+            });
+    manager->show();
+    manager->raise();
 }
 
 void WImage::_MNNewVersion_Action()

@@ -12,6 +12,7 @@
 #include "main_window/ClChampImage.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
+#include "sites/WGestionnaireSite.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -755,6 +756,27 @@ private slots:
         links.showThumbnailSheet = nullptr;
         links.showWatermarkModal = nullptr;
         links.showSiteManagerModal = nullptr;
+    }
+
+    // From the menu the site manager is shown application-modal without
+    // holding the menu's handler; the options panel follows the site chosen
+    // there once it has closed.
+    void siteManagerFromTheMenu()
+    {
+        WImage *window = freshWindow();
+        App::instance()->PPBase_TypeSite = 0;
+        window->MCalculPos();
+        QVERIFY(!ctl("CheckHighResol")->isHidden());
+        QVERIFY(window->MnGestionnaire());
+        window->MnGestionnaire()->trigger(); // returns at once
+        QPointer<WGestionnaireSite> manager = WGestionnaireSite::instance();
+        QVERIFY(manager->isVisible());
+        QCOMPARE(manager->windowModality(), Qt::ApplicationModal);
+        App::instance()->PPBase_TypeSite = 1;
+        QVERIFY(!ctl("CheckHighResol")->isHidden());
+        manager->close();
+        QTRY_VERIFY(manager.isNull());
+        QVERIFY(ctl("CheckHighResol")->isHidden());
     }
 
     void exportPreparedPicture()

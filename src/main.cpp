@@ -20,6 +20,10 @@ int main(int argc, char **argv)
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
     mainWindowLinks().showFtpTransfer = [] { WDaFTP::showOrRaise(); };
+    WDaFTP::setPhotoSource([](PhotoPreparation::Use use) {
+        const WImage *main = WImage::existing();
+        return main ? main->photoBatch(use) : PhotoBatch();
+    });
     app.Event_Open();
     WGestionnaireSite::instance();
     return app.exec();

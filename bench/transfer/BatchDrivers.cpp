@@ -1,6 +1,7 @@
 #include "BatchDrivers.h"
 
 #include "ftp/FtpBatch.h"
+#include "ftp/FtpBatchRun.h"
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryBatch.h"
 
@@ -52,23 +53,17 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
     batch->Do_TraitePaquet(rows);
 }
 
-// The FTP window's batch, without the window: each photo is prepared into
-// the working folder in its own turn of the event loop (the window lets the
-// loop run between photos), then one session sends the whole queue.
+// The FTP window's batch, without the window: the photos are prepared by
+// the batch's workers, stored and queued in order on the event loop, then
+// one session sends the whole queue.
 void runFtpBatch(const FtpRun &run, const BatchDone &done)
 {
     struct State {
-        FtpRun run;
         BatchDone done;
-        FtpBatch::Options options;
         BatchOutcome outcome;
-        qsizetype next = 0;
     };
     auto state = std::make_shared<State>();
-    state->run = run;
     state->done = done;
-    state->options.image = run.options;
-    state->options.watermarkSettings = run.watermarkSettings;
 
     ShellFTPClasse *shell = run.shell;
     QObject::connect(
@@ -87,25 +82,26 @@ void runFtpBatch(const FtpRun &run, const BatchDone &done)
         },
         Qt::SingleShotConnection);
 
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [state, step, shell] {
-        if (state->next < state->run.photos.size()) {
-            FtpBatch::MTraitFichier(
-                state->run.photos.at(state->next++), state->run.workingFolder, state->options,
-                shell->PCommandeAPasser, [state](FtpBatch::Message message) {
-                    state->outcome.messages
-                        << (message == FtpBatch::Message::SaveFailed
-                                ? QStringLiteral("Sauvegarde plantée !")
-                                : QStringLiteral("PB : Rien à transférer !"));
-                });
-            QTimer::singleShot(0, shell, *step);
-            return;
-        }
+    QList<FtpBatchRun::Row> rows;
+    for (const QString &photo : run.photos)
+        rows.append({photo, true});
+    FtpBatch::Options options;
+    options.image = run.options;
+    auto *batch = new FtpBatchRun(rows, options, run.preparation, run.workingFolder, shell);
+    batch->onMessage = [state](FtpBatch::Message message) {
+        state->outcome.messages << (message == FtpBatch::Message::SaveFailed
+                                        ? QStringLiteral("Sauvegarde plantée !")
+                                        : QStringLiteral("PB : Rien à transférer !"));
+    };
+    batch->onFinished = [shell, batch](const QList<CommandeFTPClasse> &commands,
+                                       const QList<FtpBatchRun::Photo> &) {
+        shell->PCommandeAPasser << commands;
+        batch->deleteLater();
         shell->PTransfertStart = true;
         shell->mTraiterCommandesFTP();
-        *step = nullptr; // the last turn: the function lets go of itself
     };
-    QTimer::singleShot(0, shell, *step);
+    // Started from the event loop, as the window's button starts it.
+    QTimer::singleShot(0, batch, &FtpBatchRun::start);
 }
 
 } // namespace bench

@@ -8,6 +8,7 @@
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "imaging/ImageOptions.h"
+#include "imaging/PhotoPreparation.h"
 #include "platform/Dictionary.h"
 
 #include <QImage>
@@ -39,13 +40,14 @@ struct GalleryRun {
 };
 
 // An FTP batch: the session driver holds the server's address, port, user
-// and password; `settings` are the watermark's.
+// and password; `preparation` is what the main window gives the FTP batch
+// for `options`.
 struct FtpRun {
     ShellFTPClasse *shell = nullptr;
     QString workingFolder;
     QStringList photos;
     ImageOptions options;
-    const platform::Dictionary *watermarkSettings = nullptr;
+    PhotoPreparation::Settings preparation;
 };
 
 void runGalleryBatch(const GalleryRun &run, const BatchDone &done);

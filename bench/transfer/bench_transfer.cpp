@@ -753,7 +753,9 @@ int ftpBatch(const QString &dir, int count)
     run.workingFolder = freshFolder(dir, QStringLiteral("work-ftp"));
     run.photos = photoPaths(dir, count);
     run.options = benchOptions(true);
-    run.watermarkSettings = &settings;
+    run.preparation = PhotoPreparation::settingsFor(
+        PhotoPreparation::Use::FtpBatch, run.options, ModulePrepPhoto::PCouleurCadre,
+        WatermarkRendering::settingsOf(settings), std::nullopt, {}, run.workingFolder);
 
     const BatchFigures f =
         measure([&run](const bench::BatchDone &done) { bench::runFtpBatch(run, done); });

@@ -1,11 +1,5 @@
 #include "ftp/FtpBatch.h"
 
-#include "imaging/ModulePrepPhoto.h"
-#include "imaging/PhotoFiles.h"
-#include "imaging/WatermarkRendering.h"
-#include "platform/Folders.h"
-#include "platform/Text.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -92,57 +86,21 @@ QString thumbnailPath(const QString &photoPath, const Options &options)
     return QDir(unprefixedThumbnailFolder(photo.absolutePath())).filePath(photo.fileName());
 }
 
-Preparation preparationFor(const Options &options)
+PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch)
 {
-    const ImageOptions &o = options.image;
-    Preparation p;
-    p.image = o;
-    p.frame = ModulePrepPhoto::currentFrame();
-    p.frame.frame = o.frame;
-    p.frame.border = o.border;
-    p.frame.shadow = o.shadow;
-    p.frame.size = o.frameSize;
-    if (options.watermarkSettings)
-        p.watermarkSettings = *options.watermarkSettings;
-    if (o.watermark)
-        p.watermark = WatermarkRendering::MakeImgWatermark(options.watermarkSettings,
-                                                           options.selectedPicture);
-    p.thumbnailSize = platform::numberInText(options.redTail);
-    p.thumbnailMode = options.redBtRadio;
-    return p;
+    batch.photo = {true, QString()};
+    batch.thumbnail = true;
+    batch.thumbnailFile = {true, QString()};
+    batch.fullSize = PhotoPreparation::FullSize::Source;
+    return batch;
 }
 
-PreparedPicture preparePicture(const QString &sourcePath, const Preparation &p)
-{
-    const ImageOptions &o = p.image;
-    PreparedPicture out;
-    QImage prepared = ModulePrepPhoto::MTraitFichier(sourcePath, o.size, o.resize && o.byMaxSide,
-                                                     o.resize && o.byHeight,
-                                                     o.resize && o.byWidth, false, p.frame);
-    if (prepared.isNull())
-        return out;
-    if (o.watermark && !p.watermark.isNull()) {
-        const platform::Dictionary *settings = p.watermarkSettings ? &*p.watermarkSettings : nullptr;
-        WatermarkRendering::drawWatermark(prepared, p.watermark,
-                                          WatermarkRendering::RetPosXWatermark(settings, prepared),
-                                          WatermarkRendering::RetPosYWatermark(settings, prepared));
-    }
-    if (o.rotation)
-        prepared = ModulePrepPhoto::mRotate(prepared, o.angle);
-    const QString &mode = p.thumbnailMode;
-    out.thumbnail = ModulePrepPhoto::MTraitImage(prepared, p.thumbnailSize, mode == QLatin1String("1"),
-                                                 mode == QLatin1String("2"),
-                                                 mode == QLatin1String("3"), true, p.frame);
-    out.photo = prepared;
-    return out;
-}
-
-void storePhoto(const QString &sourcePath, const PreparedPicture &picture,
+void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
                 const QString &workingFolder, const Options &options,
                 QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report)
 {
     const ImageOptions &o = options.image;
-    if (picture.photo.isNull())
+    if (!prepared.prepared())
         return;
     const QFileInfo sourceInfo(sourcePath);
     const QString photoPath = MTraitNouveauNom(o.newName ? o.newNameText : sourceInfo.fileName(),
@@ -151,16 +109,13 @@ void storePhoto(const QString &sourcePath, const PreparedPicture &picture,
         report(Message::NoFileToSend);
         return;
     }
-    const int quality1024 = platform::toInt32(o.quality * 1024.0 / 100.0);
-    if (!PhotoFiles::writeJpeg(picture.photo, photoPath, quality1024))
+    if (!PhotoPreparation::store(prepared.photo, photoPath, workingFolder).ok)
         report(Message::SaveFailed);
 
     const QString thumbPath = thumbnailPath(photoPath, options);
-    if (!thumbPath.isEmpty()) {
-        QDir().mkpath(QFileInfo(thumbPath).absolutePath());
-        if (!PhotoFiles::writeJpeg(picture.thumbnail, thumbPath, quality1024))
-            report(Message::SaveFailed);
-    }
+    if (!thumbPath.isEmpty()
+        && !PhotoPreparation::store(prepared.thumbnailFile, thumbPath, workingFolder).ok)
+        report(Message::SaveFailed);
 
     if (!QFileInfo::exists(photoPath)) {
         report(Message::NoFileToSend);
@@ -174,19 +129,21 @@ void storePhoto(const QString &sourcePath, const PreparedPicture &picture,
               << command(QStringLiteral("cd"), QString(), QString());
     }
     if (o.highResol) {
+        // The untouched source, under its own name.
+        const QString &fullSize = prepared.fullSize.path;
         queue << command(QStringLiteral("mkdir"), QString(), QStringLiteral("pwg_high"))
               << command(QStringLiteral("cd"), QString(), QStringLiteral("pwg_high"))
-              << command(QStringLiteral("PUT"), sourceInfo.absoluteFilePath(), sourceInfo.fileName())
+              << command(QStringLiteral("PUT"), fullSize, QFileInfo(fullSize).fileName())
               << command(QStringLiteral("cd"), QString(), QString());
     }
 }
 
 void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
-                   const Options &options, QList<CommandeFTPClasse> &queue,
-                   const std::function<void(Message)> &report)
+                   const Options &options, const PhotoPreparation::Settings &settings,
+                   QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report)
 {
-    storePhoto(sourcePath, preparePicture(sourcePath, preparationFor(options)), workingFolder,
-               options, queue, report);
+    storePhoto(sourcePath, PhotoPreparation::prepare({sourcePath, QImage()}, workerSettings(settings)),
+               workingFolder, options, queue, report);
 }
 
 } // namespace FtpBatch

@@ -1,33 +1,27 @@
 #pragma once
 // The batch upload of the FTP window, without the window: the name of each
-// prepared photo in the working folder, the preparation of one photo with
-// its thumbnail, and the commands that send them.
+// prepared photo in the working folder, its files written there, and the
+// commands that send them.
 
 #include "ftp/CommandeFTPClasse.h"
 #include "imaging/ImageOptions.h"
-#include "imaging/ModulePrepPhoto.h"
-#include "platform/Dictionary.h"
+#include "imaging/PhotoPreparation.h"
 
-#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace FtpBatch {
 
-// The main window's preparation options and the thumbnail settings, as read
-// when the batch starts.
+// What the batch takes of the main window's options and of the thumbnail
+// settings for the names and the commands: the new name, the full-size
+// switch, the thumbnail prefix and folder. The preparation itself gets a
+// PhotoPreparation::Settings value.
 struct Options {
     ImageOptions image;
     QString redPrefix = QStringLiteral("TN-");
-    QString redTail = QStringLiteral("128");
-    QString redBtRadio = QStringLiteral("1");
     QString redDossier = QStringLiteral("thumbnail");
-    // The watermark's settings and the main window's selected picture.
-    const platform::Dictionary *watermarkSettings = nullptr;
-    QImage selectedPicture;
 };
 
 // Whether a text may become part of a file name in the working folder and on
@@ -60,43 +54,24 @@ QString unprefixedThumbnailFolder(const QString &workingFolder);
 
 enum class Message { NoFileToSend, SaveFailed };
 
-// Every setting the preparation of one picture needs, as values: made on the
-// GUI thread when the batch starts, then read by any worker at the same time.
-struct Preparation {
-    ImageOptions image;
-    ModulePrepPhoto::FrameSettings frame;
-    std::optional<platform::Dictionary> watermarkSettings;
-    QImage watermark; // the mark, made once for the whole batch; null: none
-    qint32 thumbnailSize = 128;
-    QString thumbnailMode = QStringLiteral("1");
-};
-Preparation preparationFor(const Options &options);
-
-// A photo's prepared picture and its thumbnail; a null photo when the source
-// cannot be read as a picture.
-struct PreparedPicture {
-    QImage photo;
-    QImage thumbnail;
-};
-
-// Prepares one source file's pictures: resize and frame, watermark,
-// rotation, thumbnail. Reads nothing shared and shows nothing: it may run in
-// a worker thread.
-PreparedPicture preparePicture(const QString &sourcePath, const Preparation &preparation);
+// The settings a worker prepares each photo with: the batch's, with no
+// output path, so that the photo's and the thumbnail's bytes stay in the
+// result until their names are chosen, in the batch's order; the full-size
+// file is the untouched source.
+PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch);
 
 // The rest of one photo, on the GUI thread and in the batch's order: its
-// free name in `workingFolder`, the two files written, the commands queued.
-// Messages are reported as they arise. A null photo is skipped silently.
-void storePhoto(const QString &sourcePath, const PreparedPicture &picture,
+// free name in `workingFolder`, the two files written from the prepared
+// bytes, the commands queued. Messages are reported as they arise. A source
+// that could not be prepared is skipped silently and uses up no name.
+void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
                 const QString &workingFolder, const Options &options,
                 QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report);
 
-// Prepares one source file into `workingFolder` and appends its commands to
-// `queue`. Messages are reported as they arise (the caller shows them and
-// returns when the user has closed them). An unreadable source is skipped
-// without a message.
+// One photo from start to end, on the calling thread: prepared with
+// `settings` (the batch's), then stored as storePhoto() does.
 void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
-                   const Options &options, QList<CommandeFTPClasse> &queue,
-                   const std::function<void(Message)> &report);
+                   const Options &options, const PhotoPreparation::Settings &settings,
+                   QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report);
 
 } // namespace FtpBatch

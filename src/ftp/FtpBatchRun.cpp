@@ -11,14 +11,13 @@
 
 std::atomic<int> FtpBatchRun::s_inWorkers{0};
 
-FtpBatchRun::FtpBatchRun(QList<Row> rows, FtpBatch::Options options, QString workingFolder,
+FtpBatchRun::FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
+                         const PhotoPreparation::Settings &preparation, QString workingFolder,
                          QObject *parent)
     : QObject(parent), m_rows(std::move(rows)), m_options(std::move(options)),
-      m_folder(std::move(workingFolder))
+      m_preparation(FtpBatch::workerSettings(preparation)), m_folder(std::move(workingFolder))
 {
     m_pool.setMaxThreadCount(kWorkers);
-    // Every setting is captured now, as values the workers share read-only.
-    m_preparation = FtpBatch::preparationFor(m_options);
 }
 
 FtpBatchRun::~FtpBatchRun()
@@ -40,19 +39,23 @@ void FtpBatchRun::dispatch()
         const int row = m_dispatched++;
         if (!m_rows.at(row).selected)
             continue;
-        auto promise = std::make_shared<QPromise<FtpBatch::PreparedPicture>>();
-        QFuture<FtpBatch::PreparedPicture> future = promise->future();
+        auto promise = std::make_shared<QPromise<PhotoPreparation::Result>>();
+        QFuture<PhotoPreparation::Result> future = promise->future();
         promise->start();
         const QString path = m_rows.at(row).path;
-        const FtpBatch::Preparation preparation = m_preparation;
+        const PhotoPreparation::Settings preparation = m_preparation;
         QThread *starter = thread();
         m_pool.start([promise, path, preparation, starter] {
             if (QThread::currentThread() != starter)
                 ++s_inWorkers;
-            promise->addResult(FtpBatch::preparePicture(path, preparation));
+            PhotoPreparation::Result prepared = PhotoPreparation::prepare({path, QImage()}, preparation);
+            // Only the encoded files are kept until the photo's turn.
+            prepared.picture = QImage();
+            prepared.thumbnail = QImage();
+            promise->addResult(std::move(prepared));
             promise->finish();
         });
-        auto *watcher = new QFutureWatcher<FtpBatch::PreparedPicture>(this);
+        auto *watcher = new QFutureWatcher<PhotoPreparation::Result>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
             watcher->deleteLater();
             advance();
@@ -76,10 +79,10 @@ void FtpBatchRun::advance()
             const auto job = m_jobs.constFind(m_next);
             if (job == m_jobs.constEnd() || !job->isFinished())
                 break;
-            const FtpBatch::PreparedPicture picture = job->result();
+            const PhotoPreparation::Result prepared = job->result();
             m_jobs.remove(m_next);
             const qsizetype before = m_commands.size();
-            FtpBatch::storePhoto(row.path, picture, m_folder, m_options, m_commands,
+            FtpBatch::storePhoto(row.path, prepared, m_folder, m_options, m_commands,
                                  [this](FtpBatch::Message m) {
                                      if (onMessage)
                                          onMessage(m);

@@ -5,6 +5,8 @@
 // the thread that started the batch.
 
 #include "ftp/FtpBatch.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
 
 #include <QFuture>
 #include <QList>
@@ -24,10 +26,7 @@ public:
     static constexpr int kWorkers = 3;
     static constexpr int kAhead = 4;
 
-    struct Row {
-        QString path;
-        bool selected = false;
-    };
+    using Row = PhotoRow;
     // A photo whose commands were queued: its source's name and the
     // prepared file whose upload starts its commands.
     struct Photo {
@@ -35,7 +34,10 @@ public:
         QString photoFile;
     };
 
-    FtpBatchRun(QList<Row> rows, FtpBatch::Options options, QString workingFolder,
+    // `preparation`: the batch's settings (the main window's, for the FTP
+    // batch); every photo is prepared with them.
+    FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
+                const PhotoPreparation::Settings &preparation, QString workingFolder,
                 QObject *parent = nullptr);
     ~FtpBatchRun() override;
 
@@ -58,10 +60,10 @@ private:
 
     QList<Row> m_rows;
     FtpBatch::Options m_options;
-    FtpBatch::Preparation m_preparation;
+    PhotoPreparation::Settings m_preparation;
     QString m_folder;
     QThreadPool m_pool;
-    QMap<int, QFuture<FtpBatch::PreparedPicture>> m_jobs;
+    QMap<int, QFuture<PhotoPreparation::Result>> m_jobs;
     QList<CommandeFTPClasse> m_commands;
     QList<Photo> m_photos;
     int m_next = 0;       // the next row stored, in order

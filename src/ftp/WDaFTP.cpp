@@ -10,8 +10,6 @@
 #include "ftp/FtpSheets.h"
 #include "imaging/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
-#include "main_window/ReadImageOptions.h"
-#include "main_window/WImage.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -785,35 +783,32 @@ void WDaFTP::BtnTransfertPict_Action()
 
 namespace {
 
-FtpBatch::Options readOptions(QWidget *w)
+PhotoBatchSource &photoSource()
 {
-    App *app = App::instance();
-    FtpBatch::Options o;
-    o.image = readImageOptions(w);
-    o.redPrefix = app->PPRedPrefix;
-    o.redTail = app->PPRedTail;
-    o.redBtRadio = app->PPRedBtRadio;
-    o.redDossier = app->PPRedDossier;
-    o.watermarkSettings = app->PPLacard.get();
-    if (auto *image = qobject_cast<WImage *>(w))
-        o.selectedPicture = image->PImage;
-    return o;
+    static PhotoBatchSource source;
+    return source;
 }
 
 } // namespace
 
+void WDaFTP::setPhotoSource(PhotoBatchSource source)
+{
+    photoSource() = std::move(source);
+}
+
 void WDaFTP::MTraiterToutLePaquet()
 {
-    QWidget *main = App::instance()->mainWindow();
-    QPointer<QTreeWidget> list =
-        main ? main->findChild<QTreeWidget *>(QStringLiteral("LBList")) : nullptr;
-    const int n = list ? list->topLevelItemCount() : 0;
-    if (n == 0) {
+    // The rows, the options and the preparation settings as they stand now:
+    // the photos are prepared while the window goes on.
+    const PhotoBatchSource &source = photoSource();
+    const PhotoBatch batch = source ? source(PhotoPreparation::Use::FtpBatch) : PhotoBatch();
+    if (batch.rows.isEmpty()) {
         QApplication::beep();
         platform::msgBox(dico("KNoFiles", QStringLiteral("Pas de fichier à traiter !")), this);
         return;
     }
-    const FtpBatch::Options options = readOptions(main);
+    App *app = App::instance();
+    const FtpBatch::Options options{batch.options, app->PPRedPrefix, app->PPRedDossier};
     // A name that would lead out of the working folder, or out of the remote
     // folder, stops the batch before anything is written.
     const QString bad = FtpBatch::firstBadName(options);
@@ -829,14 +824,8 @@ void WDaFTP::MTraiterToutLePaquet()
     PGExec->reset();
     setCursor(Qt::WaitCursor);
     BtnTransfertPict->setEnabled(false);
-    // The rows as they stand now: the photos are prepared while the window
-    // goes on.
-    QList<FtpBatchRun::Row> rows;
-    for (int i = 0; i < n; ++i) {
-        const QTreeWidgetItem *item = list->topLevelItem(i);
-        rows << FtpBatchRun::Row{item->text(1), item->isSelected()};
-    }
-    auto *run = new FtpBatchRun(rows, options, ModulePrepPhoto::PChildRep, this);
+    auto *run = new FtpBatchRun(batch.rows, options, batch.preparation, ModulePrepPhoto::PChildRep,
+                                this);
     m_batchRun = run;
     run->onMessage = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)

@@ -5,6 +5,7 @@
 
 #include "ftp/FtpListing.h"
 #include "ftp/ShellFTPClasse.h"
+#include "imaging/PhotoBatch.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,6 +40,10 @@ public:
     // How the sheets are shown: modal within this window, returning once the
     // sheet is hidden or closed. Tests replace it.
     static std::function<void(QDialog *sheet)> &sheetRunner();
+    // Where the batch upload gets its photos, options and preparation
+    // settings when it starts (the main window's, set at start-up); unset,
+    // the batch has no photos.
+    static void setPhotoSource(PhotoBatchSource source);
 
     ~WDaFTP() override;
 

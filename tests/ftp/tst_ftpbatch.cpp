@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "ftp/FtpBatch.h"
+#include "imaging/PhotoPreparation.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,14 @@ private:
         o.image.resize = true;
         o.image.byMaxSide = true;
         return o;
+    }
+    // The batch's preparation settings, as the main window gives them.
+    static PhotoPreparation::Settings settings(const FtpBatch::Options &o,
+                                               const QString &thumbnailMode = QStringLiteral("1"))
+    {
+        return PhotoPreparation::settingsFor(PhotoPreparation::Use::FtpBatch, o.image, 0xFFFFFF,
+                                             std::nullopt, std::nullopt,
+                                             {QStringLiteral("128"), thumbnailMode});
     }
     QString source(const QTemporaryDir &dir, const char *name, QSize size)
     {
@@ -101,7 +110,8 @@ void TestFtpBatch::onePhotoQueued()
     FtpBatch::Options o = sized(300);
     QList<CommandeFTPClasse> queue;
     QList<FtpBatch::Message> messages;
-    FtpBatch::MTraitFichier(src, work.path(), o, queue, [&](FtpBatch::Message m) { messages << m; });
+    FtpBatch::MTraitFichier(src, work.path(), o, settings(o), queue,
+                            [&](FtpBatch::Message m) { messages << m; });
     QVERIFY(messages.isEmpty());
     QCOMPARE(describe(queue), QStringList({"PUT IMG_1234.jpg <IMG_1234.jpg>", "mkdir thumbnail",
                                            "cd thumbnail", "PUT TN-IMG_1234.jpg <TN-IMG_1234.jpg>",
@@ -113,8 +123,8 @@ void TestFtpBatch::onePhotoQueued()
     // other than 1, 2 or 3 keeps the prepared picture's size.
     queue.clear();
     o.image.highResol = true;
-    o.redBtRadio = QStringLiteral("9");
-    FtpBatch::MTraitFichier(src, work.path(), o, queue, [&](FtpBatch::Message m) { messages << m; });
+    FtpBatch::MTraitFichier(src, work.path(), o, settings(o, QStringLiteral("9")), queue,
+                            [&](FtpBatch::Message m) { messages << m; });
     QCOMPARE(describe(queue).mid(5), QStringList({"mkdir pwg_high", "cd pwg_high",
                                                   "PUT IMG_1234.JPG <IMG_1234.JPG>", "cd "}));
     QCOMPARE(QFileInfo(queue.at(0).PFichier).fileName(), QStringLiteral("IMG_1234001.jpg"));
@@ -128,7 +138,7 @@ void TestFtpBatch::unprefixedThumbnailKeepsPhoto()
     FtpBatch::Options o = sized(200);
     o.redPrefix.clear();
     QList<CommandeFTPClasse> queue;
-    FtpBatch::MTraitFichier(src, work.path(), o, queue, [](FtpBatch::Message) {});
+    FtpBatch::MTraitFichier(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
     QCOMPARE(describe(queue), QStringList({"PUT p.jpg <p.jpg>", "mkdir thumbnail", "cd thumbnail",
                                            "PUT p.jpg <p.jpg>", "cd "}));
     QCOMPARE(QImageReader(queue.at(0).PFichier).size(), QSize(200, 200));
@@ -139,7 +149,7 @@ void TestFtpBatch::unprefixedThumbnailKeepsPhoto()
     // photo's remote place, so none is sent.
     queue.clear();
     o.redDossier.clear();
-    FtpBatch::MTraitFichier(src, work.path(), o, queue, [](FtpBatch::Message) {});
+    FtpBatch::MTraitFichier(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
     QCOMPARE(describe(queue), QStringList({"PUT p001.jpg <p001.jpg>"}));
 }
 
@@ -157,7 +167,8 @@ void TestFtpBatch::unreadableSourceSkipped()
     o.image.angle = 90;
     QList<CommandeFTPClasse> queue;
     int messages = 0;
-    FtpBatch::MTraitFichier(bad, work.path(), o, queue, [&](FtpBatch::Message) { ++messages; });
+    FtpBatch::MTraitFichier(bad, work.path(), o, settings(o), queue,
+                            [&](FtpBatch::Message) { ++messages; });
     QVERIFY(queue.isEmpty());
     QCOMPARE(messages, 0);
     QVERIFY(QDir(work.path()).isEmpty());

@@ -11,6 +11,8 @@
 #include "ftp/WDaFTP.h"
 #include "imaging/WorkingFolder.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -25,7 +27,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSlider>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -57,45 +58,40 @@ void writeJpeg(const QString &path, int width, int height)
     QVERIFY(image.save(path, "JPG"));
 }
 
-// A stand-in for the main window: its photo list and the option controls
-// the batch reads by name; photos are real JPEG files of a temporary folder.
+// A stand-in for the main window: its photo list and options, handed to the
+// FTP window as the main window hands them, with the preparation settings
+// built from the application's thumbnail options when the batch starts;
+// photos are real JPEG files of a temporary folder.
 struct MainStandIn {
-    QWidget main;
-    QTreeWidget *list = new QTreeWidget(&main);
+    QList<PhotoRow> rows;
+    ImageOptions options;
     QTemporaryDir photos;
 
     MainStandIn(int size = 400, bool highResol = true)
     {
-        list->setObjectName("LBList");
-        list->setColumnCount(2);
-        list->setSelectionMode(QAbstractItemView::MultiSelection);
-        auto check = [&](const char *name, bool on) {
-            auto *c = new QCheckBox(&main);
-            c->setObjectName(QLatin1String(name));
-            c->setChecked(on);
-        };
-        check("CheckSansModif", true);
-        check("RadioLargHaut", true);
-        check("CheckHighResol", highResol);
-        auto *sizeBox = new QComboBox(&main);
-        sizeBox->setObjectName("ChTail");
-        sizeBox->setEditable(true);
-        sizeBox->setEditText(QString::number(size));
-        auto *quality = new QSlider(&main);
-        quality->setObjectName("SLQualite");
-        quality->setRange(0, 100);
-        quality->setValue(80);
-        App::instance()->setMainWindowAccessor([this] { return &main; });
+        options.resize = true;
+        options.byMaxSide = true;
+        options.size = size;
+        options.highResol = highResol;
+        options.quality = 80;
+        WDaFTP::setPhotoSource([this](PhotoPreparation::Use use) {
+            const App *app = App::instance();
+            PhotoBatch batch;
+            batch.rows = rows;
+            batch.options = options;
+            batch.preparation = PhotoPreparation::settingsFor(
+                use, options, 0xFFFFFF, std::nullopt, std::nullopt,
+                {app->PPRedTail, app->PPRedBtRadio}, ModulePrepPhoto::PChildRep);
+            return batch;
+        });
     }
+    ~MainStandIn() { WDaFTP::setPhotoSource(nullptr); }
     void setNewName(const QString &name)
     {
-        auto *on = new QCheckBox(&main);
-        on->setObjectName("CheckNewName");
-        on->setChecked(true);
-        auto *field = new QLineEdit(&main);
-        field->setObjectName("ChNewName");
-        field->setText(name);
+        options.newName = true;
+        options.newNameText = name;
     }
+    void addRow(const QString &path, bool selected) { rows.append({path, selected}); }
     // A row of the list; a photo of that size is written unless `content`
     // is given (a file that is no picture).
     void add(const QString &name, bool selected, QSize size = {800, 600},
@@ -109,9 +105,7 @@ struct MainStandIn {
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        auto *item = new QTreeWidgetItem({name, path});
-        list->addTopLevelItem(item);
-        item->setSelected(selected);
+        addRow(path, selected);
     }
 };
 
@@ -188,7 +182,6 @@ void TestWDaFTP::cleanup()
     }
     delete m_server;
     m_server = nullptr;
-    App::instance()->setMainWindowAccessor(nullptr);
 }
 
 WDaFTP *TestWDaFTP::open()
@@ -587,7 +580,6 @@ void TestWDaFTP::batchUpload()
     main.add("broken.jpg", true, {}, "not a picture");
     main.add("skipped.jpg", false, {10, 10});
     main.add("second.jpg", true, {300, 600});
-    QTreeWidget *list = main.list;
 
     WDaFTP *w = open();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
@@ -611,7 +603,7 @@ void TestWDaFTP::batchUpload()
     mvtest::dialogs().reset();
     QVERIFY(session(w, [&] { w->mLanceFTP(); }));
     QVERIFY(mvtest::dialogs().messages.isEmpty());
-    list->clear();
+    main.rows.clear();
     w->MTraiterToutLePaquet();
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Pas de fichier à traiter !"}));
     QVERIFY(!w->ShellFTP->isRunning());
@@ -622,8 +614,10 @@ void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
     MV_REQUIRE_FTP(*m_server);
     MainStandIn main(200, false);
     main.setNewName("Serie");
-    // The first photos are the largest, so the workers finish them last;
-    // each photo has a colour of its own.
+    // An unreadable source first: it uses up no number. The first photos
+    // are the largest, so the workers finish them last; each photo has a
+    // colour of its own.
+    main.add("broken.jpg", true, {}, "not a picture");
     const int count = 8;
     QList<QColor> colours;
     for (int k = 0; k < count; ++k) {
@@ -632,16 +626,14 @@ void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
         QImage image(3000 - 300 * k, 2000 - 200 * k, QImage::Format_RGB32);
         image.fill(colours.last());
         QVERIFY(image.save(path, "JPG"));
-        auto *item = new QTreeWidgetItem({QFileInfo(path).fileName(), path});
-        main.list->addTopLevelItem(item);
-        item->setSelected(k != 3);
+        main.addRow(path, k != 3);
     }
     const int workersBefore = FtpBatchRun::preparedInWorkers();
     WDaFTP *w = open();
     mvtest::dialogs().reset();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
-    QCOMPARE(FtpBatchRun::preparedInWorkers() - workersBefore, count - 1);
+    QCOMPARE(FtpBatchRun::preparedInWorkers() - workersBefore, count);
 
     // The numbers follow the list's order, and so do the uploads.
     const QString trace = w->ChTrace->toPlainText();

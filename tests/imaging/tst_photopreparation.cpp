@@ -1,7 +1,8 @@
 // The one photo preparation, over a table of settings: the preview and the
-// export give the pixels of the step-by-step preparation, and both batch
-// uses give the files of the batch code they replace; where the uses are
-// meant to agree, they agree.
+// export give the pixels of the step-by-step preparation, the FTP batch
+// writes and sends the files its rules give, the gallery batch gives the
+// files of the batch code it replaces; where the uses are meant to agree,
+// they agree.
 
 #include "TestSupport.h"
 
@@ -17,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPolygonF>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace PhotoPreparation;
@@ -166,6 +169,56 @@ QImage stepByStepPreview(const QImage &picture, const ImageOptions &o, QRgb colo
     if (o.rotation)
         result = ModulePrepPhoto::mRotate(result, o.angle);
     return result;
+}
+
+// The size a picture gets inside a limit of `size` (below 8: none) on the
+// side `mode` names, less `room`: that side at the limit, the other in
+// proportion, cut to a whole pixel; never enlarged.
+QSize limited(QSize source, int size, SizeMode mode, int room)
+{
+    const qint64 limit = (size < 8 ? 9999 : size) - room;
+    const qint64 w = source.width(), h = source.height();
+    const bool byWidth = mode == SizeMode::Width || (mode == SizeMode::MaxSide && w >= h);
+    const bool byHeight = mode == SizeMode::Height || (mode == SizeMode::MaxSide && h > w);
+    if (byWidth && limit < w)
+        return QSize(int(limit), int(h * limit / w));
+    if (byHeight && limit < h)
+        return QSize(int(w * limit / h), int(limit));
+    return source;
+}
+
+// Where a rectangle of a canvas lands once the canvas is turned clockwise
+// by `degrees` about its centre onto a canvas whose sides are swapped unless
+// it is a half or whole turn: the box around its turned corners, within the
+// new canvas.
+QRect turnedRect(const QRect &rect, QSize canvas, int degrees)
+{
+    const bool swap = degrees % 180 != 0;
+    const QSizeF to = swap ? QSizeF(canvas.transposed()) : QSizeF(canvas);
+    const double a = degrees * M_PI / 180.0;
+    const QPointF from(canvas.width() / 2.0, canvas.height() / 2.0);
+    const QPointF centre(to.width() / 2.0, to.height() / 2.0);
+    const QRectF r(rect);
+    QPolygonF corners;
+    for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        const QPointF d = p - from;
+        corners << centre + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                                    d.x() * std::sin(a) + d.y() * std::cos(a));
+    }
+    return corners.boundingRect().toAlignedRect() & QRect(QPoint(0, 0), to.toSize());
+}
+
+// The box around the red caption's pixels; empty when there are none.
+QRect markBounds(const QImage &picture)
+{
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
 }
 
 } // namespace
@@ -354,56 +407,101 @@ private slots:
                  QCryptographicHash::hash(written, QCryptographicHash::Md5).toHex());
     }
 
-    // The FTP batch: the photo and thumbnail files of the batch code it
-    // replaces, the photo being the preview's picture, and the untouched
-    // source as the full-size file.
+    // The FTP batch, as it writes and queues one photo: the photo file has
+    // the canvas the size mode and the frame give, turned as asked, with the
+    // mark where its settings put it and the pixels of the step-by-step
+    // preparation; the thumbnail the size its options give, without a frame;
+    // the full-size file sent is the untouched source under its own name.
     void ftpBatch_data() { uses_data(); }
     void ftpBatch()
     {
-        const Row r = fetchRow();
+        Row r = fetchRow();
+        r.options.highResol = true;
         const QString file = photoFile(r.source);
+        const QByteArray sourceBytes = bytesOf(file);
         const QImage photo = PhotoFiles::readPhoto(file);
         const QImage selected = selectedPicture(r, photo);
-
-        const QString before = freshFolder(QStringLiteral("ftp-before"));
-        FtpBatch::Options reference;
-        reference.image = r.options;
-        reference.redPrefix = QStringLiteral("TN-");
-        reference.redTail = r.thumbnails.size;
-        reference.redBtRadio = r.thumbnails.mode;
-        reference.watermarkSettings = r.marks.get();
-        reference.selectedPicture = selected;
-        ModulePrepPhoto::PCouleurCadre = r.colour;
-        QList<CommandeFTPClasse> queue;
-        FtpBatch::MTraitFichier(file, before, reference, queue, [](FtpBatch::Message) {
-            QFAIL("no message expected");
-        });
-        const QString name = QFileInfo(file).fileName();
+        const QImage expected =
+            stepByStepPreview(photo, r.options, r.colour, r.marks.get(), selected);
         init();
 
-        const QString folder = freshFolder(QStringLiteral("ftp-now"));
-        Settings s = settingsOf(Use::FtpBatch, r, selected, folder);
-        s.photo.path = name;
-        s.thumbnailFile.path = QStringLiteral("TN-") + name;
-        const Result now = prepare({file, QImage()}, s);
-        QVERIFY2(now.prepared(), qPrintable(now.error));
-        QVERIFY(now.photo.ok && now.thumbnailFile.ok);
-        QCOMPARE(now.photo.path, QDir(folder).filePath(name));
-        QCOMPARE(now.fullSize.path, QFileInfo(file).absoluteFilePath());
-        QVERIFY(now.fullSize.ok);
+        const QString folder = freshFolder(QStringLiteral("ftp"));
+        FtpBatch::Options names;
+        names.image = r.options;
+        QList<CommandeFTPClasse> queue;
+        FtpBatch::MTraitFichier(file, folder, names, settingsOf(Use::FtpBatch, r, selected, folder),
+                                queue, [](FtpBatch::Message) { QFAIL("no message expected"); });
+        const QString name = QFileInfo(file).fileName();
+        const QString photoPath = QDir(folder).filePath(name);
+        const QString thumbPath = QDir(folder).filePath(QStringLiteral("TN-") + name);
+        QStringList sent;
+        for (const CommandeFTPClasse &c : queue)
+            sent << c.PCommande + QLatin1Char(' ') + c.PNomFichier + QLatin1Char(' ') + c.PFichier;
+        QCOMPARE(sent, QStringList({"PUT " + name + " " + photoPath, "mkdir thumbnail ",
+                                    "cd thumbnail ", "PUT TN-" + name + " " + thumbPath, "cd  ",
+                                    "mkdir pwg_high ", "cd pwg_high ",
+                                    "PUT " + name + " " + QFileInfo(file).absoluteFilePath(),
+                                    "cd  "}));
+        QCOMPARE(bytesOf(file), sourceBytes);
 
-        // The photo is decoded straight at its size, so its pixels may
-        // differ from a resize of the whole photo by rounding only.
-        const QImage preview = prepare({QString(), photo}, settingsOf(Use::Preview, r, selected)).picture;
-        QVERIFY(near(now.picture, preview));
-        if (insideFrame(r, s) == r.source) // nothing to decode at a reduced scale
-            QCOMPARE(now.picture, preview);
-        QVERIFY(near(decoded(now.photo.path), decoded(QDir(before).filePath(name))));
-        const QString oldThumb = QDir(before).filePath(QStringLiteral("TN-") + name);
-        QCOMPARE(QImageReader(now.thumbnailFile.path).size(), QImageReader(oldThumb).size());
-        QVERIFY(near(decoded(now.thumbnailFile.path), decoded(oldThumb)));
-        QCOMPARE(now.photo.md5, QCryptographicHash::hash(bytesOf(now.photo.path),
-                                                         QCryptographicHash::Md5).toHex());
+        // The canvas: the size limits the chosen side, less the frame bands
+        // and the shadow's room, never enlarging; the rotation swaps the
+        // sides unless it is a half or whole turn.
+        const ImageOptions &o = r.options;
+        const int band = o.frame ? o.frameSize : 0;
+        const int shadow = o.frame && o.shadow ? 2 : 0;
+        const SizeMode mode = !o.resize      ? SizeMode::None
+                              : o.byMaxSide ? SizeMode::MaxSide
+                              : o.byHeight  ? SizeMode::Height
+                                            : SizeMode::Width;
+        const QSize inside = limited(r.source, o.size, mode, 2 * band + shadow);
+        const QSize canvas = inside + QSize(2 * band + shadow, 2 * band + shadow);
+        const bool turned = o.rotation && o.angle % 180 != 0;
+        const QSize written = turned ? canvas.transposed() : canvas;
+        const QImage sentPhoto = decoded(photoPath);
+        QCOMPARE(sentPhoto.size(), written);
+        const QString plain = dir.filePath(QStringLiteral("ftp-expected.jpg"));
+        QVERIFY(PhotoFiles::writeJpeg(expected, plain, quality1024(o.quality)));
+        QVERIFY(near(sentPhoto, decoded(plain)));
+
+        // The mark: the caption's pixels all lie in the place its settings
+        // give it on the framed canvas, carried along by the rotation.
+        const qint64 red = markPixels(sentPhoto);
+        const auto marks = WatermarkRendering::settingsOf(r.marks.get());
+        if (!o.watermark || !marks) {
+            QCOMPARE(red, 0);
+        } else {
+            const QImage mark = WatermarkRendering::MakeImgWatermark(*marks, selected.width());
+            const QImage blank(canvas, QImage::Format_RGB32);
+            const QRect placed(WatermarkRendering::RetPosXWatermark(*marks, blank),
+                               WatermarkRendering::RetPosYWatermark(*marks, blank), mark.width(),
+                               mark.height());
+            const QRect where = turnedRect(placed, canvas, o.rotation ? o.angle : 0)
+                                    .adjusted(-3, -3, 3, 3);
+            const QRect seen = markBounds(sentPhoto);
+            QVERIFY2(where.contains(seen), qPrintable(QStringLiteral("mark at %1,%2 %3x%4")
+                                                          .arg(seen.x()).arg(seen.y())
+                                                          .arg(seen.width()).arg(seen.height())));
+            if (o.angle % 90 == 0)
+                QVERIFY(red > 100);
+        }
+
+        // The thumbnail: the photo as sent, resized by the thumbnail
+        // options, no frame of its own.
+        const QString &t = r.thumbnails.mode;
+        const SizeMode thumbMode = t == "1" ? SizeMode::MaxSide
+                                   : t == "2" ? SizeMode::Height
+                                   : t == "3" ? SizeMode::Width
+                                              : SizeMode::None;
+        const QSize thumb = limited(written, r.thumbnails.size.toInt(), thumbMode, 0);
+        QCOMPARE(QImageReader(thumbPath).size(), thumb);
+        QVERIFY(PhotoFiles::writeJpeg(
+            ModulePrepPhoto::MTraitImage(expected, r.thumbnails.size.toInt(),
+                                         thumbMode == SizeMode::MaxSide,
+                                         thumbMode == SizeMode::Height,
+                                         thumbMode == SizeMode::Width, true),
+            plain, quality1024(o.quality)));
+        QVERIFY(near(decoded(thumbPath), decoded(plain)));
     }
 
     // The gallery batch: the mark goes on the full-size copy, whose file is

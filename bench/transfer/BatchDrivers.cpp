@@ -3,6 +3,9 @@
 #include "ftp/FtpBatch.h"
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryBatch.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
 
 #include <QTimer>
 
@@ -12,8 +15,9 @@
 namespace bench {
 
 // The gallery window's batch, without the window: every photo selected, the
-// options fixed for the whole batch, messages recorded instead of shown. The
-// batch runs on the event loop and tells its end by finished().
+// gallery's preparation settings made of the options and the watermark as
+// the main window makes them, messages recorded instead of shown. The batch
+// runs on the event loop and tells its end by finished().
 void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
 {
     struct State {
@@ -27,8 +31,6 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
     auto *batch = new gallery::GalleryBatch;
     batch->folder = run.workingFolder;
     batch->message = record;
-    batch->readOptions = [options = run.options] { return options; };
-    batch->makeWatermark = run.makeWatermark;
     batch->send = [client = run.client, categories = run.categories,
                    high = run.options.highResol](const gallery::PreparedPhoto &photo) {
         client->SendImage(photo, categories, high);
@@ -46,10 +48,14 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
                          batch->deleteLater();
                          done(state->outcome);
                      });
-    QList<gallery::BatchRow> rows;
+    PhotoBatch photos;
     for (const QString &photo : run.photos)
-        rows.append({photo, true});
-    batch->Do_TraitePaquet(rows);
+        photos.rows.append({photo, true});
+    photos.options = run.options;
+    photos.preparation = PhotoPreparation::settingsFor(
+        PhotoPreparation::Use::GalleryBatch, run.options, ModulePrepPhoto::PCouleurCadre,
+        run.watermark, std::nullopt, {}, run.workingFolder);
+    batch->Do_TraitePaquet(photos);
 }
 
 // The FTP window's batch, without the window: each photo is prepared into

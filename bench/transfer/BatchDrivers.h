@@ -8,6 +8,7 @@
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "imaging/ImageOptions.h"
+#include "imaging/WatermarkRendering.h"
 #include "platform/Dictionary.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ShellFTPClasse;
 
@@ -35,7 +37,8 @@ struct GalleryRun {
     QStringList photos;     // every one of them selected
     ImageOptions options;   // highResol: the full-size copy is sent too
     QString categories;     // ids joined by ";"
-    std::function<gallery::BatchWatermark()> makeWatermark;
+    // The watermark window's settings; none: no mark.
+    std::optional<WatermarkRendering::Settings> watermark;
 };
 
 // An FTP batch: the session driver holds the server's address, port, user

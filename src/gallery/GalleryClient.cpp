@@ -1,7 +1,6 @@
 #include "gallery/GalleryClient.h"
 
 #include "gallery/GalleryReply.h"
-#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -31,7 +30,7 @@ void GalleryClient::show(const QString &text) const
     if (message)
         message(text);
     else
-        platform::msgBox(text);
+        qWarning("%s", qUtf8Printable(text));
 }
 
 int GalleryClient::request(const QString &method, const QList<FormField> &fields, bool header)

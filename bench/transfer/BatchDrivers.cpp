@@ -3,6 +3,7 @@
 #include "ftp/FtpBatch.h"
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryBatch.h"
+#include "gallery/GalleryWorker.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
@@ -16,8 +17,9 @@ namespace bench {
 
 // The gallery window's batch, without the window: every photo selected, the
 // gallery's preparation settings made of the options and the watermark as
-// the main window makes them, messages recorded instead of shown. The batch
-// runs on the event loop and tells its end by finished().
+// the main window makes them, messages recorded instead of shown. As in the
+// window, the uploads run on a worker thread of their own; the batch runs on
+// the event loop and tells its end by finished().
 void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
 {
     struct State {
@@ -26,9 +28,14 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
     };
     auto state = std::make_shared<State>();
     const auto record = [state](const QString &text) { state->outcome.messages << text; };
-    state->clientMessage = std::exchange(run.client->message, record);
 
     auto *batch = new gallery::GalleryBatch;
+    auto *worker = new gallery::GalleryWorker(batch);
+    // The client's messages come from the worker's thread: recorded here.
+    state->clientMessage = std::exchange(run.client->message, [worker, record](const QString &text) {
+        worker->callHere([record, text] { record(text); });
+    });
+    batch->worker = worker;
     batch->folder = run.workingFolder;
     batch->message = record;
     batch->send = [client = run.client, categories = run.categories,

@@ -292,7 +292,7 @@ void printFigures(const char *what, const BatchFigures &f, int photos)
 class PlainPoster {
 public:
     explicit PlainPoster(const QString &host)
-        : m_url(gallery::GalleryCurl::entryPoint(host).toUtf8())
+        : m_url(gallery::GalleryCurl::entryPoint(host, false).toUtf8()) // plain HTTP on loopback
     {
         m_easy = curl_easy_init();
         curl_easy_setopt(m_easy, CURLOPT_URL, m_url.constData());

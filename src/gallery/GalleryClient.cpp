@@ -223,13 +223,19 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
         readError(path);
         return false;
     }
-    // Kept as bytes: a UTF-16 copy of a large file's text would double it.
-    const QByteArray base64 = content.toBase64();
-    content.clear();
+    // Each piece is the Base64 text of its own part of the file, encoded on
+    // the way: a whole number of 3-byte groups, so the pieces are those of
+    // the whole file's text cut every kChunkSize characters, and no copy of
+    // that text (a third larger than the file) is ever made. Kept as bytes.
+    static_assert(kChunkSize % 4 == 0);
+    constexpr qsizetype bytesPerPiece = kChunkSize / 4 * 3;
     int position = 1;
-    for (qsizetype start = 0; start < base64.size(); start += kChunkSize, ++position) {
-        SendChunkPart(base64.mid(start, kChunkSize), originalSum, QString::number(position),
-                      type);
+    for (qsizetype start = 0; start < content.size(); start += bytesPerPiece, ++position) {
+        const QByteArray piece =
+            QByteArray::fromRawData(content.constData() + start,
+                                    qMin(bytesPerPiece, content.size() - start))
+                .toBase64();
+        SendChunkPart(piece, originalSum, QString::number(position), type);
         if (advanceProgress)
             advanceProgress(2);
     }

@@ -35,7 +35,7 @@
 namespace gallery {
 
 // Photos being prepared or waiting for their turn, at most.
-constexpr int kPreparedAhead = 3;
+constexpr int kPreparedAhead = 4;
 
 class GalleryWorker;
 

@@ -66,8 +66,9 @@ public:
     std::function<void(const TransportError &error)> transportError;
 
     // Starts the batch over the rows of `batch`, each selected photo
-    // prepared with `batch.preparation` (the gallery use's settings: the
-    // batch sets only the files' paths and the working folder) and named
+    // prepared with `batch.preparation` (the gallery use's settings; the
+    // batch sets the three files it writes, the full-size copy, the photo and
+    // the thumbnail, and the working folder they are in) and named
     // after `batch.options` (new name or the source's own). finished()
     // follows, also when there is nothing to do. Ignored while a batch runs.
     void Do_TraitePaquet(const PhotoBatch &batch);

@@ -4,6 +4,10 @@
 #include "ftp/FtpBatchRun.h"
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryBatch.h"
+#include "gallery/GalleryWorker.h"
+#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
 
 #include <QTimer>
 
@@ -13,8 +17,10 @@
 namespace bench {
 
 // The gallery window's batch, without the window: every photo selected, the
-// options fixed for the whole batch, messages recorded instead of shown. The
-// batch runs on the event loop and tells its end by finished().
+// gallery's preparation settings made of the options and the watermark as
+// the main window makes them, messages recorded instead of shown. As in the
+// window, the uploads run on a worker thread of their own; the batch runs on
+// the event loop and tells its end by finished().
 void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
 {
     struct State {
@@ -23,13 +29,16 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
     };
     auto state = std::make_shared<State>();
     const auto record = [state](const QString &text) { state->outcome.messages << text; };
-    state->clientMessage = std::exchange(run.client->message, record);
 
     auto *batch = new gallery::GalleryBatch;
+    auto *worker = new gallery::GalleryWorker(batch);
+    // The client's messages come from the worker's thread: recorded here.
+    state->clientMessage = std::exchange(run.client->message, [worker, record](const QString &text) {
+        worker->callHere([record, text] { record(text); });
+    });
+    batch->worker = worker;
     batch->folder = run.workingFolder;
     batch->message = record;
-    batch->readOptions = [options = run.options] { return options; };
-    batch->makeWatermark = run.makeWatermark;
     batch->send = [client = run.client, categories = run.categories,
                    high = run.options.highResol](const gallery::PreparedPhoto &photo) {
         client->SendImage(photo, categories, high);
@@ -47,10 +56,14 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
                          batch->deleteLater();
                          done(state->outcome);
                      });
-    QList<gallery::BatchRow> rows;
+    PhotoBatch photos;
     for (const QString &photo : run.photos)
-        rows.append({photo, true});
-    batch->Do_TraitePaquet(rows);
+        photos.rows.append({photo, true});
+    photos.options = run.options;
+    photos.preparation = PhotoPreparation::settingsFor(
+        PhotoPreparation::Use::GalleryBatch, run.options, ModulePrepPhoto::PCouleurCadre,
+        run.watermark, std::nullopt, {}, run.workingFolder);
+    batch->Do_TraitePaquet(photos);
 }
 
 // The FTP window's batch, without the window: the photos are prepared by

@@ -9,6 +9,7 @@
 #include "gallery/GalleryClient.h"
 #include "imaging/ImageOptions.h"
 #include "imaging/PhotoPreparation.h"
+#include "imaging/WatermarkRendering.h"
 #include "platform/Dictionary.h"
 
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ShellFTPClasse;
 
@@ -36,7 +38,8 @@ struct GalleryRun {
     QStringList photos;     // every one of them selected
     ImageOptions options;   // highResol: the full-size copy is sent too
     QString categories;     // ids joined by ";"
-    std::function<gallery::BatchWatermark()> makeWatermark;
+    // The watermark window's settings; none: no mark.
+    std::optional<WatermarkRendering::Settings> watermark;
 };
 
 // An FTP batch: the session driver holds the server's address, port, user

@@ -292,7 +292,7 @@ void printFigures(const char *what, const BatchFigures &f, int photos)
 class PlainPoster {
 public:
     explicit PlainPoster(const QString &host)
-        : m_url(gallery::GalleryCurl::entryPoint(host).toUtf8())
+        : m_url(gallery::GalleryCurl::entryPoint(host, false).toUtf8()) // plain HTTP on loopback
     {
         m_easy = curl_easy_init();
         curl_easy_setopt(m_easy, CURLOPT_URL, m_url.constData());
@@ -666,14 +666,7 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     run.photos = photoPaths(dir, count);
     run.options = benchOptions(fullSize);
     run.categories = QStringLiteral("1");
-    run.makeWatermark = [&settings] {
-        const WatermarkRendering::Settings values = WatermarkRendering::settingsOf(settings);
-        return gallery::BatchWatermark{
-            WatermarkRendering::MakeImgWatermark(values), [values](const QImage &picture) {
-                return QPoint(WatermarkRendering::RetPosXWatermark(values, picture),
-                              WatermarkRendering::RetPosYWatermark(values, picture));
-            }};
-    };
+    run.watermark = WatermarkRendering::settingsOf(settings);
 
     const BatchFigures f =
         measure([&run](const bench::BatchDone &done) { bench::runGalleryBatch(run, done); });

@@ -2,19 +2,12 @@
 
 #include "gallery/GalleryWorker.h"
 
-#include "imaging/ModulePrepPhoto.h"
-#include "imaging/PhotoFiles.h"
-#include "imaging/WatermarkRendering.h"
-#include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -51,50 +44,6 @@ QThreadPool &preparationPool()
     return pool;
 }
 
-// Hands what is written on to a file and keeps the MD5 sum of it.
-class SummingDevice : public QIODevice {
-public:
-    explicit SummingDevice(QIODevice *out) : m_out(out) { open(QIODevice::WriteOnly); }
-    QString sum() const { return QString::fromLatin1(m_hash.result().toHex()); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 length) override
-    {
-        const qint64 written = m_out->write(data, length);
-        if (written > 0)
-            m_hash.addData(QByteArrayView(data, written));
-        return written;
-    }
-
-private:
-    QIODevice *m_out;
-    QCryptographicHash m_hash{QCryptographicHash::Md5};
-};
-
-// Writes a JPEG file (replaced only once whole) and gives its sum, computed
-// as it is written.
-bool writeJpegSummed(const QImage &picture, const QString &path, qint32 quality1024, QString *sum)
-{
-    if (picture.isNull() || !platform::makeOwnerOnlyFolder(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    SummingDevice summing(&file);
-    QImageWriter writer(&summing, "jpeg");
-    writer.setQuality(PhotoFiles::jpegQuality(quality1024));
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    *sum = summing.sum();
-    return true;
-}
-
 void removeStage(const PreparedPhoto &staged)
 {
     for (const QString &file : {staged.high, staged.web, staged.thumb})
@@ -104,63 +53,53 @@ void removeStage(const PreparedPhoto &staged)
 
 } // namespace
 
-PreparedOutcome preparePhotoFiles(const PhotoJob &job)
+GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
+                                                 PhotoPreparation::Settings settings,
+                                                 const PreparedPhoto &staged,
+                                                 const std::shared_ptr<std::atomic<bool>> &cancelled)
 {
-    PreparedOutcome out;
-    auto cancelled = [&job] { return job.cancelled && job.cancelled->load(); };
-    if (cancelled())
+    using PhotoPreparation::Status;
+    Outcome out;
+    if (cancelled && cancelled->load())
         return out;
-    const ImageOptions &options = job.options;
-    const PreparedPhoto &files = job.files;
+    settings.fullSize = PhotoPreparation::FullSize::MarkedCopy;
+    settings.fullSizeCopy = {true, staged.high};
+    settings.photo = {true, staged.web};
+    settings.thumbnail = true;
+    settings.thumbnailFile = {true, staged.thumb};
+    const PhotoPreparation::Result prepared = PhotoPreparation::prepare({source, QImage()}, settings);
     const auto saveFailed = [&out] {
         out.messages.append({QStringLiteral("KSaufOff"), QStringLiteral("Sauvegarde plantée !"), {}});
     };
-
-    QImage picture = PhotoFiles::readPhoto(job.source);
-    if (picture.isNull()) {
-        out.messages.append({QStringLiteral("KErrLectImage"),
-                             QStringLiteral("Lecture impossible de l'image : "),
-                             QFileInfo(job.source).fileName()});
+    switch (prepared.status) {
+    case Status::SourceUnreadable:
+        // The copy written but no web-size picture made of it (a canvas too
+        // large): the photo ends there without a message.
+        if (!prepared.fullSize.ok)
+            out.messages.append({QStringLiteral("KErrLectImage"),
+                                 QStringLiteral("Lecture impossible de l'image : "),
+                                 QFileInfo(source).fileName()});
         return out;
+    case Status::CopyFailed:
+        // No copy, hence no web-size picture read back from it.
+        saveFailed();
+        return out;
+    case Status::Prepared:
+        break;
     }
-    if (options.watermark && job.watermark && !job.watermark->mark.isNull()) {
-        const QPoint at = job.watermark->place ? job.watermark->place(picture) : QPoint();
-        WatermarkRendering::drawWatermark(picture, job.watermark->mark, at.x(), at.y());
-    }
-
-    PreparedPhoto written = files;
-    if (!writeJpegSummed(picture, files.high, 1024, &written.highSum))
+    if (!prepared.photo.ok)
         saveFailed();
-    picture = QImage();
-    if (cancelled())
-        return out;
-
-    // The web-size picture from the full-size copy as written, decoded
-    // straight at the size it gets.
-    QImage web = ModulePrepPhoto::MTraitFichier(files.high, options.size,
-                                                options.resize && options.byMaxSide,
-                                                options.resize && options.byHeight,
-                                                options.resize && options.byWidth, false, job.frame);
-    if (options.rotation && !web.isNull())
-        web = ModulePrepPhoto::mRotate(web, options.angle);
-    if (web.isNull())
-        return out;
-
-    const qint32 quality = platform::toInt32(options.quality * 1024.0 / 100.0);
-    const bool webWritten = writeJpegSummed(web, files.web, quality, &written.webSum);
-    if (!webWritten)
+    if (!prepared.thumbnailFile.ok)
         saveFailed();
-    const QImage thumb =
-        ModulePrepPhoto::MTraitImage(web, kThumbnailSize, true, false, false, true, job.frame);
-    web = QImage();
-    const bool thumbWritten = writeJpegSummed(thumb, files.thumb, quality, &written.thumbSum);
-    if (!thumbWritten)
-        saveFailed();
-    if (!webWritten || !thumbWritten) {
+    if (!prepared.photo.ok || !prepared.thumbnailFile.ok) {
         out.messages.append({QStringLiteral("KNoFileToSend"),
                              QStringLiteral("PB : Rien à transférer !"), {}});
         return out;
     }
+    PreparedPhoto written = staged;
+    written.highSum = QString::fromLatin1(prepared.fullSize.md5);
+    written.webSum = QString::fromLatin1(prepared.photo.md5);
+    written.thumbSum = QString::fromLatin1(prepared.thumbnailFile.md5);
     out.photo = written;
     return out;
 }
@@ -175,7 +114,7 @@ void GalleryBatch::show(const QString &text) const
     if (message)
         message(text);
     else
-        platform::msgBox(text);
+        qWarning("%s", qUtf8Printable(text));
 }
 
 PreparedPhoto GalleryBatch::filesFor(const QString &webName) const
@@ -212,21 +151,22 @@ void GalleryBatch::dropPending()
         if (!pending.watcher)
             continue;
         // A preparation still running cleans up behind itself when it ends.
-        QFuture<PreparedOutcome> future = pending.watcher->future();
+        QFuture<Outcome> future = pending.watcher->future();
         const PreparedPhoto staged = pending.staged;
         pending.watcher->disconnect();
         if (future.isFinished())
             removeStage(staged);
         else
-            future.then(QtFuture::Launch::Inherit, [staged](const PreparedOutcome &) {
+            future.then(QtFuture::Launch::Inherit, [staged](const Outcome &) {
                 removeStage(staged);
             });
     }
     m_pending.clear();
 }
 
-void GalleryBatch::Do_TraitePaquet(const QList<BatchRow> &rows)
+void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
 {
+    const QList<PhotoRow> &rows = batch.rows;
     if (m_running)
         return;
     if (clearReply)
@@ -245,14 +185,9 @@ void GalleryBatch::Do_TraitePaquet(const QList<BatchRow> &rows)
     }
     m_rows = rows;
     m_running = true;
-    m_options = readOptions ? readOptions() : ImageOptions();
-    m_frame = ModulePrepPhoto::FrameSettings{m_options.frame, m_options.border, m_options.shadow,
-                                             m_options.frameSize,
-                                             frameColour ? frameColour()
-                                                         : ModulePrepPhoto::PCouleurCadre};
-    m_watermark.reset();
-    if (m_options.watermark && makeWatermark)
-        m_watermark = makeWatermark();
+    m_options = batch.options;
+    m_settings = batch.preparation;
+    m_settings.folder = folder;
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_nextToLaunch = 0;
     m_waitingFor = -1;
@@ -289,8 +224,7 @@ void GalleryBatch::launchAhead()
         const QString stage = folder + QStringLiteral("/.preparation-%1").arg(++stages);
         pending.staged = {stage + QStringLiteral("/high.jpg"), stage + QStringLiteral("/web.jpg"),
                           stage + QStringLiteral("/thumb.jpg"), {}, {}, {}};
-        PhotoJob job{source, m_options, m_frame, m_watermark, pending.staged, m_cancelled};
-        pending.watcher = std::make_shared<QFutureWatcher<PreparedOutcome>>();
+        pending.watcher = std::make_shared<QFutureWatcher<Outcome>>();
         const quint64 run = m_run;
         connect(pending.watcher.get(), &QFutureWatcherBase::finished, this, [this, row, run] {
             // Only when the batch waits for this photo: otherwise its turn
@@ -300,7 +234,9 @@ void GalleryBatch::launchAhead()
                 step(row);
             }
         });
-        pending.watcher->setFuture(QtConcurrent::run(&preparationPool(), preparePhotoFiles, job));
+        pending.watcher->setFuture(QtConcurrent::run(&preparationPool(), &GalleryBatch::preparePhoto,
+                                                     source, m_settings, pending.staged,
+                                                     m_cancelled));
         m_pending.append(pending);
     }
 }
@@ -325,7 +261,7 @@ void GalleryBatch::step(qsizetype row)
     }
     const Pending taken = m_pending.takeFirst();
     launchAhead();
-    PreparedOutcome outcome;
+    Outcome outcome;
     if (taken.watcher)
         outcome = taken.watcher->result();
     else
@@ -357,11 +293,11 @@ bool GalleryBatch::moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files
     return ok;
 }
 
-void GalleryBatch::sendPrepared(qsizetype row, const PreparedOutcome &outcome,
+void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome,
                                 const Pending &pending)
 {
     const quint64 run = m_run;
-    for (const BatchMessage &m : outcome.messages) {
+    for (const Message &m : outcome.messages) {
         show(text(m.key, m.frenchDefault) + m.detail);
         if (run != m_run || !m_running)
             return; // the window went while the message was shown

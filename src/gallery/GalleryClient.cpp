@@ -1,7 +1,6 @@
 #include "gallery/GalleryClient.h"
 
 #include "gallery/GalleryReply.h"
-#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -18,6 +17,39 @@ const QString kStatus = QStringLiteral("pwg.session.getStatus");
 
 } // namespace
 
+namespace {
+
+// Standard Base64 with "=" padding, as QByteArray::toBase64 writes it, but a
+// few times faster on large pieces: three bytes make four characters in one
+// step, and only the last group needs padding.
+QByteArray base64Of(const char *data, qsizetype size)
+{
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out((size + 2) / 3 * 4, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const uchar *>(data);
+    char *to = out.data();
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3, to += 4) {
+        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        to[0] = alphabet[group >> 18];
+        to[1] = alphabet[(group >> 12) & 63];
+        to[2] = alphabet[(group >> 6) & 63];
+        to[3] = alphabet[group & 63];
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const quint32 group = quint32(in[i]) << 16 | (two ? quint32(in[i + 1]) << 8 : 0);
+        to[0] = alphabet[group >> 18];
+        to[1] = alphabet[(group >> 12) & 63];
+        to[2] = two ? alphabet[(group >> 6) & 63] : '=';
+        to[3] = '=';
+    }
+    return out;
+}
+
+} // namespace
+
 GalleryClient::GalleryClient(GalleryCurl &curl) : m_curl(curl) {}
 
 QString GalleryClient::text(const char *key, const QString &frenchDefault) const
@@ -31,7 +63,7 @@ void GalleryClient::show(const QString &text) const
     if (message)
         message(text);
     else
-        platform::msgBox(text);
+        qWarning("%s", qUtf8Printable(text));
 }
 
 int GalleryClient::request(const QString &method, const QList<FormField> &fields, bool header)
@@ -224,13 +256,17 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
         readError(path);
         return false;
     }
-    // Kept as bytes: a UTF-16 copy of a large file's text would double it.
-    const QByteArray base64 = content.toBase64();
-    content.clear();
+    // Each piece is the Base64 text of its own part of the file, encoded on
+    // the way: a whole number of 3-byte groups, so the pieces are those of
+    // the whole file's text cut every kChunkSize characters, and no copy of
+    // that text (a third larger than the file) is ever made. Kept as bytes.
+    static_assert(kChunkSize % 4 == 0);
+    constexpr qsizetype bytesPerPiece = kChunkSize / 4 * 3;
     int position = 1;
-    for (qsizetype start = 0; start < base64.size(); start += kChunkSize, ++position) {
-        SendChunkPart(base64.mid(start, kChunkSize), originalSum, QString::number(position),
-                      type);
+    for (qsizetype start = 0; start < content.size(); start += bytesPerPiece, ++position) {
+        const QByteArray piece =
+            base64Of(content.constData() + start, qMin(bytesPerPiece, content.size() - start));
+        SendChunkPart(piece, originalSum, QString::number(position), type);
         if (advanceProgress)
             advanceProgress(2);
     }

@@ -2,7 +2,8 @@
 // The Piwigo web-API client of the HTTP transfer window: session, category
 // list and creation, and the upload of one prepared photo (existence check by
 // MD5 sum, Base64 pieces, registration). It sends through one GalleryCurl
-// handle and tells the user about failures through `message`.
+// handle and tells the user about failures through `message`, which the
+// window supplies.
 //
 // Every operation blocks until its replies are in, so the window calls them
 // on its worker thread (GalleryWorker) and the callbacks below are then called
@@ -53,9 +54,8 @@ public:
 
     // Translated text of a key, with its French default (App::Dico).
     std::function<QString(const QString &key, const QString &frenchDefault)> dico;
-    // Shows one modal message (and returns once it is closed). Without it a
-    // message box of the widget library shows, which only the window's thread
-    // may do: a client used on another thread must set it.
+    // Shows one modal message (and returns once it is closed). Without it the
+    // message goes to qWarning: the client itself never shows a window.
     std::function<void(const QString &text)> message;
     // Moves the progress bar on by a number of steps and redraws it.
     std::function<void(int steps)> advanceProgress;

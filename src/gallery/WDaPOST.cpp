@@ -5,21 +5,16 @@
 #include "app/MenuImage.h"
 #include "gallery/WCreatCategorie.h"
 #include "imaging/ModulePrepPhoto.h"
-#include "imaging/WatermarkRendering.h"
-#include "main_window/ReadImageOptions.h"
-#include "main_window/WImage.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "treelist/ListBoxes.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMenuBar>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -27,10 +22,6 @@
 #include <QVBoxLayout>
 
 QPointer<WDaPOST> WDaPOST::s_instance;
-
-std::function<QWidget *()> WDaPOST::mainWindow = [] {
-    return static_cast<QWidget *>(WImage::existing());
-};
 
 namespace {
 
@@ -494,41 +485,6 @@ void WDaPOST::advanceProgress(int steps)
     setProgress(qMax(PGExec->value(), 0) + steps);
 }
 
-QList<gallery::BatchRow> WDaPOST::pictureRows() const
-{
-    QList<gallery::BatchRow> rows;
-    const QWidget *main = mainWindow ? mainWindow() : nullptr;
-    const auto *list = main ? main->findChild<QAbstractItemView *>(QStringLiteral("LBList")) : nullptr;
-    if (!list || !list->model())
-        return rows;
-    const QAbstractItemModel *model = list->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const bool selected = list->selectionModel()
-                              && list->selectionModel()->isRowSelected(row, QModelIndex());
-        rows.append({model->index(row, 1).data().toString(), selected});
-    }
-    return rows;
-}
-
-gallery::BatchWatermark WDaPOST::batchWatermark() const
-{
-    // The main window's routines: the mark is limited by its current picture
-    // and kept as its last mark. The places are worked out from a copy of
-    // the settings, so that the preparation threads share nothing.
-    const auto settings = App::instance()->PPLacard
-                              ? std::make_shared<const platform::Dictionary>(*App::instance()->PPLacard)
-                              : std::shared_ptr<const platform::Dictionary>();
-    auto *main = qobject_cast<WImage *>(mainWindow ? mainWindow() : nullptr);
-    const QImage mark = main ? main->MakeImgWatermark()
-                             : WatermarkRendering::MakeImgWatermark(settings.get());
-    if (main)
-        main->PimageWaterMark = mark;
-    return {mark, [settings](const QImage &picture) {
-                return QPoint(WatermarkRendering::RetPosXWatermark(settings.get(), picture),
-                              WatermarkRendering::RetPosYWatermark(settings.get(), picture));
-            }};
-}
-
 void WDaPOST::Do_TraitePaquet()
 {
     if (busy())
@@ -549,18 +505,18 @@ void WDaPOST::Do_TraitePaquet()
     batch.setProgress = [this](int value) { setProgress(value); };
     batch.setBusy = [this](bool busy) { setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor); };
     batch.clearReply = [this] { MyText->clear(); };
-    batch.readOptions = [] { return readImageOptions(mainWindow ? mainWindow() : nullptr); };
-    batch.makeWatermark = [this] { return batchWatermark(); };
-    // The categories and the full-size choice as they are when the batch
+    // The photos, the options and the categories as they are when the batch
     // starts: the category list is locked while the batch runs.
+    const PhotoBatch photos =
+        m_photoBatchSource ? m_photoBatchSource(PhotoPreparation::Use::GalleryBatch) : PhotoBatch();
     const QString categories = FindListIDSelected();
-    const bool high = readImageOptions(mainWindow ? mainWindow() : nullptr).highResol;
-    batch.send = [client = m_client.get(), categories, high](const gallery::PreparedPhoto &photo) {
+    batch.send = [client = m_client.get(), categories,
+                  high = photos.options.highResol](const gallery::PreparedPhoto &photo) {
         client->SendImage(photo, categories, high);
     };
     batch.transportError = [this](const gallery::TransportError &error) {
         m_client->reportTransportError(error);
     };
-    batch.Do_TraitePaquet(pictureRows());
+    batch.Do_TraitePaquet(photos);
     updateControls();
 }

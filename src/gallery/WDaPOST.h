@@ -6,8 +6,9 @@
 // gallery's last raw reply. One instance at a time: WDaPOST::instance().
 //
 // The gallery work itself is window-free (GalleryClient, GalleryBatch); this
-// window wires it to its controls and to the main window's controls, which
-// it reads by their object names.
+// window wires it to its controls. The photos and their options come from
+// the batch source set by the owner of the picture list (the main window),
+// asked once when a batch starts; the window reads no other window.
 //
 // Every request runs on the window's worker thread (GalleryWorker): the
 // operations below start their requests and return at once; their outcome
@@ -21,6 +22,7 @@
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryWorker.h"
+#include "imaging/PhotoBatch.h"
 
 #include <QPointer>
 #include <QString>
@@ -46,9 +48,9 @@ public:
     // The open window or null, without creating one.
     static WDaPOST *existing();
 
-    // How the window reaches the main window, whose picture list "LBList"
-    // and option controls it reads by name. By default WImage::existing().
-    static std::function<QWidget *()> mainWindow;
+    // Where the batch takes its photos, options and preparation settings
+    // from (asked with Use::GalleryBatch when it starts); none: no photos.
+    void setPhotoBatchSource(PhotoBatchSource source) { m_photoBatchSource = std::move(source); }
 
     ~WDaPOST() override;
 
@@ -123,8 +125,6 @@ private:
     void removeWorkingFolder() const;
     void advanceProgress(int steps);
     void setProgress(int value);
-    QList<gallery::BatchRow> pictureRows() const;
-    gallery::BatchWatermark batchWatermark() const;
     // Runs `operation` on the worker thread; then `after` here, or, when a
     // transfer failed, the "Erreur=" message.
     void runRequest(std::function<void()> operation, std::function<void()> after = {});
@@ -136,6 +136,7 @@ private:
     QWidget *m_content = nullptr;
     bool m_closing = false;
     gallery::GalleryBatch *m_batch = nullptr; // child of the window
+    PhotoBatchSource m_photoBatchSource;
     // Declared last so that it goes first: its thread ends before the client
     // and the handle it uses.
     std::unique_ptr<gallery::GalleryWorker> m_worker;

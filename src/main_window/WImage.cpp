@@ -531,10 +531,24 @@ void WImage::BtnTransfert_Action()
 
 void WImage::MTransfertPost()
 {
-    if (auto &show = mainWindowLinks().showGalleryTransfer)
+    if (auto &show = mainWindowLinks().showGalleryTransfer) {
         show();
-    else
-        WDaPOST::instance();
+        return;
+    }
+    // The gallery window asks for the photos when its batch starts; the
+    // batch's watermark becomes this window's last mark.
+    const QPointer<WImage> self(this);
+    WDaPOST::instance()->setPhotoBatchSource([self](PhotoPreparation::Use use) {
+        if (!self)
+            return PhotoBatch();
+        PhotoBatch batch = self->photoBatch(use);
+        const PhotoPreparation::Settings &s = batch.preparation;
+        if (s.watermark)
+            self->PimageWaterMark = s.mark ? WatermarkRendering::MakeImgWatermark(
+                                                 *s.mark, s.markWidthLimit)
+                                           : QImage();
+        return batch;
+    });
 }
 
 void WImage::MTranfertFTP()

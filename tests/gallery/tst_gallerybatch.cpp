@@ -4,7 +4,9 @@
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryWorker.h"
-#include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
+#include "imaging/WatermarkRendering.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -36,6 +38,7 @@ class TestGalleryBatch : public QObject {
     std::unique_ptr<GalleryBatch> owned;
     GalleryBatch &batch() { return *owned; }
     ImageOptions options;
+    std::optional<WatermarkRendering::Settings> mark;
     QList<PreparedPhoto> sent;
     QList<int> progress;
     QStringList shown;
@@ -53,11 +56,13 @@ class TestGalleryBatch : public QObject {
         return path;
     }
 
-    // Runs a batch to its end.
-    void runBatch(const QList<BatchRow> &rows)
+    // Runs a batch to its end, with the gallery's settings for `options`.
+    void runBatch(const QList<PhotoRow> &rows)
     {
+        const PhotoPreparation::Settings settings = PhotoPreparation::settingsFor(
+            PhotoPreparation::Use::GalleryBatch, options, 0xFFFFFF, mark, std::nullopt);
         QSignalSpy finished(&batch(), &GalleryBatch::finished);
-        batch().Do_TraitePaquet(rows);
+        batch().Do_TraitePaquet({rows, options, settings});
         QVERIFY(!finished.isEmpty() || finished.wait(60000));
         QCOMPARE(finished.size(), 1);
         QVERIFY(!batch().running());
@@ -72,18 +77,17 @@ private slots:
         batch().folder = work.path();
         options = ImageOptions();
         options.size = 400;
+        mark.reset();
         sent.clear();
         progress.clear();
         shown.clear();
         beeps = 0;
         failures.clear();
-        batch().readOptions = [this] { return options; };
         batch().send = [this](const PreparedPhoto &p) { sent << p; };
         batch().setProgress = [this](int v) { progress << v; };
         batch().message = [this](const QString &t) { shown << t; };
         batch().beep = [this] { ++beeps; };
         batch().transportError = [this](const TransportError &e) { failures << e; };
-        ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
     }
 
     void rowsAndProgress_data()
@@ -103,7 +107,7 @@ private slots:
         QFETCH(QList<int>, expectedProgress);
         QFETCH(int, photosSent);
         const QString source = photo("a.jpg", 200, 150);
-        QList<BatchRow> rows;
+        QList<PhotoRow> rows;
         for (bool s : selected)
             rows.append({source, s});
         runBatch(rows);
@@ -182,26 +186,41 @@ private slots:
             QCOMPARE(QImageReader(file).format(), QByteArray("jpeg"));
     }
 
+    // The mark is drawn on the full-size picture: at its own size on the
+    // copy, scaled down with the photo on the web-size file.
     void watermarkGoesOnTheFullSizeCopy()
     {
-        int calls = 0;
-        QImage red(100, 100, QImage::Format_ARGB32_Premultiplied);
-        red.fill(Qt::red);
-        batch().makeWatermark = [&] {
-            ++calls;
-            return BatchWatermark{red, [](const QImage &picture) {
-                                      return QPoint(picture.width() - 100, picture.height() - 100);
-                                  }};
-        };
+        WatermarkRendering::Settings red;
+        red.caption = QStringLiteral("MMMMMMMM");
+        red.colour = QColor(255, 0, 0);
+        red.textSize = red.fontSize = 80;
+        red.bold = true;
+        red.textWidth = 400;
+        red.textHeight = 90;
+        mark = red; // bottom right
         runBatch({{photo("p.jpg"), true}});
-        QCOMPARE(calls, 0);
+        QCOMPARE(sent.size(), 1);
+        auto redPixels = [](const QImage &picture, QRect area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    n += c.red() > 180 && c.blue() < 90;
+                }
+            return n;
+        };
+        QCOMPARE(redPixels(QImage(sent[0].high), QRect(1100, 1000, 500, 200)), 0); // option off
+
         options.watermark = true;
         runBatch({{photo("p.jpg"), true}, {photo("q.jpg"), true}});
-        QCOMPARE(calls, 1); // made once, when the batch starts
-        const QColor mark = QImage(sent.last().high).pixelColor(1550, 1150);
-        QVERIFY(mark.red() > 200 && mark.blue() < 60);
-        const QColor small = QImage(sent.last().web).pixelColor(390, 290);
-        QVERIFY(small.red() > 200 && small.blue() < 60);
+        QCOMPARE(sent.size(), 3);
+        const QImage high(sent.last().high);
+        QVERIFY(redPixels(high, QRect(1190, 1100, 410, 100)) > 2000);
+        QCOMPARE(redPixels(high, QRect(0, 0, 1600, 1000)), 0);
+        const QImage web(sent.last().web);
+        const int onWeb = redPixels(web, QRect(290, 270, 110, 30));
+        QVERIFY(onWeb > 50);
+        QVERIFY(onWeb < redPixels(high, high.rect()) / 4);
     }
 
     // The sums come with the files, made while they were written.
@@ -301,7 +320,7 @@ private slots:
         QCOMPARE(client.SendLogin(), 0);
         batch().worker = &worker;
         batch().send = [&](const PreparedPhoto &p) { client.SendImage(p, "7", false); };
-        QList<BatchRow> rows;
+        QList<PhotoRow> rows;
         QList<QSize> sizes;
         const int widths[] = {500, 800, 1000, 625, 1600, 2000, 640};
         for (int i = 0; i < 7; ++i) {

@@ -342,6 +342,9 @@ private slots:
         QTest::newRow("empty file") << 0 << QList<int>{};
         QTest::newRow("exactly one piece") << 150000 << QList<int>{200000};
         QTest::newRow("four characters more") << 150003 << QList<int>{200000, 4};
+        QTest::newRow("one byte more") << 150001 << QList<int>{200000, 4};
+        QTest::newRow("two bytes more") << 150002 << QList<int>{200000, 4};
+        QTest::newRow("three pieces") << 400000 << QList<int>{200000, 200000, 133336};
     }
     void chunks()
     {
@@ -363,7 +366,7 @@ private slots:
             QCOMPARE(requests[i].field("type"), QStringLiteral("thumb"));
             all += requests[i].field("data");
         }
-        QCOMPARE(QByteArray::fromBase64(all.toLatin1()), content);
+        QCOMPARE(all.toLatin1(), content.toBase64());
         QCOMPARE(progress, 2 * int(pieceSizes.size()) + 5);
     }
 

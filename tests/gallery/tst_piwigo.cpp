@@ -8,6 +8,8 @@
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryReply.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
 #include "treelist/CategoryTree.h"
 
 #include <QCryptographicHash>
@@ -102,22 +104,23 @@ bool sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
     GalleryBatch batch;
     batch.folder = workFolder;
     batch.message = s.client.message;
-    batch.readOptions = [highResolution] {
-        ImageOptions o;
-        o.size = 400;
-        o.quality = 85;
-        o.highResol = highResolution;
-        return o;
-    };
+    ImageOptions o;
+    o.size = 400;
+    o.quality = 85;
+    o.highResol = highResolution;
     batch.send = [&](const PreparedPhoto &photo) {
         s.client.SendImage(photo, categories, highResolution);
     };
     batch.transportError = [&](const TransportError &e) { s.client.reportTransportError(e); };
-    QList<BatchRow> rows;
+    PhotoBatch photoBatch;
     for (const QString &p : photos)
-        rows.append({p, true});
+        photoBatch.rows.append({p, true});
+    photoBatch.options = o;
+    photoBatch.preparation =
+        PhotoPreparation::settingsFor(PhotoPreparation::Use::GalleryBatch, o, 0xFFFFFF,
+                                      std::nullopt, std::nullopt, {}, workFolder);
     QSignalSpy finished(&batch, &GalleryBatch::finished);
-    batch.Do_TraitePaquet(rows);
+    batch.Do_TraitePaquet(photoBatch);
     return finished.count() > 0 || finished.wait(120000);
 }
 

@@ -7,6 +7,8 @@
 #include "gallery/WCreatCategorie.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "imaging/PhotoBatch.h"
+#include "imaging/PhotoPreparation.h"
 #include "main_window/WImage.h"
 #include "platform/Folders.h"
 #include "treelist/ListBoxes.h"
@@ -20,55 +22,29 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-// The main window's picture list and option controls, by name.
-class FakeMainWindow : public QWidget {
-public:
-    QTreeWidget *list = new QTreeWidget(this);
+// The picture list and the options a main window would hand over.
+struct FakePictureList {
+    QList<PhotoRow> rows;
+    ImageOptions options;
 
-    FakeMainWindow()
+    FakePictureList() { options.size = 400; }
+    void addRow(const QString &path, bool selected) { rows.append({path, selected}); }
+    PhotoBatchSource source()
     {
-        list->setObjectName("LBList");
-        list->setColumnCount(2);
-        list->setSelectionMode(QAbstractItemView::MultiSelection);
-        for (const char *name : {"CheckCadre", "CheckBordure", "CheckOmbre", "CheckWatermark",
-                                 "CheckNewName", "CheckSansModif", "CheckRotation",
-                                 "CheckHighResol"})
-            (new QCheckBox(this))->setObjectName(name);
-        findChild<QCheckBox *>("CheckSansModif")->setChecked(true);
-        for (const char *name : {"RadioLargHaut", "RadioHauteur", "RadioLargeur"})
-            (new QRadioButton(this))->setObjectName(name);
-        findChild<QRadioButton *>("RadioLargHaut")->setChecked(true);
-        combo("ChTailCadre", "20");
-        combo("ChTail", "400");
-        combo("ChRot", "0");
-        (new QLineEdit("Image", this))->setObjectName("ChNewName");
-        auto *slider = new QSlider(this);
-        slider->setObjectName("SLQualite");
-        slider->setRange(0, 100);
-        slider->setValue(95);
-    }
-    void combo(const char *name, const QString &text)
-    {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setEditable(true);
-        c->setEditText(text);
-    }
-    void addRow(const QString &path, bool selected)
-    {
-        auto *item = new QTreeWidgetItem(list, {QFileInfo(path).fileName(), path});
-        item->setSelected(selected);
+        return [this](PhotoPreparation::Use use) {
+            return PhotoBatch{rows, options,
+                              PhotoPreparation::settingsFor(use, options, 0xFFFFFF, std::nullopt,
+                                                            std::nullopt, {},
+                                                            ModulePrepPhoto::PChildRep)};
+        };
     }
 };
 
@@ -78,9 +54,8 @@ class TestWDaPOST : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestGalleryServer> server;
-    std::unique_ptr<FakeMainWindow> main;
+    std::unique_ptr<FakePictureList> main;
     QTemporaryDir sources;
-    std::function<QWidget *()> realMainWindow = WDaPOST::mainWindow;
 
     void useSite(const QString &host, const QString &password = QStringLiteral("s3cret"))
     {
@@ -90,10 +65,16 @@ class TestWDaPOST : public QObject {
         app->PPBase_Password = password;
     }
     static QStringList messages() { return mvtest::dialogs().messageTexts(); }
-    // Opens the window and waits for its login (and category list) to end.
-    static WDaPOST *openWindow()
+    // Opens the window with the fake picture list as its source and waits
+    // for its login (and category list) to end.
+    WDaPOST *openWindow()
     {
         WDaPOST *w = WDaPOST::instance();
+        w->setPhotoBatchSource(main->source());
+        return waitIdle(w);
+    }
+    static WDaPOST *waitIdle(WDaPOST *w)
+    {
         if (!QTest::qWaitFor([w] { return !w->busy(); }, 30000))
             qWarning("the window's opening requests did not end");
         return w;
@@ -125,8 +106,7 @@ private slots:
         server->addCategory(3, "Voyages", "3");
         server->addCategory(12, "Rome", "3,12");
         server->addCategory(5, "Animaux", "5");
-        main = std::make_unique<FakeMainWindow>();
-        WDaPOST::mainWindow = [this] { return main.get(); };
+        main = std::make_unique<FakePictureList>();
         useSite(server->host());
         mvtest::dialogs().reset();
     }
@@ -426,11 +406,10 @@ private slots:
         QDir(ModulePrepPhoto::PChildRep).removeRecursively();
     }
 
-    // The options and the list come from the real main window, by name; the
-    // mark is the main window's own, drawn on the full-size copy.
+    // The main window opens the gallery window and hands it its list, its
+    // options and its mark, drawn on the full-size copy.
     void withTheRealMainWindow()
     {
-        WDaPOST::mainWindow = realMainWindow;
         auto settings = std::make_shared<platform::Dictionary>();
         const QList<QPair<const char *, QVariant>> values = {
             {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
@@ -450,7 +429,10 @@ private slots:
         window->findChild<QComboBox *>("ChTail")->setEditText("300");
         window->findChild<QCheckBox *>("CheckHighResol")->setChecked(true);
 
-        WDaPOST *w = openWindow();
+        App::instance()->PPBase_TypeSite = 0;
+        window->BtnTransfert_Action(); // the gallery window
+        WDaPOST *w = waitIdle(WDaPOST::existing());
+        QVERIFY(w);
         andWait(w, [w] { w->BtnTransfertFile->click(); });
         const auto images = server->images();
         QCOMPARE(images.size(), 1);

@@ -1,8 +1,7 @@
 // The one photo preparation, over a table of settings: the preview and the
-// export give the pixels of the step-by-step preparation, the FTP batch
-// writes and sends the files its rules give, the gallery batch gives the
-// files of the batch code it replaces; where the uses are meant to agree,
-// they agree.
+// export give the pixels of the step-by-step preparation, and each batch
+// writes (and the FTP batch sends) the files its own rules give; where the
+// uses are meant to agree, they agree.
 
 #include "TestSupport.h"
 
@@ -102,6 +101,16 @@ QByteArray bytesOf(const QString &path)
 QImage decoded(const QString &path)
 {
     return PhotoFiles::readPhoto(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture as the platform's JPEG writer gives it back at that quality
+// (0..1024): what a file of the picture holds.
+QImage asWritten(const QImage &picture, qint32 quality)
+{
+    QByteArray jpeg;
+    if (!PhotoFiles::encodeJpeg(picture, quality, jpeg))
+        return QImage();
+    return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
 
 // Pixels of the red caption: the scene never has so little blue.
@@ -504,9 +513,11 @@ private slots:
         QVERIFY(near(decoded(thumbPath), decoded(plain)));
     }
 
-    // The gallery batch: the mark goes on the full-size copy, whose file is
-    // the batch code's to the byte; the web-size file and the thumbnail are
-    // made from that copy.
+    // The gallery batch, as it runs: the full-size copy is the source at its
+    // own size with the mark drawn at the mark's size; the web-size file is
+    // that picture resized and framed as the size mode says, then turned; the
+    // thumbnail is the web-size picture fitted into 128 x 128 without a frame;
+    // the sums it sends are those of the files' bytes.
     void galleryBatch_data() { uses_data(); }
     void galleryBatch()
     {
@@ -515,67 +526,97 @@ private slots:
         const QImage photo = PhotoFiles::readPhoto(file);
         const QImage selected = selectedPicture(r, photo);
         const platform::Dictionary *marks = r.marks.get();
+        const ImageOptions &o = r.options;
 
+        // The Parts' steps, one by one.
+        QImage full = photo.convertToFormat(QImage::Format_RGB32);
+        const QImage mark = o.watermark ? WatermarkRendering::MakeImgWatermark(marks, selected)
+                                        : QImage();
+        if (!mark.isNull())
+            WatermarkRendering::drawWatermark(full, mark,
+                                              WatermarkRendering::RetPosXWatermark(marks, full),
+                                              WatermarkRendering::RetPosYWatermark(marks, full));
+        const ModulePrepPhoto::FrameSettings frame{o.frame, o.border, o.shadow, o.frameSize,
+                                                   r.colour};
+        QImage web = ModulePrepPhoto::MTraitImage(full, o.size, o.resize && o.byMaxSide,
+                                                  o.resize && o.byHeight, o.resize && o.byWidth,
+                                                  false, frame);
+        const QSize framed = web.size();
+        if (o.rotation)
+            web = ModulePrepPhoto::mRotate(web, o.angle);
+        const QImage thumb = ModulePrepPhoto::MTraitImage(web, kGalleryThumbnailSize, true, false,
+                                                          false, true, frame);
+
+        // The batch.
+        const QString folder = freshFolder(QStringLiteral("gallery"));
         gallery::GalleryBatch batch;
-        batch.folder = freshFolder(QStringLiteral("gallery-before"));
-        gallery::PhotoJob job;
-        job.source = file;
-        job.options = r.options;
-        job.frame = {r.options.frame, r.options.border, r.options.shadow, r.options.frameSize,
-                     r.colour};
-        job.watermark = gallery::BatchWatermark{
-            WatermarkRendering::MakeImgWatermark(marks, selected), [marks](const QImage &picture) {
-                return QPoint(WatermarkRendering::RetPosXWatermark(marks, picture),
-                              WatermarkRendering::RetPosYWatermark(marks, picture));
-            }};
-        job.files = batch.filesFor(QFileInfo(file).fileName());
-        const gallery::PreparedOutcome outcome = gallery::preparePhotoFiles(job);
-        QVERIFY(outcome.messages.isEmpty());
-        const auto &reference = outcome.photo;
-        QVERIFY(reference);
-        init();
+        batch.folder = folder;
+        QStringList shown;
+        QList<gallery::PreparedPhoto> sent;
+        batch.message = [&](const QString &t) { shown << t; };
+        batch.send = [&](const gallery::PreparedPhoto &p) { sent << p; };
+        QSignalSpy finished(&batch, &gallery::GalleryBatch::finished);
+        batch.Do_TraitePaquet({{{file, true}}, o, settingsOf(Use::GalleryBatch, r, selected)});
+        QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        QCOMPARE(sent.size(), 1);
+        const gallery::PreparedPhoto p = sent[0];
+        const QImage copyWritten = decoded(p.high);
+        const QImage webWritten = decoded(p.web);
+        const QImage thumbWritten = decoded(p.thumb);
 
-        const QString folder = freshFolder(QStringLiteral("gallery-now"));
-        gallery::GalleryBatch names;
-        names.folder = folder;
-        const gallery::PreparedPhoto files = names.filesFor(QFileInfo(file).fileName());
-        Settings s = settingsOf(Use::GalleryBatch, r, selected, folder);
-        s.photo.path = files.web;
-        s.thumbnailFile.path = files.thumb;
-        s.fullSizeCopy.path = files.high;
-        const Result now = prepare({file, QImage()}, s);
-        QVERIFY2(now.prepared(), qPrintable(now.error));
-        QVERIFY(now.fullSize.ok && now.photo.ok && now.thumbnailFile.ok);
+        const qint32 quality = quality1024(o.quality);
+        QCOMPARE(copyWritten.size(), r.source);
+        QVERIFY(near(copyWritten, asWritten(full, 1024)));
+        if (!mark.isNull()) {
+            const qint64 onCopy = markPixels(copyWritten);
+            QVERIFY(onCopy > 50);
+            QVERIFY(onCopy >= markPixels(asWritten(full, 1024)) * 9 / 10);
+        }
 
-        QCOMPARE(bytesOf(now.fullSize.path), bytesOf(reference->high));
-        QCOMPARE(now.fullSize.md5, QCryptographicHash::hash(bytesOf(files.high),
-                                                            QCryptographicHash::Md5).toHex());
-        QCOMPARE(QImageReader(now.photo.path).size(), QImageReader(reference->web).size());
-        QVERIFY(near(decoded(now.photo.path), decoded(reference->web)));
-        QCOMPARE(QImageReader(now.thumbnailFile.path).size(), QImageReader(reference->thumb).size());
-        QVERIFY(near(decoded(now.thumbnailFile.path), decoded(reference->thumb)));
-        const QSize thumb = now.thumbnail.size();
+        QCOMPARE(webWritten.size(), web.size());
+        QVERIFY(near(webWritten, asWritten(web, quality)));
+        // The side the mode limits has the size asked, frame and shadow
+        // included, when the photo is larger.
+        const int extra = o.frame ? 2 * o.frameSize + (o.shadow ? 2 : 0) : 0;
+        const QSize inner = framed - QSize(extra, extra);
+        if (!o.resize)
+            QCOMPARE(inner, r.source);
+        else if (o.byMaxSide && std::max(r.source.width(), r.source.height()) > o.size)
+            QCOMPARE(std::max(framed.width(), framed.height()), o.size);
+        else if (o.byHeight && r.source.height() > o.size)
+            QCOMPARE(framed.height(), o.size);
+        else if (o.byWidth && r.source.width() > o.size)
+            QCOMPARE(framed.width(), o.size);
+        if (o.rotation && o.angle % 180 != 0)
+            QCOMPARE(webWritten.size(), framed.transposed());
+
+        QCOMPARE(thumbWritten.size(), thumb.size());
         QVERIFY(thumb.width() <= kGalleryThumbnailSize && thumb.height() <= kGalleryThumbnailSize);
+        QCOMPARE(std::max(thumb.width(), thumb.height()),
+                 std::min(kGalleryThumbnailSize, std::max(web.width(), web.height())));
+        QVERIFY(near(thumbWritten, asWritten(thumb, quality)));
 
-        // Unmarked, the gallery's web-size picture is the preview's. Marked,
-        // the full-size copy carries the mark at its own pixel size, as the
-        // preview does, and the web-size picture shows it scaled down with
-        // the photo.
+        for (const auto &[path, sum] : {std::pair(p.high, p.highSum), std::pair(p.web, p.webSum),
+                                        std::pair(p.thumb, p.thumbSum)})
+            QCOMPARE(sum, QString::fromLatin1(
+                              QCryptographicHash::hash(bytesOf(path), QCryptographicHash::Md5)
+                                  .toHex()));
+
+        // Unmarked, the web-size picture is the preview's. Marked, the mark
+        // shrinks with the photo on it, where the preview keeps its size.
         const QImage preview =
             prepare({QString(), photo}, settingsOf(Use::Preview, r, selected)).picture;
-        if (now.mark.isNull()) {
-            QVERIFY(near(now.picture, preview));
+        if (mark.isNull()) {
+            QVERIFY(near(webWritten, asWritten(preview, quality)));
             return;
         }
-        const qint64 onPreview = markPixels(preview);
-        const qint64 onCopy = markPixels(decoded(now.fullSize.path));
-        QVERIFY(onPreview > 50);
         QCOMPARE(markPixels(photo), 0);
-        if (r.options.angle % 90 == 0)
-            QVERIFY2(onCopy > onPreview / 2,
-                     qPrintable(QStringLiteral("%1 %2").arg(onCopy).arg(onPreview)));
-        if (insideFrame(r, s).width() < r.source.width() * 3 / 4)
-            QVERIFY(markPixels(now.picture) < onPreview * 0.7);
+        const ModulePrepPhoto::Layout layout = ModulePrepPhoto::MCalculCadre(
+            r.source, o.size, o.resize && o.byMaxSide, o.resize && o.byHeight,
+            o.resize && o.byWidth, false, frame);
+        if (layout.width < r.source.width() * 3 / 4)
+            QVERIFY(markPixels(webWritten) < markPixels(preview) * 0.7);
     }
 
     // Preparations running at the same time in several threads give what

@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace gallery {
 
@@ -14,39 +16,6 @@ namespace {
 const QString kLogin = QStringLiteral("pwg.session.login");
 const QString kLogout = QStringLiteral("pwg.session.logout");
 const QString kStatus = QStringLiteral("pwg.session.getStatus");
-
-} // namespace
-
-namespace {
-
-// Standard Base64 with "=" padding, as QByteArray::toBase64 writes it, but a
-// few times faster on large pieces: three bytes make four characters in one
-// step, and only the last group needs padding.
-QByteArray base64Of(const char *data, qsizetype size)
-{
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    QByteArray out((size + 2) / 3 * 4, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const uchar *>(data);
-    char *to = out.data();
-    qsizetype i = 0;
-    for (; i + 3 <= size; i += 3, to += 4) {
-        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
-        to[0] = alphabet[group >> 18];
-        to[1] = alphabet[(group >> 12) & 63];
-        to[2] = alphabet[(group >> 6) & 63];
-        to[3] = alphabet[group & 63];
-    }
-    if (i < size) {
-        const bool two = i + 1 < size;
-        const quint32 group = quint32(in[i]) << 16 | (two ? quint32(in[i + 1]) << 8 : 0);
-        to[0] = alphabet[group >> 18];
-        to[1] = alphabet[(group >> 12) & 63];
-        to[2] = two ? alphabet[(group >> 6) & 63] : '=';
-        to[3] = '=';
-    }
-    return out;
-}
 
 } // namespace
 
@@ -260,12 +229,22 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
     // the way: a whole number of 3-byte groups, so the pieces are those of
     // the whole file's text cut every kChunkSize characters, and no copy of
     // that text (a third larger than the file) is ever made. Kept as bytes.
+    // The next piece is encoded in the background while one is posted.
     static_assert(kChunkSize % 4 == 0);
-    constexpr qsizetype bytesPerPiece = kChunkSize / 4 * 3;
+    static constexpr qsizetype bytesPerPiece = kChunkSize / 4 * 3;
+    const auto encode = [content](qsizetype start) {
+        return QByteArray::fromRawData(content.constData() + start,
+                                       qMin(bytesPerPiece, content.size() - start))
+            .toBase64();
+    };
+    QFuture<QByteArray> next;
+    if (!content.isEmpty())
+        next = QtConcurrent::run(encode, qsizetype(0));
     int position = 1;
     for (qsizetype start = 0; start < content.size(); start += bytesPerPiece, ++position) {
-        const QByteArray piece =
-            base64Of(content.constData() + start, qMin(bytesPerPiece, content.size() - start));
+        const QByteArray piece = next.result();
+        if (start + bytesPerPiece < content.size())
+            next = QtConcurrent::run(encode, start + bytesPerPiece);
         SendChunkPart(piece, originalSum, QString::number(position), type);
         if (advanceProgress)
             advanceProgress(2);

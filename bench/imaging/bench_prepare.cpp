@@ -11,6 +11,7 @@
 // DIR/out/. Run it through bench/imaging/run.sh, which also times
 // vipsthumbnail on the same full-quality copies when it is installed.
 
+#include "BenchWatermark.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/WatermarkRendering.h"
@@ -68,30 +69,6 @@ QImage makePhoto(int seed)
     return img;
 }
 
-platform::Dictionary watermarkSettings()
-{
-    const QString caption = QStringLiteral("© Mirvane 2026");
-    const QFont font = WatermarkRendering::captionFont(QStringLiteral("DejaVu Sans"), 48, 48, true,
-                                                       false, false);
-    const QSize measured = WatermarkRendering::measureCaption(caption, font);
-    platform::Dictionary s;
-    s.setValue("Caption", caption);
-    s.setValue("tcolor", QColor(255, 255, 255));
-    s.setValue("textfont", QStringLiteral("DejaVu Sans"));
-    s.setValue("textsize", 48);
-    s.setValue("FontSize", 48);
-    s.setValue("bold", true);
-    s.setValue("underline", false);
-    s.setValue("italic", false);
-    s.setValue("TextWidth", measured.width());
-    s.setValue("TextHeight", measured.height());
-    s.setValue("Left", false);
-    s.setValue("XCenter", false);
-    s.setValue("Top", false);
-    s.setValue("CenterY", false);
-    return s;
-}
-
 int generate(const QString &dir, int count)
 {
     QDir().mkpath(dir);
@@ -123,7 +100,7 @@ int run(const QString &dir)
     }
     const QString out = QDir(dir).filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const platform::Dictionary settings = watermarkSettings();
+    const platform::Dictionary settings = bench::watermarkSettings();
     // Frame settings of the web-size pictures: 15-pixel white frame, border, shadow.
     ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
 

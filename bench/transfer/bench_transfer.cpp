@@ -26,6 +26,7 @@
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryCurl.h"
+#include "BenchWatermark.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/WatermarkRendering.h"
@@ -591,30 +592,6 @@ private:
 
 // --- The batches -------------------------------------------------------------------
 
-platform::Dictionary watermarkSettings()
-{
-    const QString caption = QStringLiteral("© Mirvane 2026");
-    const QFont font = WatermarkRendering::captionFont(QStringLiteral("DejaVu Sans"), 48, 48, true,
-                                                       false, false);
-    const QSize measured = WatermarkRendering::measureCaption(caption, font);
-    platform::Dictionary s;
-    s.setValue("Caption", caption);
-    s.setValue("tcolor", QColor(255, 255, 255));
-    s.setValue("textfont", QStringLiteral("DejaVu Sans"));
-    s.setValue("textsize", 48);
-    s.setValue("FontSize", 48);
-    s.setValue("bold", true);
-    s.setValue("underline", false);
-    s.setValue("italic", false);
-    s.setValue("TextWidth", measured.width());
-    s.setValue("TextHeight", measured.height());
-    s.setValue("Left", false);
-    s.setValue("XCenter", false);
-    s.setValue("Top", false);
-    s.setValue("CenterY", false);
-    return s;
-}
-
 // The preparation of both batches: longer side 1024 with a 15-pixel white
 // frame, border and shadow, the caption watermark, quality 85.
 ImageOptions benchOptions(bool fullSize)
@@ -649,7 +626,7 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
         std::fprintf(stderr, "the test gallery did not start\n");
         return 1;
     }
-    const platform::Dictionary settings = watermarkSettings();
+    const platform::Dictionary settings = bench::watermarkSettings();
     gallery::GalleryCurl curl;
     gallery::GalleryClient client(curl);
     client.site = {server.host(), kUser, kPassword};
@@ -734,7 +711,7 @@ int ftpBatch(const QString &dir, int count)
                      qPrintable(root));
         return 1;
     }
-    const platform::Dictionary settings = watermarkSettings();
+    const platform::Dictionary settings = bench::watermarkSettings();
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("127.0.0.1");
     shell.PPortFTP = server.port();

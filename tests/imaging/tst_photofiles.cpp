@@ -54,18 +54,6 @@ QByteArray withOrientationTag(const QByteArray &jpeg)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-double meanDifference(const QImage &a, const QImage &b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                   + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -226,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(small).size() < QFileInfo(best).size() / 2);
         const QImage back = readPhoto(best);
         QCOMPARE(back.size(), img.size());
-        QVERIFY(meanDifference(back.convertToFormat(QImage::Format_RGB32), img) < 2.0);
+        QVERIFY(mvtest::meanDifference(back.convertToFormat(QImage::Format_RGB32), img) < 2.0);
         QCOMPARE(QImageReader(best).format(), QByteArray("jpeg"));
     }
 
@@ -323,7 +311,7 @@ private Q_SLOTS:
         QVERIFY2(!fromFile.isNull(), qPrintable(error));
         QCOMPARE(fromFile.size(), memory.size());
         QCOMPARE(fromFile.format(), QImage::Format_RGB32);
-        QVERIFY(meanDifference(fromFile, memory) < 2.0);
+        QVERIFY(mvtest::meanDifference(fromFile, memory) < 2.0);
         if (frame)
             QCOMPARE(fromFile.pixel(5, 5) & 0xFFFFFF, 0x336699u);
     }

@@ -43,21 +43,6 @@ QImage scene(int w, int h)
     return img;
 }
 
-// Average difference per channel, 0 to 255; the sizes must match.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1e9;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                   + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
 // The largest average difference over blocks of 8 x 8 pixels: rounding
 // spreads thinly, a misplaced band or a missing mark does not.
 double worstBlock(const QImage &a, const QImage &b)
@@ -83,7 +68,7 @@ double worstBlock(const QImage &a, const QImage &b)
 // The same picture but for the rounding of a resize made another way.
 bool near(const QImage &a, const QImage &b)
 {
-    const double mean = meanDifference(a, b);
+    const double mean = mvtest::meanDifference(a, b);
     const double block = worstBlock(a, b);
     if (mean < 2.5 && block < 20)
         return true;

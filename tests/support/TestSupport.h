@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QQueue>
@@ -47,6 +48,10 @@ QString homeFolder();
 void resetHome();
 // The project's source folder, for fixtures kept beside the tests.
 QString sourceFolder();
+
+// Average difference per channel of two pictures, 0 to 255; pictures of
+// different sizes, or null ones, differ by 1e9.
+double meanDifference(const QImage &a, const QImage &b);
 
 int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest);
 

@@ -2,7 +2,8 @@
 // The thumbnail options sheet: prefix, size, limited side and remote folder
 // of the thumbnails, with three presets that also set the main window's size
 // field (through the setter it is opened with). Valider stores the options in
-// App and saves the preferences; Annuler stores nothing. Each opening builds it anew from App.
+// App and saves the preferences; Annuler stores nothing. Each opening builds
+// it anew from App.
 
 #include <QDialog>
 #include <QPointer>

@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     app.setUpdateCheck(&UpdateCheck::start);
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
+    app.setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
     mainWindowLinks().showFtpTransfer = [] { WDaFTP::showOrRaise(); };
     WDaFTP::setPhotoSource([](PhotoPreparation::Use use) {
         const WImage *main = WImage::existing();

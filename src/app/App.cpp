@@ -165,26 +165,9 @@ void App::MPrefEcritureDaWeb()
     PrefItemEcriture(QStringLiteral("PPRedDossier"), PPRedDossier);
     PrefItemEcriture(QStringLiteral("PPRedBtRadio"), PPRedBtRadio);
 
-    if (QWidget *window = m_mainWindow ? m_mainWindow() : nullptr) {
-        auto check = [&](const char *key, const char *name) {
-            if (auto *box = window->findChild<QAbstractButton *>(QLatin1String(name)))
-                PrefItemEcriture(QLatin1String(key), MBool2Text(box->isChecked()));
-        };
-        auto text = [&](const char *key, const char *name) {
-            if (auto *combo = window->findChild<QComboBox *>(QLatin1String(name)))
-                PrefItemEcriture(QLatin1String(key), combo->currentText());
-        };
-        check("PPWImgBtCadre", "CheckCadre");
-        check("PPWImgBtBord", "CheckBordure");
-        check("PPWImgBtOmbre", "CheckOmbre");
-        text("PPWImgChTailCadre", "ChTailCadre");
-        if (auto *colour = window->findChild<QComboBox *>(QStringLiteral("ChCouleurCadre")))
-            PrefItemEcriture(QStringLiteral("PPWImgChCoulCadre"), MInteger2Text(colour->currentIndex()));
-        check("PPWImgBtSansModif", "CheckSansModif");
-        text("PPWImgChTail", "ChTail");
-        check("PPWImgBtLargHaut", "RadioLargHaut");
-        check("PPWImgBtLargeur", "RadioLargeur");
-        check("PPWImgBtHauteur", "RadioHauteur");
+    if (m_mainWindowPreferences) {
+        for (const auto &[key, text] : m_mainWindowPreferences())
+            PrefItemEcriture(key, text);
     }
 
     QString error;
@@ -333,6 +316,11 @@ void App::ChangeMenuItemLang(const QString &menuName)
 void App::setMainWindowAccessor(std::function<QWidget *()> accessor)
 {
     m_mainWindow = std::move(accessor);
+}
+
+void App::setMainWindowPreferences(std::function<PreferenceItems()> provider)
+{
+    m_mainWindowPreferences = std::move(provider);
 }
 
 QWidget *App::mainWindow() const

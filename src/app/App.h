@@ -7,6 +7,8 @@
 #include "platform/Dictionary.h"
 
 #include <QApplication>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -75,12 +77,17 @@ public:
     void ChangeLangage(QWidget *window);
     void ChangeMenuItemLang(const QString &menuName);
 
-    // How MPrefEcritureDaWeb reaches the main window's single instance
-    // (creating and opening it when none is open). Set by the main window.
+    // How the program reaches the main window's single instance (creating
+    // and opening it when none is open). Set at start-up.
     void setMainWindowAccessor(std::function<QWidget *()> accessor);
     // The main window through that accessor (created when none is open);
     // null while no accessor is registered.
     QWidget *mainWindow() const;
+    // The main window's own preference items, key and text in the order they
+    // are written, that MPrefEcritureDaWeb stores after the thumbnail
+    // options. Set at start-up; while none is set only App's items are written.
+    using PreferenceItems = QList<QPair<QString, QString>>;
+    void setMainWindowPreferences(std::function<PreferenceItems()> provider);
     // The real update check, in the background (the program installs the
     // one of the help and update folder at start-up): it calls `done` later
     // from the event loop unless `context` is destroyed first. While none is
@@ -95,6 +102,7 @@ public:
 
 private:
     std::function<QWidget *()> m_mainWindow;
+    std::function<PreferenceItems()> m_mainWindowPreferences;
     std::function<bool(QString &)> m_versionCheck;
     UpdateStarter m_updateCheck;
     std::unique_ptr<QTranslator> m_qtTranslation;

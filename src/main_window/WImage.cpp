@@ -703,7 +703,7 @@ void WImage::BtnThumbOptions_Action()
     if (auto &show = mainWindowLinks().showThumbnailSheet)
         show(this);
     else
-        options::showThumbnailSheet(this);
+        options::showThumbnailSheet(this, [this](const QString &size) { ChTail->setCurrentText(size); });
 }
 
 void WImage::SLQualite_Open()
@@ -1179,6 +1179,23 @@ ImageOptions WImage::imageOptions() const
     o.quality = SLQualite->value();
     o.highResol = CheckHighResol->isChecked();
     return o;
+}
+
+QList<QPair<QString, QString>> WImage::savedPreferences() const
+{
+    using FichierPreference::MBool2Text;
+    return {
+        {QStringLiteral("PPWImgBtCadre"), MBool2Text(CheckCadre->isChecked())},
+        {QStringLiteral("PPWImgBtBord"), MBool2Text(CheckBordure->isChecked())},
+        {QStringLiteral("PPWImgBtOmbre"), MBool2Text(CheckOmbre->isChecked())},
+        {QStringLiteral("PPWImgChTailCadre"), ChTailCadre->currentText()},
+        {QStringLiteral("PPWImgChCoulCadre"), FichierPreference::MInteger2Text(ChCouleurCadre->currentIndex())},
+        {QStringLiteral("PPWImgBtSansModif"), MBool2Text(CheckSansModif->isChecked())},
+        {QStringLiteral("PPWImgChTail"), ChTail->currentText()},
+        {QStringLiteral("PPWImgBtLargHaut"), MBool2Text(RadioLargHaut->isChecked())},
+        {QStringLiteral("PPWImgBtLargeur"), MBool2Text(RadioLargeur->isChecked())},
+        {QStringLiteral("PPWImgBtHauteur"), MBool2Text(RadioHauteur->isChecked())},
+    };
 }
 
 PhotoBatch WImage::photoBatch(PhotoPreparation::Use use) const

@@ -10,7 +10,9 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QRect>
 #include <QUrl>
@@ -61,6 +63,9 @@ public:
     // What a transfer window's batch gets when it starts: every row of the
     // picture list, the options, and the preparation settings of `use`.
     PhotoBatch photoBatch(PhotoPreparation::Use use) const;
+    // The window's preference items as the controls stand, key and text in
+    // the order the preference file stores them (frame, size, limited side).
+    QList<QPair<QString, QString>> savedPreferences() const;
 
     // The content area, whose coordinates are the window coordinates of the
     // controls.

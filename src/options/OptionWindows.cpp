@@ -10,9 +10,9 @@ void showWatermarkModal()
     Watermark::instance()->exec();
 }
 
-void showThumbnailSheet(QWidget *mainWindow)
+void showThumbnailSheet(QWidget *mainWindow, std::function<void(const QString &size)> setSize)
 {
-    WReduction::instance(mainWindow)->exec();
+    WReduction::instance(mainWindow, std::move(setSize))->exec();
 }
 
 } // namespace options

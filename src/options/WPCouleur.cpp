@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "options/ColourChoice.h"
 #include "options/OptionsLayout.h"
-#include "options/PlacardButton.h"
 #include "options/Watermark.h"
 #include "platform/Text.h"
 
@@ -198,15 +197,11 @@ void WPCouleur::BtnOK_Action()
     // The watermark window may have closed since the picker opened: then
     // there is nothing to colour any more and the picker only closes.
     auto *window = qobject_cast<Watermark *>(App::instance()->PFenActive.data());
-    auto *preview = window && !window->isClosedWindow()
-                        ? window->findChild<placardButton *>(QStringLiteral("CvsWatermark"))
-                        : nullptr;
-    if (preview) {
+    if (window && !window->isClosedWindow()) {
         window->show();
         window->raise();
         window->activateWindow();
-        preview->textColor = currentColour();
-        preview->redraw();
+        window->setCaptionColour(currentColour());
     }
     close();
 }

@@ -30,10 +30,11 @@ QString noneText()
 
 QPointer<WReduction> WReduction::s_instance;
 
-WReduction *WReduction::instance(QWidget *mainWindow)
+WReduction *WReduction::instance(QWidget *mainWindow, SizeSetter setSize)
 {
     if (!s_instance || s_instance->m_closed) {
         s_instance = new WReduction(mainWindow ? mainWindow : App::instance()->mainWindow());
+        s_instance->m_setSize = std::move(setSize);
         s_instance->Event_Open();
     }
     return s_instance;
@@ -215,9 +216,8 @@ void WReduction::BtnCancel_Action()
 
 void WReduction::setMainWindowSize(const QString &size)
 {
-    QWidget *main = App::instance()->mainWindow();
-    if (auto *field = main ? main->findChild<QComboBox *>(QStringLiteral("ChTail")) : nullptr)
-        field->setCurrentText(size);
+    if (m_setSize)
+        m_setSize(size);
 }
 
 void WReduction::BtnDefPiwi_Action()

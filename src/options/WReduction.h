@@ -1,11 +1,14 @@
 #pragma once
 // The thumbnail options sheet: prefix, size, limited side and remote folder
 // of the thumbnails, with three presets that also set the main window's size
-// field. Valider stores the options in App and saves the preferences;
-// Annuler stores nothing. Each opening builds it anew from App.
+// field (through the setter it is opened with). Valider stores the options in
+// App and saves the preferences; Annuler stores nothing. Each opening builds
+// it anew from App.
 
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -14,9 +17,13 @@ class QRadioButton;
 class WReduction : public QDialog {
     Q_OBJECT
 public:
+    // How a preset sets the main window's size field.
+    using SizeSetter = std::function<void(const QString &size)>;
+
     // The open sheet, else a new one, built and opened as a sheet of the
-    // main window (the one given, else App's), not yet shown.
-    static WReduction *instance(QWidget *mainWindow = nullptr);
+    // main window (the one given, else App's), not yet shown. Its presets
+    // hand their main window size to `setSize` (none when it is empty).
+    static WReduction *instance(QWidget *mainWindow = nullptr, SizeSetter setSize = {});
     ~WReduction() override;
 
     bool isClosedWindow() const { return m_closed; }
@@ -47,6 +54,7 @@ private:
     QRadioButton *m_largerSide = nullptr;
     QRadioButton *m_height = nullptr;
     QRadioButton *m_width = nullptr;
+    SizeSetter m_setSize;
     bool m_closed = false;
 
     static QPointer<WReduction> s_instance;

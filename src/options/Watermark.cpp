@@ -347,6 +347,12 @@ void Watermark::applyDefaults()
     m_popSize->setCurrentIndex(kDefaultSize - kFirstSize);
 }
 
+void Watermark::setCaptionColour(const QColor &colour)
+{
+    m_preview->textColor = colour;
+    m_preview->redraw();
+}
+
 void Watermark::DoCalPosition()
 {
     using namespace watermark;

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -47,6 +48,9 @@ public:
     void Event_Open();
     // Measures the caption in the preview's font and size and places it.
     void DoCalPosition();
+    // The caption's colour, as the colour picker hands it back: the preview
+    // shows the caption in it at once.
+    void setCaptionColour(const QColor &colour);
 
 public slots:
     void done(int result) override;

@@ -5,11 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
-#include <QRadioButton>
-#include <QWidget>
 #include <QtTest>
 
 namespace {
@@ -29,44 +25,14 @@ QByteArray readPrefFile()
     return content;
 }
 
-// Stands in for the main window: the option controls, found by name.
-struct OptionControls : QWidget {
-    OptionControls()
-    {
-        auto check = [this](const char *name, bool on) {
-            auto *b = new QCheckBox(this);
-            b->setObjectName(QLatin1String(name));
-            b->setChecked(on);
-        };
-        auto combo = [this](const char *name, const QStringList &rows, int index) {
-            auto *c = new QComboBox(this);
-            c->setObjectName(QLatin1String(name));
-            c->setEditable(rows.isEmpty());
-            if (rows.isEmpty())
-                c->setEditText(QString::number(index));
-            else {
-                c->addItems(rows);
-                c->setCurrentIndex(index);
-            }
-        };
-        auto radio = [this](const char *name, bool on) {
-            auto *r = new QRadioButton(this);
-            r->setObjectName(QLatin1String(name));
-            r->setAutoExclusive(false);
-            r->setChecked(on);
-        };
-        check("CheckCadre", true);
-        check("CheckBordure", false);
-        check("CheckOmbre", true);
-        combo("ChTailCadre", {}, 20);
-        combo("ChCouleurCadre", {"Blanc", "Noir", "Gris"}, 2);
-        check("CheckSansModif", true);
-        combo("ChTail", {}, 450);
-        radio("RadioLargHaut", true);
-        radio("RadioLargeur", false);
-        radio("RadioHauteur", false);
-    }
-};
+// Stands in for the main window: its preference items, as it hands them over.
+App::PreferenceItems mainWindowItems()
+{
+    return {{"PPWImgBtCadre", "Oui"},    {"PPWImgBtBord", "Non"},      {"PPWImgBtOmbre", "Oui"},
+            {"PPWImgChTailCadre", "20"}, {"PPWImgChCoulCadre", "2"},   {"PPWImgBtSansModif", "Oui"},
+            {"PPWImgChTail", "450"},     {"PPWImgBtLargHaut", "Oui"},  {"PPWImgBtLargeur", "Non"},
+            {"PPWImgBtHauteur", "Non"}};
+}
 
 } // namespace
 
@@ -78,7 +44,7 @@ private Q_SLOTS:
         mvtest::resetHome();
         mvtest::dialogs().reset();
         FichierPreference::store().clear();
-        App::instance()->setMainWindowAccessor(nullptr);
+        App::instance()->setMainWindowPreferences(nullptr);
     }
 
     void linesAreRead_data()
@@ -149,8 +115,7 @@ private Q_SLOTS:
         writePrefFile("[-Unknown-] kept\n");
         App *app = App::instance();
         app->Event_Open();
-        OptionControls controls;
-        app->setMainWindowAccessor([&] { return &controls; });
+        app->setMainWindowPreferences(&mainWindowItems);
         app->MPrefEcritureDaWeb();
         QCOMPARE(QString::fromUtf8(readPrefFile()),
                  QString("[-Unknown-] kept\n"

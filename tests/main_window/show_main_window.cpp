@@ -40,6 +40,7 @@ int main(int argc, char **argv)
         platform::setDialogPresenter(&printed);
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
+    app.setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
     app.Event_Open();
     bool all = false;
     QStringList items;

@@ -12,6 +12,7 @@
 #include "main_window/ClChampImage.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
+#include "options/WReduction.h"
 #include "sites/WGestionnaireSite.h"
 #include "platform/Folders.h"
 
@@ -24,10 +25,12 @@
 #include <QLabel>
 #include <QMap>
 #include <QMimeData>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,6 +110,7 @@ private slots:
     {
         _InitFileTypes();
         App::instance()->setMainWindowAccessor([] { return WImage::instance(); });
+        App::instance()->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
         MainWindowLinks &links = mainWindowLinks();
         links.showGalleryTransfer = [] { ++g_links.gallery; };
         links.showFtpTransfer = [] { ++g_links.ftp; };
@@ -294,6 +298,71 @@ private slots:
         QCOMPARE(combo("ChTail")->currentText(), QStringLiteral("800"));
         QVERIFY(ctl<QRadioButton>("RadioHauteur")->isChecked());
         QVERIFY(!check("CheckRotation")->isChecked()); // not a saved option
+    }
+
+    // What the window hands over for the preference file: every item in the
+    // file's order, as its controls stand.
+    void savedPreferencesFollowTheControls_data()
+    {
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("items"); // key, text, key, text ...
+        QTest::newRow("frame, colour row 5, height")
+            << true << 5 << "RadioHauteur"
+            << QStringList{"PPWImgBtCadre", "Oui", "PPWImgBtBord", "Oui", "PPWImgBtOmbre", "Non",
+                           "PPWImgChTailCadre", "25", "PPWImgChCoulCadre", "5",
+                           "PPWImgBtSansModif", "Non", "PPWImgChTail", "800",
+                           "PPWImgBtLargHaut", "Non", "PPWImgBtLargeur", "Non",
+                           "PPWImgBtHauteur", "Oui"};
+        QTest::newRow("no frame, no colour row, width")
+            << false << -1 << "RadioLargeur"
+            << QStringList{"PPWImgBtCadre", "Non", "PPWImgBtBord", "Oui", "PPWImgBtOmbre", "Non",
+                           "PPWImgChTailCadre", "25", "PPWImgChCoulCadre", "-1",
+                           "PPWImgBtSansModif", "Non", "PPWImgChTail", "800",
+                           "PPWImgBtLargHaut", "Non", "PPWImgBtLargeur", "Oui",
+                           "PPWImgBtHauteur", "Non"};
+    }
+    void savedPreferencesFollowTheControls()
+    {
+        QFETCH(bool, frame);
+        QFETCH(int, colour);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, items);
+        freshWindow();
+        check("CheckCadre")->setChecked(frame);
+        check("CheckBordure")->setChecked(true);
+        combo("ChTailCadre")->setEditText(QStringLiteral("25"));
+        combo("ChCouleurCadre")->setCurrentIndex(colour);
+        check("CheckSansModif")->setChecked(false);
+        combo("ChTail")->setEditText(QStringLiteral("800"));
+        ctl<QRadioButton>(qPrintable(mode))->setChecked(true);
+        QStringList saved;
+        for (const auto &[key, text] : WImage::instance()->savedPreferences())
+            saved << key << text;
+        QCOMPARE(saved, items);
+    }
+
+    // The thumbnail sheet opened by the window's button: its preset sets the
+    // window's size field while the sheet is open.
+    void thumbnailPresetSetsTheSizeField()
+    {
+        freshWindow();
+        combo("ChTail")->setEditText(QStringLiteral("450"));
+        QSignalSpy edited(combo("ChTail"), &QComboBox::editTextChanged);
+        QPointer<WReduction> shown;
+        QString sizeWhileOpen;
+        QTimer::singleShot(0, this, [&] {
+            shown = WReduction::instance();
+            shown->findChild<QPushButton *>(QStringLiteral("BtnDefForum"))->click();
+            sizeWhileOpen = combo("ChTail")->currentText();
+            shown->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+        });
+        ctl<QPushButton>("BtnThumbOptions")->click();
+        QVERIFY(!shown || shown->isClosedWindow());
+        QCOMPARE(sizeWhileOpen, QStringLiteral("800"));
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(combo("ChTail")->currentText(), QStringLiteral("800"));
     }
 
     void optionsLayout_data()

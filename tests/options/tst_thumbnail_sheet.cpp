@@ -55,7 +55,7 @@ class TestThumbnailSheet : public QObject {
     void open()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sheet = WReduction::instance();
+        sheet = WReduction::instance(nullptr, sizeSetter());
         sheet->show();
     }
     void setApp(const char *prefix, const char *tail, const char *folder, const char *radio)
@@ -66,6 +66,11 @@ class TestThumbnailSheet : public QObject {
         app->PPRedDossier = QString::fromUtf8(folder);
         app->PPRedBtRadio = QString::fromUtf8(radio);
     }
+    // How the main window hands its size field to the sheet's presets.
+    WReduction::SizeSetter sizeSetter()
+    {
+        return [this](const QString &size) { mainSize->setCurrentText(size); };
+    }
     QStringList appValues()
     {
         App *app = App::instance();
@@ -75,18 +80,22 @@ class TestThumbnailSheet : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        // A stand-in for the main window: its size field, found by name.
+        // A stand-in for the main window: the sheet's parent, with a size
+        // field that the presets set and whose text the preferences store.
         mainWindow = std::make_unique<QWidget>();
         mainSize = new QComboBox(mainWindow.get());
-        mainSize->setObjectName(QStringLiteral("ChTail"));
         mainSize->setEditable(true);
         mainWindow->show();
         QVERIFY(platform::ensureDataFolder());
         App::instance()->setMainWindowAccessor([this] { return mainWindow.get(); });
+        App::instance()->setMainWindowPreferences([this] {
+            return App::PreferenceItems{{QStringLiteral("PPWImgChTail"), mainSize->currentText()}};
+        });
     }
     void cleanupTestCase()
     {
         App::instance()->setMainWindowAccessor(nullptr);
+        App::instance()->setMainWindowPreferences(nullptr);
         mainWindow.reset();
     }
     void init()
@@ -171,7 +180,7 @@ private Q_SLOTS:
             sizeWhileOpen = mainSize->currentText();
             child<QPushButton>(shown, "BtnCancel")->click();
         });
-        options::showThumbnailSheet(mainWindow.get());
+        options::showThumbnailSheet(mainWindow.get(), sizeSetter());
         QVERIFY(!shown);
         QCOMPARE(sizeWhileOpen, QStringLiteral("800"));
         QCOMPARE(mainSize->currentText(), QStringLiteral("800"));

@@ -20,6 +20,7 @@ private Q_SLOTS:
     {
         App::instance()->setVersionCheck([](QString &) { return false; });
         App::instance()->setMainWindowAccessor([] { return WImage::instance(); });
+        App::instance()->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
     }
 
     void validatingAnFtpSiteOpensTheMainWindowForIt()

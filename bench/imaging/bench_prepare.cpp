@@ -11,7 +11,7 @@
 // DIR/out/. Run it through bench/imaging/run.sh, which also times
 // vipsthumbnail on the same full-quality copies when it is installed.
 
-#include "BenchWatermark.h"
+#include "BenchPhotos.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/WatermarkRendering.h"
@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+using bench::kHeight;
+using bench::kWidth;
 
 // Quality 85 on the program's 0..1024 scale, as the slider gives it.
 const int kWebQuality = platform::toInt32(85 * 1024 / 100.0);
@@ -44,38 +44,13 @@ double peakMegabytes()
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
-// Gradients, fine stripes, circles and grain: content with detail at every
-// scale, so the coder and the resize both have real work.
-QImage makePhoto(int seed)
-{
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    quint32 noise = 2463534242u + quint32(seed) * 7919u;
-    for (int y = 0; y < kHeight; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = int(noise & 15) - 8;
-            const int dx = x - kWidth / 2, dy = y - kHeight / 2;
-            const int rings = ((dx * dx + dy * dy) >> (10 + seed % 3)) & 63;
-            const int stripes = ((x + seed * 37) / 3 + y / 5) % 7 * 6;
-            const int r = x * 200 / kWidth + rings / 2 + grain + 20;
-            const int g = y * 180 / kHeight + stripes + grain + 20;
-            const int b = ((x ^ y) >> 4 & 63) + rings + grain + 60;
-            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
-        }
-    }
-    return img;
-}
-
 int generate(const QString &dir, int count)
 {
     QDir().mkpath(dir);
     for (int i = 0; i < count; ++i) {
         const QString path = QDir(dir).filePath(QStringLiteral("photo-%1.jpg").arg(i + 1));
         QString error;
-        if (!PhotoFiles::writeJpeg(makePhoto(i), path, 942 /* 92 */, &error)) {
+        if (!PhotoFiles::writeJpeg(bench::makePhoto(i), path, 942 /* 92 */, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }

@@ -26,7 +26,7 @@
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryCurl.h"
-#include "BenchWatermark.h"
+#include "BenchPhotos.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/WatermarkRendering.h"
@@ -63,8 +63,8 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+using bench::kHeight;
+using bench::kWidth;
 const QString kUser = QStringLiteral("alice");      // the test gallery's account
 const QString kPassword = QStringLiteral("s3cret");
 const QString kFtpUser = QStringLiteral("photographe");
@@ -105,32 +105,6 @@ public:
 
 // --- Photos --------------------------------------------------------------------
 
-// Gradients, fine stripes, rings and grain: detail at every scale, so the
-// coder and the resize both have real work (the same content as the imaging
-// benchmark's photos).
-QImage makePhoto(int seed)
-{
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    quint32 noise = 2463534242u + quint32(seed) * 7919u;
-    for (int y = 0; y < kHeight; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = int(noise & 15) - 8;
-            const int dx = x - kWidth / 2, dy = y - kHeight / 2;
-            const int rings = ((dx * dx + dy * dy) >> (10 + seed % 3)) & 63;
-            const int stripes = ((x + seed * 37) / 3 + y / 5) % 7 * 6;
-            const int r = x * 200 / kWidth + rings / 2 + grain + 20;
-            const int g = y * 180 / kHeight + stripes + grain + 20;
-            const int b = ((x ^ y) >> 4 & 63) + rings + grain + 60;
-            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
-        }
-    }
-    return img;
-}
-
 QString photoPath(const QString &dir, int i)
 {
     return QDir(dir).filePath(QStringLiteral("photos/photo-%1.jpg").arg(i + 1));
@@ -165,7 +139,7 @@ bool generate(const QString &dir, int count)
             for (size_t k = next++; k < missing.size(); k = next++) {
                 // Written whole or not at all: a photo that is there is complete.
                 QString error;
-                if (!PhotoFiles::writeJpeg(makePhoto(missing[k]), photoPath(dir, missing[k]),
+                if (!PhotoFiles::writeJpeg(bench::makePhoto(missing[k]), photoPath(dir, missing[k]),
                                            942 /* 92 */, &error)) {
                     std::fprintf(stderr, "%s\n", qPrintable(error));
                     ok = false;

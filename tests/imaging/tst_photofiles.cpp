@@ -18,18 +18,6 @@ using namespace PhotoFiles;
 
 namespace {
 
-// A photo-like picture: smooth gradients with coarse low-contrast squares.
-QImage scene(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb(x * 255 / w, y * 255 / h, ((x / 32 + y / 32) % 2) ? 160 : 100);
-    }
-    return img;
-}
-
 QByteArray jpegBytes(const QImage &img, int quality = 90)
 {
     QByteArray bytes;
@@ -102,14 +90,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("readable");
-        const QByteArray whole = jpegBytes(scene(640, 480));
+        const QByteArray whole = jpegBytes(mvtest::scene(640, 480));
         QTest::newRow("whole") << whole << true;
         QTest::newRow("bytes after the end") << whole + QByteArray(300, 'x') << true;
         QTest::newRow("end marker missing") << whole.left(whole.size() - 2) << false;
         QTest::newRow("cut in the middle") << whole.left(whole.size() * 6 / 10) << false;
         QTest::newRow("cut in the header") << whole.left(40) << false;
         // An embedded preview ends with its own end marker inside a segment.
-        const QByteArray preview = jpegBytes(scene(40, 30));
+        const QByteArray preview = jpegBytes(mvtest::scene(40, 30));
         QByteArray app1 = QByteArray("Exif\x00\x00", 6) + preview;
         QByteArray segment("\xFF\xE1", 2);
         segment.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xFF)).append(app1);
@@ -117,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("with preview") << withPreview << true;
         QTest::newRow("with preview, cut") << withPreview.left(withPreview.size() - 5000) << false;
         // A tiny picture whose frame header claims 22000 x 22000 pixels.
-        QByteArray huge = jpegBytes(scene(16, 16), 50);
+        QByteArray huge = jpegBytes(mvtest::scene(16, 16), 50);
         const int sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
         QVERIFY(sof > 0);
         huge[sof + 5] = char(22000 >> 8);
@@ -136,7 +124,7 @@ private Q_SLOTS:
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "jpeg");
             writer.setProgressiveScanWrite(true);
-            QVERIFY(writer.write(scene(640, 480)));
+            QVERIFY(writer.write(mvtest::scene(640, 480)));
             content = content.left(content.size() * 7 / 10);
         }
         const QString file = path("incomplete.jpg");
@@ -155,7 +143,7 @@ private Q_SLOTS:
     void orientationTagIgnored()
     {
         const QString file = path("turned.jpg");
-        QVERIFY(writeBytes(file, withOrientationTag(jpegBytes(scene(40, 20)))));
+        QVERIFY(writeBytes(file, withOrientationTag(jpegBytes(mvtest::scene(40, 20)))));
         QImageReader turning(file);
         turning.setAutoTransform(true);
         QCOMPARE(turning.read().size(), QSize(20, 40)); // the tag is there
@@ -206,7 +194,7 @@ private Q_SLOTS:
 
     void writeAndReadBack()
     {
-        const QImage img = scene(300, 200);
+        const QImage img = mvtest::scene(300, 200);
         const QString best = path("best.jpg"), small = path("small.jpg");
         QString error;
         QVERIFY2(writeJpeg(img, best, 1024, &error), qPrintable(error));
@@ -232,7 +220,7 @@ private Q_SLOTS:
         QFETCH(bool, nullImage);
         QVERIFY(writeBytes(path("plain.txt"), "x"));
         QString error;
-        QVERIFY(!writeJpeg(nullImage ? QImage() : scene(20, 20), path(target), 800, &error));
+        QVERIFY(!writeJpeg(nullImage ? QImage() : mvtest::scene(20, 20), path(target), 800, &error));
         QVERIFY2(!error.isEmpty(), "a failure must say why");
         QVERIFY(!QFile::exists(path(target)));
     }
@@ -260,7 +248,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(fifo, target));
         }
         QString error;
-        QVERIFY(!writeJpeg(scene(20, 20), target, 800, &error));
+        QVERIFY(!writeJpeg(mvtest::scene(20, 20), target, 800, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
         const QFileInfo after(target);
         QVERIFY(after.exists() && !after.isFile());
@@ -273,7 +261,7 @@ private Q_SLOTS:
     void failedWriteKeepsOldFile()
     {
         const QString file = path("kept.jpg");
-        QVERIFY(writeJpeg(scene(30, 30), file, 1024));
+        QVERIFY(writeJpeg(mvtest::scene(30, 30), file, 1024));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
@@ -300,7 +288,7 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(bool, frame);
         const QString file = path("photo.jpg");
-        QVERIFY(writeJpeg(scene(source.width(), source.height()), file, 1024));
+        QVERIFY(writeJpeg(mvtest::scene(source.width(), source.height()), file, 1024));
         ModulePrepPhoto::PCouleurCadre = 0x336699;
         ModulePrepPhoto::MReglagCadre(frame, true, true, 10);
         const QImage memory =
@@ -319,10 +307,10 @@ private Q_SLOTS:
     void scaledReadGivesExactSize()
     {
         const QString png = path("photo.png");
-        QVERIFY(scene(400, 300).save(png));
+        QVERIFY(mvtest::scene(400, 300).save(png));
         QCOMPARE(readPhotoScaled(png, QSize(101, 77)).size(), QSize(101, 77));
         const QString jpg = path("photo2.jpg");
-        QVERIFY(writeJpeg(scene(1001, 601), jpg, 900));
+        QVERIFY(writeJpeg(mvtest::scene(1001, 601), jpg, 900));
         QCOMPARE(readPhotoScaled(jpg, QSize(133, 80)).size(), QSize(133, 80));
         QCOMPARE(readPhotoScaled(jpg, QSize()).size(), QSize(1001, 601));
     }

@@ -31,18 +31,6 @@ Q_DECLARE_METATYPE(ImageOptions)
 
 namespace {
 
-// A photo-like picture: smooth gradients with coarse low-contrast squares.
-QImage scene(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb(x * 255 / w, y * 255 / h, ((x / 32 + y / 32) % 2) ? 160 : 100);
-    }
-    return img;
-}
-
 // The largest average difference over blocks of 8 x 8 pixels: rounding
 // spreads thinly, a misplaced band or a missing mark does not.
 double worstBlock(const QImage &a, const QImage &b)
@@ -256,7 +244,7 @@ class TestPhotoPreparation : public QObject {
         const QString path = dir.filePath(
             QStringLiteral("photo-%1x%2.jpg").arg(size.width()).arg(size.height()));
         if (!QFile::exists(path))
-            [&] { QVERIFY(PhotoFiles::writeJpeg(scene(size.width(), size.height()), path, 900)); }();
+            [&] { QVERIFY(PhotoFiles::writeJpeg(mvtest::scene(size.width(), size.height()), path, 900)); }();
         return path;
     }
 

@@ -133,6 +133,17 @@ int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest)
     return rc;
 }
 
+QImage scene(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(x * 255 / w, y * 255 / h, ((x / 32 + y / 32) % 2) ? 160 : 100);
+    }
+    return img;
+}
+
 double meanDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.isNull())

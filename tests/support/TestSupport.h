@@ -49,6 +49,9 @@ void resetHome();
 // The project's source folder, for fixtures kept beside the tests.
 QString sourceFolder();
 
+// A photo-like picture: smooth gradients with coarse low-contrast squares.
+QImage scene(int w, int h);
+
 // Average difference per channel of two pictures, 0 to 255; pictures of
 // different sizes, or null ones, differ by 1e9.
 double meanDifference(const QImage &a, const QImage &b);

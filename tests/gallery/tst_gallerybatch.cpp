@@ -28,6 +28,23 @@ QImage decoded(const QByteArray &bytes)
     return QImage::fromData(bytes, "JPEG");
 }
 
+// The test gallery with a client that uploads on a worker thread, as the
+// window does, its messages recorded on the test's thread.
+struct LiveGallery {
+    TestGalleryServer server;
+    GalleryCurl curl;
+    GalleryClient client{curl};
+    GalleryWorker worker;
+    LiveGallery(GalleryBatch &batch, QStringList &shown)
+    {
+        client.site = {server.host(), server.user, server.password};
+        client.message = [this, &shown](const QString &t) {
+            worker.callHere([&shown, t] { shown << t; });
+        };
+        batch.worker = &worker;
+    }
+};
+
 } // namespace
 
 class TestGalleryBatch : public QObject {
@@ -311,14 +328,10 @@ private slots:
         QFETCH(bool, sameName);
         options.newName = sameName;
         options.newNameText = QStringLiteral("Lot");
-        TestGalleryServer server;
-        GalleryCurl curl;
-        GalleryClient client(curl);
-        GalleryWorker worker;
-        client.site = {server.host(), server.user, server.password};
-        client.message = [&](const QString &t) { worker.callHere([&, t] { shown << t; }); };
-        QCOMPARE(client.SendLogin(), 0);
-        batch().worker = &worker;
+        LiveGallery live(batch(), shown);
+        QCOMPARE(live.client.SendLogin(), 0);
+        TestGalleryServer &server = live.server;
+        GalleryClient &client = live.client;
         batch().send = [&](const PreparedPhoto &p) { client.SendImage(p, "7", false); };
         QList<PhotoRow> rows;
         QList<QSize> sizes;
@@ -355,14 +368,10 @@ private slots:
     void photosReachTheGallery()
     {
         // The uploads run on a worker thread, as in the window.
-        TestGalleryServer server;
-        GalleryCurl curl;
-        GalleryClient client(curl);
-        GalleryWorker worker;
-        client.site = {server.host(), server.user, server.password};
-        client.message = [&](const QString &t) { worker.callHere([&, t] { shown << t; }); };
-        QCOMPARE(client.SendLogin(), 0);
-        batch().worker = &worker;
+        LiveGallery live(batch(), shown);
+        QCOMPARE(live.client.SendLogin(), 0);
+        TestGalleryServer &server = live.server;
+        GalleryClient &client = live.client;
         batch().send = [&](const PreparedPhoto &p) {
             QVERIFY(QThread::currentThread() != qApp->thread());
             client.SendImage(p.high, p.web, p.thumb, "7", true);

@@ -17,23 +17,24 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
 // Gradients, fine stripes, rings and grain: detail at every scale, so the
-// coder and the resize both have real work.
-inline QImage makePhoto(int seed)
+// coder and the resize both have real work. Any size; 6000 x 4000 unless
+// told.
+inline QImage makePhoto(int seed, int width = kWidth, int height = kHeight)
 {
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    QImage img(width, height, QImage::Format_RGB32);
     quint32 noise = 2463534242u + quint32(seed) * 7919u;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
             noise ^= noise << 5;
             const int grain = int(noise & 15) - 8;
-            const int dx = x - kWidth / 2, dy = y - kHeight / 2;
+            const int dx = x - width / 2, dy = y - height / 2;
             const int rings = ((dx * dx + dy * dy) >> (10 + seed % 3)) & 63;
             const int stripes = ((x + seed * 37) / 3 + y / 5) % 7 * 6;
-            const int r = x * 200 / kWidth + rings / 2 + grain + 20;
-            const int g = y * 180 / kHeight + stripes + grain + 20;
+            const int r = int(qint64(x) * 200 / width) + rings / 2 + grain + 20;
+            const int g = int(qint64(y) * 180 / height) + stripes + grain + 20;
             const int b = ((x ^ y) >> 4 & 63) + rings + grain + 60;
             line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
         }

@@ -21,8 +21,13 @@
 // through the system's ftp client. bench/transfer/run.sh builds and runs it.
 
 #include "BatchDrivers.h"
+#include "WindowDrivers.h"
+#include "BenchMeasure.h"
 #include "TestGalleryServer.h"
 
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/MenuImage.h"
 #include "ftp/ShellFTPClasse.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryCurl.h"
@@ -30,6 +35,7 @@
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/WatermarkRendering.h"
+#include "main_window/WImage.h"
 #include "platform/Dialogs.h"
 #include "platform/Dictionary.h"
 
@@ -63,8 +69,14 @@
 
 namespace {
 
+using bench::cpuSeconds;
 using bench::kHeight;
 using bench::kWidth;
+using bench::NoDialogs;
+using bench::peakMegabytes;
+using bench::result;
+using bench::say;
+using bench::TickGaps;
 const QString kUser = QStringLiteral("alice");      // the test gallery's account
 const QString kPassword = QStringLiteral("s3cret");
 const QString kFtpUser = QStringLiteral("photographe");
@@ -76,32 +88,7 @@ constexpr double kOnTarget = 0.6;        // s per photo, full-size copy on
 constexpr double kGapTarget = 50;        // ms between two ticks of the 10 ms timer
 constexpr double kMemoryTarget = 1024;   // MB, peak resident size of a batch
 constexpr double kLoopRatioTarget = 1.5; // full-size sending / plain libcurl loop
-
-void say(const char *format, auto... args)
-{
-    std::printf(format, args...);
-    std::fflush(stdout);
-}
-
-// A figure for the process that started this one: "@name value".
-void result(const char *name, double value)
-{
-    say("@%s %.6f\n", name, value);
-}
-
-// The batches are given message callbacks; a dialog they would still open
-// (there is no one to close it) is written out and answered at once.
-class NoDialogs final : public platform::DialogPresenter {
-public:
-    platform::MessageAnswer message(const platform::MessageRequest &request) override
-    {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return platform::MessageAnswer::Closed;
-    }
-    QStringList openFiles(const platform::OpenFilesRequest &) override { return {}; }
-    QString saveFile(const platform::SaveFileRequest &) override { return {}; }
-    QString folder(const platform::FolderRequest &) override { return {}; }
-};
+constexpr double kVipsRatioTarget = 3;   // window, copy off, s/photo / vipsthumbnail on all cores
 
 // --- Photos --------------------------------------------------------------------
 
@@ -158,72 +145,14 @@ struct Usage {
     double cpuSeconds = 0;
 };
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// A 10 ms timer of the event loop: the longest time between two of its ticks
-// (the start and the end of the measure count as ticks) is how long the
-// window would have been frozen.
-class TickGaps {
-public:
-    TickGaps()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_ticks = 0;
-        m_timer.start();
-    }
-    void stop()
-    {
-        tick();
-        --m_ticks;
-        m_timer.stop();
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-    int ticks() const { return m_ticks; }
-    double elapsedMs() const { return double(m_last) / 1e6; }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-        ++m_ticks;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    int m_ticks = 0;
-};
-
 struct BatchFigures {
     bench::BatchOutcome outcome;
     double wallSeconds = 0;
     double cpuSeconds = 0;
     double longestGapMs = 0;
     int ticks = 0;
+    int freezes = 0; // gaps over 50 ms
+    int photos = 1;
 };
 
 // Starts a batch from the event loop and waits there for its end, with the
@@ -247,6 +176,7 @@ BatchFigures measure(const std::function<void(const bench::BatchDone &)> &start)
     figures.wallSeconds = gaps.elapsedMs() / 1e3;
     figures.longestGapMs = gaps.longestMs();
     figures.ticks = gaps.ticks();
+    figures.freezes = gaps.freezes();
     return figures;
 }
 
@@ -255,8 +185,8 @@ void printFigures(const char *what, const BatchFigures &f, int photos)
     say("%s: %d photos in %.2f s: %.3f s/photo, CPU %.3f s/photo (%.2f cores)\n", what, photos,
         f.wallSeconds, f.wallSeconds / photos, f.cpuSeconds / photos,
         f.cpuSeconds / f.wallSeconds);
-    say("  10 ms timer: %d ticks of %.0f due, longest gap %.0f ms\n", f.ticks,
-        f.wallSeconds * 100, f.longestGapMs);
+    say("  10 ms timer: %d ticks of %.0f due, longest gap %.0f ms, %d gaps over 50 ms\n", f.ticks,
+        f.wallSeconds * 100, f.longestGapMs, f.freezes);
 }
 
 // --- Plain libcurl ---------------------------------------------------------------
@@ -591,6 +521,44 @@ QString freshFolder(const QString &dir, const QString &name)
     return path;
 }
 
+// The full-size pieces as the gallery received them, from the batch and
+// then from three passes of the plain loop (the loop is short: the median
+// pass counts).
+bool compareWithPlainLoop(GalleryProcess &server, const QStringList &copies, int count)
+{
+    const auto [batchSeconds, batchFiles] = server.receiving("high");
+    struct Pass {
+        double client = -1, gallery = 0;
+        int files = 0;
+    };
+    std::vector<Pass> passes(3);
+    for (Pass &pass : passes) {
+        pass.client = plainLoop(server.host(), copies);
+        std::tie(pass.gallery, pass.files) = server.receiving("high");
+    }
+    std::sort(passes.begin(), passes.end(),
+              [](const Pass &a, const Pass &b) { return a.gallery < b.gallery; });
+    const bool complete = std::all_of(passes.begin(), passes.end(), [&](const Pass &p) {
+        return p.client >= 0 && p.files == count;
+    });
+    if (batchFiles != count || !complete) {
+        std::fprintf(stderr, "the plain libcurl loop failed, or pieces went missing\n");
+        return false;
+    }
+    const Pass &median = passes[1];
+    qint64 bytes = 0;
+    for (const QString &copy : copies)
+        bytes += QFileInfo(copy).size();
+    say("full-size pieces (%.1f MB per photo) as the gallery received them: batch %.3f s/photo,"
+        " plain libcurl loop %.3f s/photo (passes: %.3f, %.3f, %.3f; loop in all %.3f s/photo)\n",
+        double(bytes) / count / 1e6, batchSeconds / count, median.gallery / count,
+        passes[0].gallery / count, passes[1].gallery / count, passes[2].gallery / count,
+        median.client / count);
+    result("sending", batchSeconds / count);
+    result("loop", median.gallery / count);
+    return true;
+}
+
 int galleryBatch(const QString &dir, int count, bool fullSize)
 {
     if (!generate(dir, count))
@@ -636,41 +604,8 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     result("gap", f.longestGapMs);
     result("peak", peak);
 
-    if (fullSize) {
-        // The full-size pieces as the gallery received them, from the batch
-        // and then from three passes of the plain loop (the loop is short:
-        // the median pass counts).
-        const auto [batchSeconds, batchFiles] = server.receiving("high");
-        struct Pass {
-            double client = -1, gallery = 0;
-            int files = 0;
-        };
-        std::vector<Pass> passes(3);
-        for (Pass &pass : passes) {
-            pass.client = plainLoop(server.host(), copies);
-            std::tie(pass.gallery, pass.files) = server.receiving("high");
-        }
-        std::sort(passes.begin(), passes.end(),
-                  [](const Pass &a, const Pass &b) { return a.gallery < b.gallery; });
-        const bool complete = std::all_of(passes.begin(), passes.end(), [&](const Pass &p) {
-            return p.client >= 0 && p.files == count;
-        });
-        if (batchFiles != count || !complete) {
-            std::fprintf(stderr, "the plain libcurl loop failed, or pieces went missing\n");
-            return 1;
-        }
-        const Pass &median = passes[1];
-        qint64 bytes = 0;
-        for (const QString &copy : copies)
-            bytes += QFileInfo(copy).size();
-        say("full-size pieces (%.1f MB per photo) as the gallery received them: batch %.3f s/photo,"
-            " plain libcurl loop %.3f s/photo (passes: %.3f, %.3f, %.3f; loop in all %.3f s/photo)\n",
-            double(bytes) / count / 1e6, batchSeconds / count, median.gallery / count,
-            passes[0].gallery / count, passes[1].gallery / count, passes[2].gallery / count,
-            median.client / count);
-        result("sending", batchSeconds / count);
-        result("loop", median.gallery / count);
-    }
+    if (fullSize && !compareWithPlainLoop(server, copies, count))
+        return 1;
     return 0;
 }
 
@@ -725,6 +660,156 @@ int ftpBatch(const QString &dir, int count)
     return 0;
 }
 
+// --- The batches through the windows ---------------------------------------------
+
+// The dialogs of the program's windows: messages recorded, never shown.
+NoDialogs *g_dialogs = nullptr;
+
+// The program around the windows, as its entry sets it up (no update check).
+void setUpProgram()
+{
+    _InitFileTypes();
+    App *app = App::instance();
+    app->setVersionCheck([](QString &reply) {
+        reply.clear();
+        return false;
+    });
+    MenuImage::instance();
+    app->setMainWindowAccessor([] { return WImage::instance(); });
+    app->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
+}
+
+void printWindowFigures(const BatchFigures &f, double peak)
+{
+    say("  %d gaps over 50 ms, %d paints; peak memory %.0f MB\n", f.freezes,
+        bench::paintsDuringLastBatch(), peak);
+    result("wall", f.wallSeconds / f.photos);
+    result("cpu", f.cpuSeconds / f.photos);
+    result("gap", f.longestGapMs);
+    result("freezes", f.freezes);
+    result("paints", bench::paintsDuringLastBatch());
+    result("peak", peak);
+}
+
+// The gallery batch through the main window and the gallery window, against
+// the test gallery; with the full-size copy on, the plain libcurl loop after.
+int windowGalleryBatch(const QString &dir, int count, bool fullSize)
+{
+    if (!generate(dir, count))
+        return 1;
+    GalleryProcess server;
+    if (!server.start()) {
+        std::fprintf(stderr, "the test gallery did not start\n");
+        return 1;
+    }
+    setUpProgram();
+    bench::WindowRun run;
+    run.siteType = 0;
+    run.host = server.host();
+    run.user = kUser;
+    run.password = kPassword;
+    run.photos = photoPaths(dir, count);
+    run.fullSize = fullSize;
+    run.messages = [] { return g_dialogs->messages; };
+    if (!bench::openTransferWindow(run)) {
+        std::fprintf(stderr, "the gallery window did not get ready: %s\n",
+                     qPrintable(g_dialogs->messages.join(QStringLiteral(" | "))));
+        return 1;
+    }
+    server.receiving("high"); // what came before the batch does not count
+    BatchFigures f = measure([&run](const bench::BatchDone &done) { bench::runWindowBatch(run, done); });
+    f.photos = count;
+    const double peak = peakMegabytes();
+    const QStringList copies = fullSizeCopies(bench::galleryWindowFolder());
+    if (!f.outcome.ok || copies.size() != count || !galleryHoldsAll(server.host(), copies)) {
+        std::fprintf(stderr, "the gallery window did not send every photo (%d copies): %s\n",
+                     int(copies.size()), qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
+        return 1;
+    }
+    printFigures(fullSize ? "gallery window, full-size copy on" : "gallery window, full-size copy off",
+                 f, count);
+    printWindowFigures(f, peak);
+    if (fullSize && !compareWithPlainLoop(server, copies, count))
+        return 1;
+    return 0;
+}
+
+// The FTP batch through the main window and the FTP window.
+int windowFtpBatch(const QString &dir, int count)
+{
+    if (!generate(dir, count))
+        return 1;
+    const QString root = freshFolder(dir, QStringLiteral("ftp-root-window"));
+    FtpProcess server;
+    if (!server.start(root)) {
+        std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
+                     qPrintable(root));
+        return 1;
+    }
+    setUpProgram();
+    bench::WindowRun run;
+    run.siteType = 1;
+    run.host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    run.user = kFtpUser;
+    run.password = kFtpPassword;
+    run.photos = photoPaths(dir, count);
+    run.fullSize = true;
+    run.messages = [] { return g_dialogs->messages; };
+    if (!bench::openTransferWindow(run)) {
+        std::fprintf(stderr, "the FTP window did not get ready: %s\n",
+                     qPrintable(g_dialogs->messages.join(QStringLiteral(" | "))));
+        return 1;
+    }
+    BatchFigures f = measure([&run](const bench::BatchDone &done) { bench::runWindowBatch(run, done); });
+    f.photos = count;
+    const double peak = peakMegabytes();
+    bool all = f.outcome.ok;
+    for (const QString &photo : run.photos) {
+        const QString name = QFileInfo(photo).fileName();
+        all = all && QFileInfo::exists(QDir(root).filePath(name))
+              && QFileInfo::exists(QDir(root).filePath(QStringLiteral("thumbnail/TN-") + name));
+    }
+    if (!all) {
+        std::fprintf(stderr, "the FTP window did not send every photo: %s\n",
+                     qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
+        return 1;
+    }
+    printFigures("FTP window (full-size copy on)", f, count);
+    printWindowFigures(f, peak);
+    return 0;
+}
+
+// vipsthumbnail -s 1024 over the photos, one process per photo, as many at
+// once as there are cores; seconds per photo, or -1 (not installed).
+double vipsSecondsPerPhoto(const QString &dir, int count)
+{
+    const QString out = freshFolder(dir, QStringLiteral("vips"));
+    QProcess xargs;
+    xargs.setProgram(QStringLiteral("xargs"));
+    xargs.setArguments({QStringLiteral("-0"), QStringLiteral("-P"),
+                        QString::number(std::max(1u, std::thread::hardware_concurrency())),
+                        QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("vipsthumbnail"),
+                        QStringLiteral("-s"), QStringLiteral("1024"), QStringLiteral("-o"),
+                        out + QStringLiteral("/%s.jpg[Q=85]")});
+    QElapsedTimer clock;
+    clock.start();
+    xargs.start();
+    if (!xargs.waitForStarted())
+        return -1;
+    for (const QString &photo : photoPaths(dir, count))
+        xargs.write(QFile::encodeName(photo) + '\0');
+    xargs.closeWriteChannel();
+    xargs.waitForFinished(-1);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const int made = int(QDir(out).entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
+    if (xargs.exitStatus() != QProcess::NormalExit || xargs.exitCode() != 0 || made != count) {
+        std::fprintf(stderr, "vipsthumbnail failed (Debian: libvips-tools): %s\n",
+                     xargs.readAllStandardError().left(500).constData());
+        return -1;
+    }
+    return seconds / count;
+}
+
 // --- The whole run -------------------------------------------------------------------
 
 // Runs this program with `arguments`, passes its lines on and returns its
@@ -768,44 +853,135 @@ int runAll(const QString &dir, int count, int ftpCount)
     // by a process of their own.
     if (!child({QStringLiteral("generate"), dir, QString::number(std::max(count, ftpCount))}))
         return 1;
+    const QString n = QString::number(count);
     say("== gallery batch, full-size copy off\n");
-    const auto offRun = child({QStringLiteral("gallery"), dir, QString::number(count), "off"});
+    const auto offRun = child({QStringLiteral("gallery"), dir, n, "off"});
     say("== gallery batch, full-size copy on, then the plain libcurl loop\n");
-    const auto onRun = child({QStringLiteral("gallery"), dir, QString::number(count), "on"});
+    const auto onRun = child({QStringLiteral("gallery"), dir, n, "on"});
     say("== FTP batch\n");
     const auto ftpRun = child({QStringLiteral("ftp"), dir, QString::number(ftpCount)});
-    if (!offRun || !onRun || !ftpRun) {
+    say("== gallery window, full-size copy off\n");
+    const auto wOffRun = child({QStringLiteral("window"), dir, n, "off"});
+    say("== gallery window, full-size copy on, then the plain libcurl loop\n");
+    const auto wOnRun = child({QStringLiteral("window"), dir, n, "on"});
+    say("== FTP window\n");
+    const auto wFtpRun = child({QStringLiteral("ftpwindow"), dir, QString::number(ftpCount)});
+    say("== vipsthumbnail -s 1024 on %u cores, the same %d photos\n",
+        std::max(1u, std::thread::hardware_concurrency()), count);
+    const double vips = vipsSecondsPerPhoto(dir, count);
+    if (!offRun || !onRun || !ftpRun || !wOffRun || !wOnRun || !wFtpRun) {
         say("a batch failed: no figures\n");
         return 1;
     }
-    auto off = *offRun, on = *onRun, ftp = *ftpRun;
+    auto off = *offRun, on = *onRun, ftp = *ftpRun, wOff = *wOffRun, wOn = *wOnRun, wFtp = *wFtpRun;
 
     const double ratio = on["sending"] / on["loop"];
+    const double wRatio = wOn["sending"] / wOn["loop"];
     const double gap = std::max(off["gap"], on["gap"]);
-    const double peak = std::max(off["peak"], on["peak"]);
+    const double wGap = std::max(wOff["gap"], wOn["gap"]);
+    const double peak = std::max({off["peak"], on["peak"], wOff["peak"], wOn["peak"]});
     auto verdict = [](bool pass) { return pass ? "PASS" : "FAIL"; };
     say("\n== figures, %d photos of %dx%d (FTP: %d)\n", count, kWidth, kHeight, ftpCount);
-    say("full-size copy off: %.3f s/photo, CPU %.3f s/photo\n", off["wall"], off["cpu"]);
-    say("full-size copy on:  %.3f s/photo, CPU %.3f s/photo\n", on["wall"], on["cpu"]);
-    say("full-size copy sent in %.3f s/photo (the gallery batch with it on less off: %.3f);"
-        " plain libcurl loop: %.3f s/photo\n",
-        on["sending"], on["wall"] - off["wall"], on["loop"]);
-    say("longest timer gap: %.0f ms off, %.0f ms on; FTP batch %.0f ms (%.3f s/photo)\n",
-        off["gap"], on["gap"], ftp["gap"], ftp["wall"]);
-    say("peak memory: %.0f MB off, %.0f MB on\n\n", off["peak"], on["peak"]);
-    say("%s  full-size copy off: %.3f s/photo (target %.2f or less)\n",
+    say("batch alone, full-size copy off: %.3f s/photo, CPU %.3f s/photo\n", off["wall"], off["cpu"]);
+    say("batch alone, full-size copy on:  %.3f s/photo, CPU %.3f s/photo\n", on["wall"], on["cpu"]);
+    say("window, full-size copy off:      %.3f s/photo, CPU %.3f s/photo\n", wOff["wall"], wOff["cpu"]);
+    say("window, full-size copy on:       %.3f s/photo, CPU %.3f s/photo\n", wOn["wall"], wOn["cpu"]);
+    if (vips > 0)
+        say("vipsthumbnail -s 1024 on all cores: %.3f s/photo; window off / vips %.2f, batch alone off / vips %.2f\n",
+            vips, wOff["wall"] / vips, off["wall"] / vips);
+    say("full-size copy sent in %.3f s/photo alone, %.3f through the window; plain libcurl loop:"
+        " %.3f / %.3f s/photo\n",
+        on["sending"], wOn["sending"], on["loop"], wOn["loop"]);
+    say("longest timer gap: batch alone %.0f ms off, %.0f ms on; window %.0f ms off, %.0f ms on"
+        " (%.0f / %.0f gaps over 50 ms, %.0f / %.0f paints)\n",
+        off["gap"], on["gap"], wOff["gap"], wOn["gap"], wOff["freezes"], wOn["freezes"],
+        wOff["paints"], wOn["paints"]);
+    say("FTP: batch alone %.3f s/photo, gap %.0f ms; window %.3f s/photo, gap %.0f ms (%.0f over 50 ms)\n",
+        ftp["wall"], ftp["gap"], wFtp["wall"], wFtp["gap"], wFtp["freezes"]);
+    say("peak memory: batch alone %.0f MB off, %.0f MB on; window %.0f MB off, %.0f MB on,"
+        " FTP window %.0f MB\n\n",
+        off["peak"], on["peak"], wOff["peak"], wOn["peak"], wFtp["peak"]);
+    // For bench/run-transfer.sh, which gathers the runs.
+    result("off.wall", off["wall"]);
+    result("on.wall", on["wall"]);
+    result("off.gap", off["gap"]);
+    result("on.gap", on["gap"]);
+    result("on.sending_loop", ratio);
+    result("ftp.gap", ftp["gap"]);
+    result("window.off.wall", wOff["wall"]);
+    result("window.on.wall", wOn["wall"]);
+    result("window.off.gap", wOff["gap"]);
+    result("window.on.gap", wOn["gap"]);
+    result("window.off.freezes", wOff["freezes"]);
+    result("window.on.freezes", wOn["freezes"]);
+    result("window.off.paints", wOff["paints"]);
+    result("window.on.paints", wOn["paints"]);
+    result("window.off.peak", wOff["peak"]);
+    result("window.on.peak", wOn["peak"]);
+    result("window.on.sending_loop", wRatio);
+    result("ftpwindow.wall", wFtp["wall"]);
+    result("ftpwindow.gap", wFtp["gap"]);
+    result("ftpwindow.freezes", wFtp["freezes"]);
+    result("ftpwindow.peak", wFtp["peak"]);
+    if (vips > 0) {
+        result("vips.wall", vips);
+        result("window.off.vips_ratio", wOff["wall"] / vips);
+        result("off.vips_ratio", off["wall"] / vips);
+    }
+
+    say("%s  batch alone, full-size copy off: %.3f s/photo (target %.2f or less)\n",
         verdict(off["wall"] <= kOffTarget), off["wall"], kOffTarget);
-    say("%s  full-size copy on: %.3f s/photo (target %.2f or less)\n",
+    say("%s  batch alone, full-size copy on: %.3f s/photo (target %.2f or less)\n",
         verdict(on["wall"] <= kOnTarget), on["wall"], kOnTarget);
-    say("%s  longest timer gap: %.0f ms (target %.0f or less)\n", verdict(gap <= kGapTarget), gap,
-        kGapTarget);
+    say("%s  batch alone, longest timer gap: %.0f ms (target %.0f or less)\n",
+        verdict(gap <= kGapTarget), gap, kGapTarget);
     say("%s  peak memory: %.0f MB (target under %.0f)\n", verdict(peak < kMemoryTarget), peak,
         kMemoryTarget);
-    say("%s  full-size sending / plain libcurl loop: %.2f (target %.1f or less)\n",
+    say("%s  batch alone, full-size sending / plain libcurl loop: %.2f (target %.1f or less)\n",
         verdict(ratio <= kLoopRatioTarget), ratio, kLoopRatioTarget);
-    say("%s  FTP batch longest timer gap: %.0f ms (target %.0f or less)\n",
+    say("%s  FTP batch alone, longest timer gap: %.0f ms (target %.0f or less)\n",
         verdict(ftp["gap"] <= kGapTarget), ftp["gap"], kGapTarget);
+    if (vips > 0)
+        say("%s  window, full-size copy off / vipsthumbnail on all cores: %.2f (target %.1f or less)\n",
+            verdict(wOff["wall"] / vips <= kVipsRatioTarget), wOff["wall"] / vips,
+            kVipsRatioTarget);
+    else
+        say("----  window / vipsthumbnail: vipsthumbnail missing (Debian: libvips-tools)\n");
+    say("%s  window, full-size copy on: %.3f s/photo (target %.2f or less)\n",
+        verdict(wOn["wall"] <= kOnTarget), wOn["wall"], kOnTarget);
+    say("%s  window, full-size sending / plain libcurl loop: %.2f (target %.1f or less)\n",
+        verdict(wRatio <= kLoopRatioTarget), wRatio, kLoopRatioTarget);
+    say("%s  window, longest timer gap: %.0f ms (target %.0f or less)\n",
+        verdict(wGap <= kGapTarget), wGap, kGapTarget);
+    say("%s  FTP window, longest timer gap: %.0f ms (target %.0f or less)\n",
+        verdict(wFtp["gap"] <= kGapTarget), wFtp["gap"], kGapTarget);
     return 0;
+}
+
+int usage();
+
+// The batches through the windows: the program's application object, its
+// preferences and working folders in the work folder.
+int windows(int argc, char **argv)
+{
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString dir = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : QString();
+    const int count = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    const QString high = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (dir.isEmpty() || count <= 0 || (mode == QLatin1String("window") && high != "on" && high != "off"))
+        return usage();
+    bench::useOwnHome(QDir(dir).filePath(QStringLiteral("home-") + mode + high));
+    App app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    NoDialogs noDialogs;
+    g_dialogs = &noDialogs;
+    platform::setDialogPresenter(&noDialogs);
+    const int status = mode == QLatin1String("window") ? windowGalleryBatch(dir, count, high == "on")
+                                                       : windowFtpBatch(dir, count);
+    std::fflush(stdout);
+    // The figures are out; the windows' ways out (logout, closing
+    // sessions) are not measured.
+    std::_Exit(status);
 }
 
 int usage()
@@ -814,6 +990,8 @@ int usage()
                          "       bench_transfer generate DIR COUNT\n"
                          "       bench_transfer gallery DIR COUNT off|on\n"
                          "       bench_transfer ftp DIR COUNT\n"
+                         "       bench_transfer window DIR COUNT off|on\n"
+                         "       bench_transfer ftpwindow DIR COUNT\n"
                          "       bench_transfer serve\n");
     return 2;
 }
@@ -829,6 +1007,8 @@ int main(int argc, char **argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (mode == QLatin1String("window") || mode == QLatin1String("ftpwindow"))
+        return windows(argc, argv);
     QGuiApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     NoDialogs noDialogs;

@@ -1,0 +1,188 @@
+#pragma once
+// What the benchmarks measure with: the gaps of a 10 ms timer of the event
+// loop, the peak memory of the process, the figures handed to the process
+// that started this one, and a dialog presenter that never blocks.
+
+#include "platform/Dialogs.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+
+namespace bench {
+
+inline void say(const char *format, auto... args)
+{
+    std::printf(format, args...);
+    std::fflush(stdout);
+}
+
+// A figure for the process (or the script) that started this one:
+// "@name value" on a line of its own.
+inline void result(const char *name, double value)
+{
+    say("@%s %.6f\n", name, value);
+}
+
+// Peak resident size of the process so far, in MB: VmHWM of
+// /proc/self/status (since the last resetPeak), else getrusage's maximum.
+inline double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Resident size now, in MB (VmRSS).
+inline double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts VmHWM again from the resident size of now (Linux 4.0 and later);
+// false when the kernel does not allow it.
+inline bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+inline double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A 10 ms timer of the event loop: the longest time between two of its ticks
+// (the start and the end of the measure count as ticks) is how long the
+// window would have been frozen; gaps over 50 ms are counted.
+class TickGaps {
+public:
+    static constexpr qint64 kFreezeNs = 50'000'000;
+
+    TickGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_ticks = 0;
+        m_freezes = 0;
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        --m_ticks;
+        m_timer.stop();
+    }
+    // Called on every tick (after the gap is counted), e.g. to look whether
+    // what is waited for has come.
+    std::function<void()> onTick;
+
+    double longestMs() const { return double(m_longest) / 1e6; }
+    int ticks() const { return m_ticks; }
+    int freezes() const { return m_freezes; } // gaps over 50 ms
+    double elapsedMs() const { return double(m_last) / 1e6; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 gap = now - m_last;
+        m_longest = std::max(m_longest, gap);
+        if (gap > kFreezeNs)
+            ++m_freezes;
+        m_last = now;
+        ++m_ticks;
+        if (onTick)
+            onTick();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+    int m_freezes = 0;
+};
+
+// Messages are recorded and answered at once (there is no one to close a
+// box); file and folder dialogs answer from queues.
+class NoDialogs final : public platform::DialogPresenter {
+public:
+    QStringList messages;
+    QQueue<QString> saveAnswers;
+    QQueue<QString> folderAnswers;
+    QQueue<QStringList> openAnswers;
+
+    platform::MessageAnswer message(const platform::MessageRequest &request) override
+    {
+        messages << request.text;
+        return platform::MessageAnswer::Action;
+    }
+    QStringList openFiles(const platform::OpenFilesRequest &) override
+    {
+        return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
+    }
+    QString saveFile(const platform::SaveFileRequest &) override
+    {
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+    }
+    QString folder(const platform::FolderRequest &) override
+    {
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    }
+};
+
+// A home of its own for a benchmark that opens the program's windows, so
+// that their preferences and working folders stay inside `folder` (emptied
+// first). Call before the application object is made.
+inline void useOwnHome(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    for (const char *sub : {".local/share", ".config", ".cache", "Desktop", "runtime"})
+        QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(folder + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                              | QFileDevice::ExeOwner);
+    const QByteArray h = folder.toUtf8();
+    qputenv("HOME", h);
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("XDG_CACHE_HOME", h + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", h + "/runtime");
+    qunsetenv("XDG_DESKTOP_DIR");
+}
+
+} // namespace bench

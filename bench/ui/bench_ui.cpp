@@ -1,0 +1,526 @@
+// Times what a user feels in the real windows: how long the window is frozen
+// (the longest gap of a 10 ms timer of the event loop) from an action until
+// its result is shown, and the peak memory of the process.
+//
+//   bench_ui generate DIR     the photos, once (kept for the next runs)
+//   bench_ui select DIR       a 24-megapixel photo selected in the list
+//   bench_ui resize DIR       "Redimensionner" switched off and on
+//   bench_ui folder DIR       a folder of 2,000 photos added
+//   bench_ui gallery DIR [N]  login to a gallery of N (20,000) categories
+//                             until its tree is shown, then "open all"
+//   bench_ui export DIR       export of a 100-megapixel photo
+//   bench_ui serve N          the test gallery with N nested categories
+//
+// Each measure runs in a process of its own (its peak memory is its own) and
+// prints its figures as "@name value" lines; bench/run-ui.sh builds, runs
+// every measure five times and prints min/median/max with the targets.
+//
+// The windows are driven as a user drives them: through their controls
+// (found by object name) and public slots, never through their insides, so
+// that the measure stays the same while the windows' insides change.
+
+#include "BenchMeasure.h"
+#include "BenchPhotos.h"
+#include "TestGalleryServer.h"
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/MenuImage.h"
+#include "gallery/WDaPOST.h"
+#include "imaging/PhotoFiles.h"
+#include "main_window/ARListBox.h"
+#include "main_window/WImage.h"
+#include "platform/Dialogs.h"
+#include "treelist/ListBoxes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QPushButton>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using bench::result;
+using bench::say;
+
+namespace {
+
+constexpr int kFolderPhotos = 2000;
+constexpr int kCategories = 20000;
+constexpr int kBigWidth = 12240; // 12240 x 8160: 99.9 megapixels
+constexpr int kBigHeight = 8160;
+constexpr int kTimeoutMs = 120000;
+
+// --- Photos ----------------------------------------------------------------------
+
+QString photoPath(const QString &dir, int i)
+{
+    return QDir(dir).filePath(QStringLiteral("photos/photo-%1.jpg").arg(i + 1));
+}
+QString bigPhotoPath(const QString &dir)
+{
+    return QDir(dir).filePath(QStringLiteral("photos/photo-100mp.jpg"));
+}
+QString folderPath(const QString &dir)
+{
+    return QDir(dir).filePath(QStringLiteral("folder-2000"));
+}
+
+bool writePhoto(const QString &path, int seed, int width, int height)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    say("== generating %s (%dx%d)\n", qPrintable(path), width, height);
+    QString error;
+    if (!PhotoFiles::writeJpeg(bench::makePhoto(seed, width, height), path, 942 /* 92 */, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// Two 24-megapixel photos, one of 100 megapixels, and a folder of 2,000
+// photos: links to the first photo (real 24-megapixel files for whoever
+// reads them, at no cost on the disk).
+bool generate(const QString &dir)
+{
+    QDir().mkpath(QDir(dir).filePath(QStringLiteral("photos")));
+    std::atomic<bool> ok = true;
+    std::vector<std::thread> writers;
+    writers.emplace_back([&] { ok = writePhoto(photoPath(dir, 0), 0, bench::kWidth, bench::kHeight) && ok; });
+    writers.emplace_back([&] { ok = writePhoto(photoPath(dir, 1), 1, bench::kWidth, bench::kHeight) && ok; });
+    writers.emplace_back([&] { ok = writePhoto(bigPhotoPath(dir), 2, kBigWidth, kBigHeight) && ok; });
+    for (std::thread &t : writers)
+        t.join();
+    if (!ok)
+        return false;
+    const QString folder = folderPath(dir);
+    QDir().mkpath(folder);
+    const QByteArray source = QFile::encodeName(photoPath(dir, 0));
+    for (int i = 1; i <= kFolderPhotos; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        if (QFileInfo::exists(path))
+            continue;
+        if (::link(source.constData(), QFile::encodeName(path).constData()) != 0
+            && !QFile::copy(photoPath(dir, 0), path))
+            return false;
+    }
+    return true;
+}
+
+// --- Measures --------------------------------------------------------------------
+
+struct Figures {
+    bool ok = false;
+    double longestGapMs = 0;
+    int freezes = 0; // gaps over 50 ms
+    double elapsedMs = 0;
+};
+
+// Runs `action` from the event loop with the 10 ms timer ticking, waits
+// until `shown` holds (looked at on every tick), lets one more tick come (the
+// paint of what was shown) and stops.
+Figures measure(const std::function<void()> &action, const std::function<bool()> &shown)
+{
+    bench::TickGaps gaps;
+    QEventLoop loop;
+    enum { Acting, Waiting, Painting } phase = Acting;
+    Figures figures;
+    gaps.onTick = [&] {
+        if (phase == Painting) {
+            figures.ok = true;
+            loop.quit();
+        } else if (phase == Waiting && shown()) {
+            phase = Painting;
+        } else if (gaps.elapsedMs() > kTimeoutMs) {
+            loop.quit();
+        }
+    };
+    gaps.start();
+    QTimer::singleShot(0, &loop, [&] {
+        action();
+        phase = Waiting;
+    });
+    loop.exec();
+    gaps.stop();
+    figures.longestGapMs = gaps.longestMs();
+    figures.freezes = gaps.freezes();
+    figures.elapsedMs = gaps.elapsedMs();
+    if (!figures.ok)
+        std::fprintf(stderr, "the result was not shown within %d s\n", kTimeoutMs / 1000);
+    return figures;
+}
+
+void report(const char *name, const char *what, const Figures &f)
+{
+    say("%s: longest gap %.0f ms, %d gaps over 50 ms, shown after %.0f ms\n", what,
+        f.longestGapMs, f.freezes, f.elapsedMs);
+    result((std::string(name) + ".gap").c_str(), f.longestGapMs);
+}
+
+// When the main window's preview is shown. Today the window draws the
+// preview before the action's call returns, so it is shown once the call is
+// over. When the window draws it in a worker thread and tells by a signal
+// when it is shown, this is the one place to change: it already waits for a
+// signal of the main window named in $MV_BENCH_PREVIEW_SIGNAL, or else for
+// the main window's own signal whose name begins with "preview", when there
+// is one.
+class PreviewWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit PreviewWatch(WImage *window)
+    {
+        const QMetaObject *meta = window->metaObject();
+        const QByteArray wanted = qgetenv("MV_BENCH_PREVIEW_SIGNAL");
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() != QMetaMethod::Signal)
+                continue;
+            const QByteArray name = method.name();
+            if (wanted.isEmpty() ? name.toLower().startsWith("preview") : name == wanted) {
+                m_signal = name;
+                connect(window, method, this,
+                        metaObject()->method(metaObject()->indexOfSlot("signalled()")));
+                break;
+            }
+        }
+        say("  preview shown: %s\n", m_signal.isEmpty()
+                                         ? "when the action's call returns"
+                                         : qPrintable(QStringLiteral("by the signal %1")
+                                                          .arg(QString::fromLatin1(m_signal))));
+    }
+    // Before each action.
+    void arm() { m_shown = false; }
+    bool shown() const { return m_signal.isEmpty() || m_shown; }
+
+private slots:
+    void signalled() { m_shown = true; }
+
+private:
+    QByteArray m_signal;
+    bool m_shown = false;
+};
+
+template <typename T = QWidget>
+T *control(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// --- The program around the windows --------------------------------------------
+
+struct Program {
+    bench::NoDialogs dialogs;
+
+    Program()
+    {
+        _InitFileTypes();
+        App *app = App::instance();
+        app->setVersionCheck([](QString &reply) {
+            reply.clear();
+            return false;
+        });
+        platform::setDialogPresenter(&dialogs);
+        MenuImage::instance();
+        app->setMainWindowAccessor([] { return WImage::instance(); });
+        app->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
+        app->PPBase_TypeSite = 0;
+    }
+    ~Program() { platform::setDialogPresenter(nullptr); }
+
+    static WImage *mainWindow()
+    {
+        WImage *window = WImage::instance();
+        window->show();
+        return window;
+    }
+};
+
+// A 24-megapixel photo selected in the list (the other one was selected
+// before), three times; the worst counts.
+int selectPhoto(const QString &dir)
+{
+    Program program;
+    WImage *window = Program::mainWindow();
+    window->MAjouteFichier(photoPath(dir, 0), true);
+    window->MAjouteFichier(photoPath(dir, 1), false);
+    ARListBox *list = control<ARListBox>(window, "LBList");
+    PreviewWatch preview(window);
+    Figures worst;
+    for (int k = 0; k < 3; ++k) {
+        const int row = 1 - k % 2;
+        preview.arm();
+        const Figures f = measure([&] { list->SetListIndex(row); }, [&] { return preview.shown(); });
+        if (!f.ok)
+            return 1;
+        say("  selection %d: longest gap %.0f ms\n", k + 1, f.longestGapMs);
+        if (f.longestGapMs > worst.longestGapMs)
+            worst = f;
+    }
+    report("select", "24-megapixel photo selected (worst of 3)", worst);
+    say("  peak memory %.0f MB\n", bench::peakMegabytes());
+    result("select.peak", bench::peakMegabytes());
+    return 0;
+}
+
+// "Redimensionner" switched off, on, off with a 24-megapixel photo selected;
+// the worst counts.
+int toggleResize(const QString &dir)
+{
+    Program program;
+    WImage *window = Program::mainWindow();
+    window->MAjouteFichier(photoPath(dir, 0), true);
+    auto *resize = control<QCheckBox>(window, "CheckSansModif");
+    PreviewWatch preview(window);
+    Figures worst;
+    for (int k = 0; k < 3; ++k) {
+        preview.arm();
+        const Figures f = measure([&] { resize->click(); }, [&] { return preview.shown(); });
+        if (!f.ok)
+            return 1;
+        say("  \"Redimensionner\" %s: longest gap %.0f ms\n", resize->isChecked() ? "on" : "off",
+            f.longestGapMs);
+        if (f.longestGapMs > worst.longestGapMs)
+            worst = f;
+    }
+    report("resize", "\"Redimensionner\" switched (worst of 3)", worst);
+    result("resize.peak", bench::peakMegabytes());
+    return 0;
+}
+
+// A folder of 2,000 photos added through the menu, until its rows and the
+// preview of the last one (which becomes the current row) are shown.
+int addFolder(const QString &dir)
+{
+    Program program;
+    WImage *window = Program::mainWindow();
+    ARListBox *list = control<ARListBox>(window, "LBList");
+    PreviewWatch preview(window);
+    program.dialogs.folderAnswers << folderPath(dir);
+    preview.arm();
+    const Figures f = measure(
+        [&] {
+            if (QAction *item = window->MnOuvreDossier())
+                item->trigger();
+            else
+                window->_MnOuvreDossier_Action();
+        },
+        [&] { return list->ListCount() == kFolderPhotos && preview.shown(); });
+    if (!f.ok || list->ListCount() != kFolderPhotos) {
+        std::fprintf(stderr, "the folder gave %d rows\n", list->ListCount());
+        return 1;
+    }
+    report("folder", "folder of 2,000 photos added", f);
+    result("folder.peak", bench::peakMegabytes());
+    return 0;
+}
+
+// The test gallery in a child process (this program, "serve N"), so that it
+// counts neither in the window's memory nor in its CPU; ends with it.
+class GalleryProcess {
+public:
+    bool start(int categories)
+    {
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments({QStringLiteral("serve"), QString::number(categories)});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(60000)) {
+        }
+        const QByteArray line = m_process.readLine();
+        if (!line.startsWith("HOST "))
+            return false;
+        m_host = QString::fromLatin1(line.mid(5).trimmed());
+        return true;
+    }
+    ~GalleryProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString host() const { return m_host; }
+
+private:
+    QProcess m_process;
+    QString m_host;
+};
+
+// N categories, each under a random earlier one (one in ten at the top),
+// as the tree list's benchmark makes them.
+int serve(int count)
+{
+    TestGalleryServer server; // its account: alice, s3cret
+    std::vector<QString> upper(size_t(count) + 1);
+    quint32 noise = 12345;
+    auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return noise;
+    };
+    for (int id = 1; id <= count; ++id) {
+        const bool top = id == 1 || next() % 10 == 0;
+        const int parent = top ? 0 : int(next() % quint32(id - 1)) + 1;
+        upper[size_t(id)] = top ? QString::number(id) : upper[size_t(parent)] + ',' + QString::number(id);
+        server.addCategory(id, QStringLiteral("Catégorie %1").arg(id), upper[size_t(id)]);
+    }
+    std::thread([] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
+    say("HOST %s\n", qPrintable(server.host()));
+    return QCoreApplication::exec();
+}
+
+// The gallery window opened on a gallery of N categories: from the opening
+// until its tree is shown (login, the category list's request and its
+// reply), then every category opened.
+int galleryTree(const QString &, int count)
+{
+    GalleryProcess server;
+    if (!server.start(count)) {
+        std::fprintf(stderr, "the test gallery did not start\n");
+        return 1;
+    }
+    Program program;
+    App *app = App::instance();
+    app->PPbase_BaseUrl = server.host();
+    app->PPBase_User = QStringLiteral("alice");
+    app->PPBase_Password = QStringLiteral("s3cret");
+    const auto tree = [] { return WDaPOST::existing() ? WDaPOST::existing()->lb : nullptr; };
+    const Figures login = measure([] { WDaPOST::instance(); }, [&] {
+        WDaPOST *w = WDaPOST::existing();
+        return w && !w->busy() && w->lb->ListCount() > 0;
+    });
+    if (!login.ok || !program.dialogs.messages.isEmpty()) {
+        std::fprintf(stderr, "login failed: %s\n", qPrintable(program.dialogs.messages.join(" | ")));
+        return 1;
+    }
+    const int shownRows = tree()->ListCount();
+    report("gallery.login", qPrintable(QStringLiteral("login to a gallery of %1 categories, until "
+                                                      "its %2 top rows are shown")
+                                           .arg(count)
+                                           .arg(shownRows)),
+           login);
+    const Figures open = measure([&] { tree()->ExpandAll(); },
+                                 [&] { return tree()->ListCount() == count; });
+    if (!open.ok)
+        return 1;
+    report("gallery.open", "every category opened", open);
+    result("gallery.peak", bench::peakMegabytes());
+    say("  peak memory %.0f MB\n", bench::peakMegabytes());
+    return 0;
+}
+
+// A 100-megapixel photo exported at its own size ("Redimensionner" off):
+// the gap of its selection and of its export, and the peak memory of the
+// process and of the export alone.
+int exportBig(const QString &dir)
+{
+    Program program;
+    WImage *window = Program::mainWindow();
+    auto *resize = control<QCheckBox>(window, "CheckSansModif");
+    if (resize->isChecked())
+        resize->click();
+    PreviewWatch preview(window);
+    preview.arm();
+    const Figures selected = measure([&] { window->MAjouteFichier(bigPhotoPath(dir), true); },
+                                     [&] { return preview.shown(); });
+    if (!selected.ok)
+        return 1;
+    report("export.select", "100-megapixel photo selected", selected);
+    const double beforeExport = bench::peakMegabytes();
+    const bool reset = bench::resetPeak();
+    const QString target = QDir(dir).filePath(QStringLiteral("export-100mp.jpg"));
+    QFile::remove(target);
+    program.dialogs.saveAnswers << target;
+    const Figures f = measure([&] { control<QPushButton>(window, "BtnExport")->click(); },
+                              [&] { return QFileInfo(target).size() > 0; });
+    if (!f.ok || !program.dialogs.messages.isEmpty()) {
+        std::fprintf(stderr, "the export failed: %s\n",
+                     qPrintable(program.dialogs.messages.join(" | ")));
+        return 1;
+    }
+    report("export", "100-megapixel photo exported", f);
+    const double exportPeak = bench::peakMegabytes();
+    const double peak = std::max(beforeExport, exportPeak);
+    say("  peak memory %.0f MB (selection %.0f MB, export %s %.0f MB)\n", peak, beforeExport,
+        reset ? "alone" : "and before", exportPeak);
+    result("export.peak", peak);
+    if (reset)
+        result("export.peak_export", exportPeak);
+    QFile::remove(target);
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|export DIR\n"
+                         "       bench_ui gallery DIR [CATEGORIES]\n"
+                         "       bench_ui serve CATEGORIES\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString dir = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : QString();
+    if (mode == QLatin1String("serve") && argc > 2) {
+        QCoreApplication app(argc, argv);
+        return serve(std::max(1, QString::fromLocal8Bit(argv[2]).toInt()));
+    }
+    if (dir.isEmpty())
+        return usage();
+    if (mode == QLatin1String("generate")) {
+        QCoreApplication app(argc, argv);
+        return generate(dir) ? 0 : 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's preferences and working folders stay in the work folder.
+    bench::useOwnHome(QDir(dir).filePath(QStringLiteral("home-") + mode));
+    App app(argc, argv);
+    int status = 2;
+    if (mode == QLatin1String("select"))
+        status = selectPhoto(dir);
+    else if (mode == QLatin1String("resize"))
+        status = toggleResize(dir);
+    else if (mode == QLatin1String("folder"))
+        status = addFolder(dir);
+    else if (mode == QLatin1String("gallery"))
+        status = galleryTree(dir, argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt())
+                                           : kCategories);
+    else if (mode == QLatin1String("export"))
+        status = exportBig(dir);
+    else
+        return usage();
+    std::fflush(stdout);
+    // The figures are out; the windows' own ways out (the gallery's logout)
+    // are not measured.
+    std::_Exit(status);
+}
+
+#include "bench_ui.moc"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The transfer benchmark, five runs (or RUNS): builds bench_transfer, then
+# runs `bench_transfer run` RUNS times (the gallery batch alone and through
+# the gallery window, full-size copy off and on, with the plain libcurl loop;
+# the FTP batch alone and through the FTP window; vipsthumbnail -s 1024 on all
+# cores over the same photos in the same run) and prints every figure's
+# min/median/max with its target.
+#
+#   bench/run-transfer.sh [RUNS [COUNT [FTP_COUNT]]]    default 5, 10, 3
+#
+# vipsthumbnail (Debian: libvips-tools) is installed when missing and this
+# runs as root. Work folder: $MV_BENCH_DIR, or mirvane-bench-transfer in the
+# temporary folder (photos kept; each run's report in runs/). Build folder:
+# $MV_BUILD_DIR, or build/ of the checkout.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MV_BUILD_DIR:-$root/build}
+runs=${1:-5}
+count=${2:-10}
+ftp_count=${3:-3}
+work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-transfer}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+if ! command -v vipsthumbnail >/dev/null; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y libvips-tools >/dev/null
+  else
+    echo "vipsthumbnail missing (Debian: libvips-tools): no ratio to it" >&2
+  fi
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=${MV_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+fi
+cmake --build "$build" --target bench_transfer --parallel "${MV_BUILD_JOBS:-$(nproc)}" >/dev/null
+
+mkdir -p "$work"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+rm -rf "$work/runs"
+mkdir -p "$work/runs"
+echo "== $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC'), $QT_QPA_PLATFORM"
+for run in $(seq 1 "$runs"); do
+  out=$work/runs/transfer-$run.txt
+  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
+  echo "== run $run of $runs, load $load"
+  echo "@load ${load%% *}" > "$out"
+  "$build/bin/bench_transfer" run "$work" "$count" "$ftp_count" \
+    2> >(grep -v 'does not support' >&2) | tee -a "$out" | grep -v '^@'
+done
+echo
+"$root/bench/summarize.py" "$work"/runs/transfer-*.txt | tee "$work/summary.txt"

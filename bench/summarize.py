@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Gathers the figures of several benchmark runs and prints, for each, its
+minimum, median and maximum with its target.
+
+    bench/summarize.py RUN_FILE...
+
+Each file holds one run: the "@name value" lines a benchmark prints (other
+lines are skipped). The targets are those of bench/README.md."""
+
+import statistics
+import sys
+
+# name: (what it is, unit, target, "max" when the figure must stay at or
+# below the target, "under" when strictly below)
+TARGETS = {
+    "load": ("machine's load (1 min) at the run's start", "", None, None),
+    # bench_ui
+    "select.gap": ("24 MP photo selected: longest gap", "ms", 50, "max"),
+    "select.peak": ("  peak memory", "MB", None, None),
+    "resize.gap": ('"Redimensionner" switched: longest gap', "ms", 50, "max"),
+    "resize.peak": ("  peak memory", "MB", None, None),
+    "folder.gap": ("2,000-photo folder added: longest gap", "ms", 100, "max"),
+    "folder.peak": ("  peak memory", "MB", None, None),
+    "gallery.login.gap": ("20,000 categories: login until the tree is shown, longest gap", "ms", 100, "max"),
+    "gallery.open.gap": ('20,000 categories: "open all", longest gap', "ms", 100, "max"),
+    "gallery.peak": ("  peak memory", "MB", None, None),
+    "export.select.gap": ("100 MP photo selected (full size): longest gap [rule]", "ms", 50, "max"),
+    "export.gap": ("100 MP photo exported: longest gap [rule]", "ms", 50, "max"),
+    "export.peak": ("100 MP export: peak memory of the process", "MB", 1024, "under"),
+    "export.peak_export": ("  peak memory from the export's start", "MB", None, None),
+    # bench_transfer
+    "off.wall": ("batch alone, full-size copy off", "s/photo", 0.25, "max"),
+    "on.wall": ("batch alone, full-size copy on", "s/photo", 0.6, "max"),
+    "off.gap": ("batch alone, off: longest gap", "ms", 50, "max"),
+    "on.gap": ("batch alone, on: longest gap", "ms", 50, "max"),
+    "on.sending_loop": ("batch alone: full-size sending / plain libcurl loop", "", 1.5, "max"),
+    "ftp.gap": ("FTP batch alone: longest gap", "ms", 50, "max"),
+    "vips.wall": ("vipsthumbnail -s 1024 on all cores", "s/photo", None, None),
+    "window.off.wall": ("gallery window, full-size copy off", "s/photo", None, None),
+    "window.off.vips_ratio": ("  window off / vipsthumbnail (same run)", "", 3, "max"),
+    "off.vips_ratio": ("  batch alone off / vipsthumbnail (same run)", "", None, None),
+    "window.on.wall": ("gallery window, full-size copy on", "s/photo", 0.6, "max"),
+    "window.on.sending_loop": ("  window: full-size sending / plain libcurl loop", "", 1.5, "max"),
+    "window.off.gap": ("gallery window, off: longest gap", "ms", 50, "max"),
+    "window.on.gap": ("gallery window, on: longest gap", "ms", 50, "max"),
+    "window.off.freezes": ("gallery window, off: gaps over 50 ms", "", 0, "max"),
+    "window.on.freezes": ("gallery window, on: gaps over 50 ms", "", 0, "max"),
+    "window.off.paints": ("gallery window, off: paint events", "", None, None),
+    "window.on.paints": ("gallery window, on: paint events", "", None, None),
+    "window.off.peak": ("gallery window, off: peak memory", "MB", 1024, "under"),
+    "window.on.peak": ("gallery window, on: peak memory", "MB", 1024, "under"),
+    "ftpwindow.wall": ("FTP window (full-size copy on)", "s/photo", None, None),
+    "ftpwindow.gap": ("FTP window: longest gap", "ms", 50, "max"),
+    "ftpwindow.freezes": ("FTP window: gaps over 50 ms", "", 0, "max"),
+    "ftpwindow.peak": ("FTP window: peak memory", "MB", 1024, "under"),
+}
+
+
+def read(path):
+    figures = {}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("@"):
+                words = line[1:].split()
+                if len(words) == 2:
+                    figures[words[0]] = float(words[1])
+    return figures
+
+
+def shown(value, unit):
+    if unit == "s/photo":
+        return "%.3f" % value
+    if unit == "" and value != int(value):
+        return "%.2f" % value
+    return "%.0f" % value
+
+
+def main(paths):
+    runs = [read(p) for p in paths]
+    names = [n for n in TARGETS if any(n in r for r in runs)]
+    names += sorted({n for r in runs for n in r} - set(TARGETS))
+    print("%-66s %9s %9s %9s  %-10s %s" % ("figure (%d runs)" % len(runs), "min", "median", "max", "target", ""))
+    for name in names:
+        values = [r[name] for r in runs if name in r]
+        what, unit, target, kind = TARGETS.get(name, (name, "", None, None))
+        label = "%s%s" % (what, " (%s)" % unit if unit else "")
+        verdict, goal = "", ""
+        if target is not None:
+            ok = [v <= target if kind == "max" else v < target for v in values]
+            goal = ("<= " if kind == "max" else "< ") + shown(target, unit)
+            verdict = "PASS" if all(ok) else ("FAIL" if not any(ok) else "%d/%d pass" % (sum(ok), len(ok)))
+        print("%-66s %9s %9s %9s  %-10s %s" % (label[:66], shown(min(values), unit),
+                                             shown(statistics.median(values), unit),
+                                             shown(max(values), unit), goal, verdict))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    main(sys.argv[1:])

@@ -9,8 +9,16 @@
 # Work folder: $MV_BENCH_DIR, or mirvane-bench-ui in the temporary folder
 # (photos kept; each run's figures in runs/). Build folder: $MV_BUILD_DIR, or
 # build/ of the checkout. Offscreen unless $QT_QPA_PLATFORM says otherwise
-# (e.g. "xcb" under Xvfb).
+# (MV_BENCH_XVFB=1: under Xvfb).
 set -euo pipefail
+# MV_BENCH_XVFB=1: under a virtual X server (Debian: xvfb, installed when
+# missing and this runs as root) with Qt's xcb platform, instead of offscreen.
+if [ "${MV_BENCH_XVFB:-}" = 1 ] && [ -z "${MV_BENCH_UNDER_XVFB:-}" ]; then
+  if ! command -v xvfb-run >/dev/null && [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y xvfb xauth >/dev/null
+  fi
+  MV_BENCH_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MV_BUILD_DIR:-$root/build}
 runs=${1:-5}

@@ -192,9 +192,9 @@ public:
                 continue;
             const QByteArray name = method.name();
             if (wanted.isEmpty() ? name.toLower().startsWith("preview") : name == wanted) {
-                m_signal = name;
-                connect(window, method, this,
-                        metaObject()->method(metaObject()->indexOfSlot("signalled()")));
+                if (connect(window, method, this,
+                            metaObject()->method(metaObject()->indexOfSlot("signalled()"))))
+                    m_signal = name;
                 break;
             }
         }
@@ -214,6 +214,14 @@ private:
     QByteArray m_signal;
     bool m_shown = false;
 };
+
+// Runs a step of the set-up and waits until its preview is shown, so that
+// it cannot be taken for the preview of the measured action.
+bool settled(PreviewWatch &preview, const std::function<void()> &step)
+{
+    preview.arm();
+    return measure(step, [&] { return preview.shown(); }).ok;
+}
 
 template <typename T = QWidget>
 T *control(QWidget *window, const char *name)
@@ -259,10 +267,11 @@ int selectPhoto(const QString &dir)
 {
     Program program;
     WImage *window = Program::mainWindow();
-    window->MAjouteFichier(photoPath(dir, 0), true);
+    PreviewWatch preview(window);
+    if (!settled(preview, [&] { window->MAjouteFichier(photoPath(dir, 0), true); }))
+        return 1;
     window->MAjouteFichier(photoPath(dir, 1), false);
     ARListBox *list = control<ARListBox>(window, "LBList");
-    PreviewWatch preview(window);
     Figures worst;
     for (int k = 0; k < 3; ++k) {
         const int row = 1 - k % 2;
@@ -286,9 +295,10 @@ int toggleResize(const QString &dir)
 {
     Program program;
     WImage *window = Program::mainWindow();
-    window->MAjouteFichier(photoPath(dir, 0), true);
-    auto *resize = control<QCheckBox>(window, "CheckSansModif");
     PreviewWatch preview(window);
+    if (!settled(preview, [&] { window->MAjouteFichier(photoPath(dir, 0), true); }))
+        return 1;
+    auto *resize = control<QCheckBox>(window, "CheckSansModif");
     Figures worst;
     for (int k = 0; k < 3; ++k) {
         preview.arm();

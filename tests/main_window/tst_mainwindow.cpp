@@ -94,6 +94,16 @@ QStringList listNames()
     return names;
 }
 
+// Runs an action that asks for a preview and waits until the window shows
+// it (the preview is prepared in a worker thread).
+template <typename Action>
+bool shownAfter(Action action)
+{
+    QSignalSpy shown(WImage::instance(), &WImage::previewShown);
+    action();
+    return !shown.isEmpty() || shown.wait(10000);
+}
+
 struct Links {
     int gallery = 0;
     int ftp = 0;
@@ -470,8 +480,10 @@ private slots:
         auto &dialogs = mvtest::dialogs();
         dialogs.openAnswers << QStringList{a} << QStringList{a} << QStringList{upper}
                             << QStringList{home(QStringLiteral("pics/notes.txt"))} << QStringList{};
-        for (int i = 0; i < 5; ++i)
-            WImage::instance()->_MnAjoute_Action();
+        QVERIFY(shownAfter([] {
+            for (int i = 0; i < 5; ++i)
+                WImage::instance()->_MnAjoute_Action();
+        }));
         QCOMPARE(listNames(), QStringList{"a.jpg"}); // twice the same, then case only differs
         QCOMPARE(list()->Cell(0, 1), a);
         QCOMPARE(list()->ListIndex(), 0);
@@ -513,7 +525,7 @@ private slots:
                  QStringLiteral("Ajouter le contenu d'un dossier"));
         QCOMPARE(dialogs.folderRequests.first().actionCaption, QStringLiteral("Ajouter le Dossier"));
         // The folder named like a picture is listed but gives no picture.
-        list()->SetListIndex(2);
+        QVERIFY(shownAfter([] { list()->SetListIndex(2); }));
         QVERIFY(WImage::instance()->PImage.isNull());
         QVERIFY(!ctl("BtnExport")->isEnabled());
         QVERIFY(ctl("BtnTransfert")->isEnabled());
@@ -528,8 +540,10 @@ private slots:
         const QString notes = home(QStringLiteral("d/notes.txt"));
         window->Event_DropObject({QUrl::fromLocalFile(notes)});
         QCOMPARE(list()->ListIndex(), -1);
-        window->Event_DropObject(
-            {QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(notes)});
+        QVERIFY(shownAfter([&] {
+            window->Event_DropObject(
+                {QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(notes)});
+        }));
         QCOMPARE(listNames(), (QStringList{"A.jpg", "b.jpg"}));
         QCOMPARE(list()->ListIndex(), 1);
         QVERIFY(!window->PImage.isNull());
@@ -693,16 +707,18 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QSize, result);
         WImage *window = freshWindow();
-        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
-        for (const QString &option : options) {
-            const QString name = option.section(QLatin1Char('='), 0, 0);
-            const QString value = option.section(QLatin1Char('='), 1);
-            QWidget *w = ctl(qPrintable(name));
-            if (auto *box = qobject_cast<QComboBox *>(w))
-                box->setEditText(value);
-            else
-                qobject_cast<QAbstractButton *>(w)->setChecked(value != QLatin1String("off"));
-        }
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+            for (const QString &option : options) {
+                const QString name = option.section(QLatin1Char('='), 0, 0);
+                const QString value = option.section(QLatin1Char('='), 1);
+                QWidget *w = ctl(qPrintable(name));
+                if (auto *box = qobject_cast<QComboBox *>(w))
+                    box->setEditText(value);
+                else
+                    qobject_cast<QAbstractButton *>(w)->setChecked(value != QLatin1String("off"));
+            }
+        }));
         QCOMPARE(window->PImageResult.size(), result);
         QVERIFY(ctl("BtnExport")->isEnabled());
         QCOMPARE(ctl<ClChampImage>("ChImage")->MRecupImage().size(), result);
@@ -711,15 +727,18 @@ private slots:
     void previewFrameColourAndOrder()
     {
         WImage *window = freshWindow();
-        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
-        combo("ChTailCadre")->setEditText(QStringLiteral("10"));
-        check("CheckCadre")->setChecked(true);
-        combo("ChCouleurCadre")->setCurrentIndex(5); // Rouge
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+            combo("ChTailCadre")->setEditText(QStringLiteral("10"));
+            check("CheckCadre")->setChecked(true);
+            combo("ChCouleurCadre")->setCurrentIndex(5); // Rouge
+        }));
         QCOMPARE(ModulePrepPhoto::PCouleurCadre, QRgb(0x800000));
         QCOMPARE(window->PImageResult.pixel(0, 0) & 0xFFFFFF, 0x800000u);
-        // Switching the rotation on does not re-render; the next change does.
-        check("CheckRotation")->setChecked(true);
-        combo("ChRot")->setCurrentIndex(1);
+        QVERIFY(shownAfter([] {
+            check("CheckRotation")->setChecked(true);
+            combo("ChRot")->setCurrentIndex(1);
+        }));
         QCOMPARE(window->PImageResult.size(), QSize(306, 450));
         QCOMPARE(window->PImageResult.pixel(2, 2) & 0xFFFFFF, 0x800000u);
 
@@ -727,7 +746,7 @@ private slots:
         list()->SetListIndex(-1);
         QVERIFY(window->PImageResult.isNull());
         QVERIFY(!ctl("BtnExport")->isEnabled());
-        combo("ChRot")->setEditText(QStringLiteral("180"));
+        QVERIFY(shownAfter([] { combo("ChRot")->setEditText(QStringLiteral("180")); }));
         QCOMPARE(window->PImageResult.size(), QSize(450, 306));
         QVERIFY(ctl("BtnExport")->isEnabled());
     }
@@ -737,9 +756,11 @@ private slots:
         WImage *window = freshWindow();
         window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
         QVERIFY(check("CheckWatermark")->isEnabled());
-        check("CheckWatermark")->setChecked(true);
+        QVERIFY(shownAfter([] {
+            check("CheckWatermark")->setChecked(true);
+            combo("ChTail")->setEditText(QStringLiteral("300"));
+        }));
         QVERIFY(!ctl("BtnOptionWatermark")->isHidden());
-        combo("ChTail")->setEditText(QStringLiteral("300"));
         QVERIFY(window->PimageWaterMark.isNull()); // never validated: no mark
         QCOMPARE(window->PImageResult.size(), QSize(300, 200));
         check("CheckWatermark")->setChecked(false);
@@ -772,14 +793,18 @@ private slots:
                     n += qGray(window->PImageResult.pixel(x, y)) < 128 ? 1 : 0;
             return n;
         };
-        check("CheckWatermark")->setChecked(true);
-        combo("ChTail")->setEditText(QStringLiteral("600"));
+        QVERIFY(shownAfter([] {
+            check("CheckWatermark")->setChecked(true);
+            combo("ChTail")->setEditText(QStringLiteral("600"));
+        }));
         QCOMPARE(window->PimageWaterMark.size(), QSize(110, 19));
         QVERIFY(darkPixels(QRect(0, 0, 110, 19)) > 0);
         QCOMPARE(darkPixels(QRect(490, 381, 110, 19)), 0);
 
-        check("CheckRotation")->setChecked(true);
-        combo("ChRot")->setEditText(QStringLiteral("180"));
+        QVERIFY(shownAfter([] {
+            check("CheckRotation")->setChecked(true);
+            combo("ChRot")->setEditText(QStringLiteral("180"));
+        }));
         QCOMPARE(window->PImageResult.size(), QSize(600, 400));
         QCOMPARE(darkPixels(QRect(0, 0, 110, 19)), 0);
         QVERIFY(darkPixels(QRect(490, 381, 110, 19)) > 0);
@@ -805,9 +830,9 @@ private slots:
             App::instance()->PPLacard = settings;
         };
         links.showSiteManagerModal = [] { App::instance()->PPBase_TypeSite = 1; };
-        check("CheckWatermark")->setChecked(true);
+        QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(true); }));
         QVERIFY(window->PimageWaterMark.isNull());
-        ctl<QPushButton>("BtnOptionWatermark")->click();
+        QVERIFY(shownAfter([] { ctl<QPushButton>("BtnOptionWatermark")->click(); }));
         QCOMPARE(window->PimageWaterMark.size(), QSize(50, 16));
 
         QVERIFY(ctl("StatPreview")->isHidden());
@@ -851,7 +876,9 @@ private slots:
     void exportPreparedPicture()
     {
         WImage *window = freshWindow();
-        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        }));
         ctl<QLineEdit>("ChNewName")->setText(QStringLiteral("Vacances"));
         auto &dialogs = mvtest::dialogs();
         const QString target = home(QStringLiteral("out/Vacances.jpg"));

@@ -38,6 +38,13 @@ void PreviewRenderer::request(Request request)
     }
 }
 
+void PreviewRenderer::release(QList<QImage> pictures)
+{
+    if (pictures.isEmpty())
+        return;
+    m_pool.start([kept = std::move(pictures)]() mutable { kept.clear(); });
+}
+
 bool PreviewRenderer::overtaken()
 {
     QMutexLocker lock(&m_mutex);

@@ -11,6 +11,7 @@
 #include "imaging/PhotoPreparation.h"
 
 #include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSize>
@@ -51,6 +52,9 @@ public:
     ~PreviewRenderer() override;
 
     void request(Request request);
+    // Lets go of pictures in the worker: the memory of a large one then
+    // goes back without holding the caller's thread.
+    void release(QList<QImage> pictures);
 
     // The fitted size of a W x H picture in a field of CW x CH: within
     // (CW - 20) x (CH - 20), never larger than the picture and never below

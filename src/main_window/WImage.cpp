@@ -1027,8 +1027,8 @@ void WImage::MRedess()
 {
     const int row = LBList->ListIndex();
     if (row < 0) {
+        m_preview->release({std::exchange(PImage, QImage()), ChImage->MRecupImage()});
         ChImage->MOuvrir(QImage());
-        PImage = QImage();
         m_previewPath.clear();
         m_selectionPending = false;
     } else {
@@ -1072,7 +1072,7 @@ void WImage::mPrevisu()
 {
     const quint64 generation = ++m_previewGeneration;
     if (m_previewPath.isEmpty()) {
-        PImageResult = QImage();
+        m_preview->release({std::exchange(PImageResult, QImage()), ChImage->MRecupImage()});
         ChImage->MOuvrir(QImage());
         BtnExport->setEnabled(false);
         emit previewShown();
@@ -1094,10 +1094,11 @@ void WImage::previewReady(const PreviewRenderer::Result &result)
 {
     if (result.generation != m_previewGeneration)
         return;
-    PImage = result.source;
-    PImageTemp = result.source;
+    // The pictures replaced can be full-size ones: the worker frees them.
+    m_preview->release({std::exchange(PImage, result.source),
+                        std::exchange(PImageTemp, result.source),
+                        std::exchange(PImageResult, result.picture), ChImage->MRecupImage()});
     m_loadedPath = result.path;
-    PImageResult = result.picture;
     if (result.watermark)
         PimageWaterMark = result.mark;
     if (!result.source.isNull())

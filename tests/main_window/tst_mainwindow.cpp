@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMap>
 #include <QMimeData>
@@ -512,7 +513,8 @@ private slots:
         QDir().mkpath(home(QStringLiteral("empty")));
         auto &dialogs = mvtest::dialogs();
         dialogs.folderAnswers << home(QStringLiteral("trip")) << home(QStringLiteral("empty"))
-                              << QString();
+                              << QString() << home(QStringLiteral("trip"));
+        QSignalSpy added(WImage::instance(), &WImage::rowsAdded);
         WImage::instance()->_MnOuvreDossier_Action();
         QCOMPARE(listNames(), (QStringList{"a.png", "b.jpg", "holiday.jpg"}));
         QCOMPARE(list()->ListIndex(), 2); // the last added picture
@@ -521,6 +523,15 @@ private slots:
         WImage::instance()->_MnOuvreDossier_Action(); // cancelled
         QCOMPARE(list()->ListCount(), 3);
         QCOMPARE(list()->ListIndex(), 1);
+        QCOMPARE(added.count(), 2);
+        // The same folder again, with a name that differs from a listed one
+        // only in letter case and a new picture: only the new one comes in.
+        makePicture(QStringLiteral("trip/A.PNG"), 20, 30);
+        makePicture(QStringLiteral("trip/d.jpg"), 20, 30);
+        WImage::instance()->_MnOuvreDossier_Action();
+        QCOMPARE(listNames(), (QStringList{"a.png", "b.jpg", "holiday.jpg", "d.jpg"}));
+        QCOMPARE(list()->ListIndex(), 3);
+        list()->SetListIndex(1);
         QCOMPARE(dialogs.folderRequests.first().title,
                  QStringLiteral("Ajouter le contenu d'un dossier"));
         QCOMPARE(dialogs.folderRequests.first().actionCaption, QStringLiteral("Ajouter le Dossier"));
@@ -722,6 +733,102 @@ private slots:
         QCOMPARE(window->PImageResult.size(), result);
         QVERIFY(ctl("BtnExport")->isEnabled());
         QCOMPARE(ctl<ClChampImage>("ChImage")->MRecupImage().size(), result);
+        // The field shows the copy it would make itself of the preview.
+        ClChampImage field;
+        field.resize(ctl("ChImage")->size());
+        field.MOuvrir(window->PImageResult);
+        QCOMPARE(ctl<ClChampImage>("ChImage")->PImageMini(), field.PImageMini());
+    }
+
+    // A selection made while another photo is read wins: the older result
+    // never shows.
+    void latestSelectionWins()
+    {
+        WImage *window = freshWindow();
+        const QString first = home(QStringLiteral("big/first.png"));
+        QDir().mkpath(home(QStringLiteral("big")));
+        QVERIFY(mvtest::scene(3000, 2000).save(first));
+        window->MAjouteFichier(first, false);
+        window->MAjouteFichier(makePicture(QStringLiteral("big/second.png"), 40, 30), false);
+        QSignalSpy shown(window, &WImage::previewShown);
+        list()->SetListIndex(0);
+        list()->SetListIndex(1);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(window->PImage.size(), QSize(40, 30));
+        QVERIFY(ctl<QLabel>("LibDisplay")->text().endsWith(QLatin1String("second.png")));
+        QCOMPARE(window->PImageResult.size(), QSize(40, 30));
+    }
+
+    // An option change prepares the photo kept from the selection; selecting
+    // the row again reads the file again.
+    void optionChangeKeepsTheReadPhoto()
+    {
+        WImage *window = freshWindow();
+        const QString path = makePicture(QStringLiteral("k/photo.png"), 600, 400);
+        QVERIFY(shownAfter([&] { window->MAjouteFichier(path, true); }));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(shownAfter([] { combo("ChTail")->setEditText(QStringLiteral("300")); }));
+        QCOMPARE(window->PImageResult.size(), QSize(300, 200));
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+        list()->SetListIndex(-1);
+        QVERIFY(shownAfter([] { list()->SetListIndex(0); }));
+        QVERIFY(window->PImage.isNull());
+        QVERIFY(window->PImageResult.isNull());
+    }
+
+    // A listed file that cannot be decoded says so, once the window shows the
+    // empty preview; a TIFF file reads.
+    void undecodableFilesAreReported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: a TIFF picture 64 x 48
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("tiff") << "scan.tif" << QByteArray() << true;
+        QTest::newRow("photoshop") << "layers.psd" << QByteArray("8BPS\0\1junk", 10) << false;
+        QTest::newRow("pict") << "old.pict" << QByteArray(600, 'x') << false;
+        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 12)
+                                        << false;
+    }
+    void undecodableFilesAreReported()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        const QString path = home(QStringLiteral("u/") + name);
+        QDir().mkpath(home(QStringLiteral("u")));
+        if (bytes.isEmpty()) {
+            QVERIFY2(QImageWriter::supportedImageFormats().contains("tiff"),
+                     "Qt's TIFF plugin (qt6-image-formats-plugins) is missing");
+            QVERIFY(mvtest::scene(64, 48).save(path, "TIFF"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        WImage *window = freshWindow();
+        auto &dialogs = mvtest::dialogs();
+        qsizetype messagesWhenShown = -1;
+        connect(window, &WImage::previewShown, this,
+                [&] { messagesWhenShown = dialogs.messages.size(); });
+        QVERIFY(shownAfter([&] { window->MAjouteFichier(path, true); }));
+        QCOMPARE(messagesWhenShown, 0); // not in the middle of the update
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        if (readable) {
+            QCOMPARE(window->PImage.size(), QSize(64, 48));
+            QVERIFY(ctl<QLabel>("LibDisplay")->text().endsWith(name));
+            QVERIFY(dialogs.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Lecture impossible de l'image : " + name});
+        QVERIFY(window->PImage.isNull());
+        QVERIFY(ctl<ClChampImage>("ChImage")->PImageMini().isNull());
+        QVERIFY(ctl<QLabel>("LibDisplay")->text().isEmpty());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        // An option change on the same row says nothing more.
+        QVERIFY(shownAfter([] { check("CheckCadre")->setChecked(true); }));
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        QCOMPARE(dialogs.messages.size(), 1);
     }
 
     void previewFrameColourAndOrder()
@@ -909,6 +1016,73 @@ private slots:
         window->BtnExport_Action();
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
         QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
+    }
+
+    // The watermark and the rotation switches redraw the preview, and the
+    // export prepares the photo with the options as they stand at the click,
+    // whether or not the preview has caught up.
+    void switchesRedrawAndExportFollows()
+    {
+        auto settings = std::make_shared<platform::Dictionary>();
+        const QList<QPair<const char *, QVariant>> values = {
+            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
+            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
+            {"TextWidth", 100},  {"TextHeight", 15},          {"Left", true},
+            {"Top", true}};
+        for (const auto &v : values)
+            settings->setValue(QLatin1String(v.first), v.second);
+        App::instance()->PPLacard = settings;
+        WImage *window = freshWindow();
+        QImage white(600, 400, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QDir().mkpath(home(QStringLiteral("x")));
+        white.save(home(QStringLiteral("x/white.png")));
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(home(QStringLiteral("x/white.png")), true);
+            combo("ChTail")->setEditText(QStringLiteral("600"));
+            combo("ChRot")->setEditText(QStringLiteral("90"));
+        }));
+        const QRect corner(0, 0, 110, 19);
+        auto darkPixels = [&](const QImage &picture) {
+            int n = 0;
+            for (int y = corner.top(); y <= corner.bottom(); ++y)
+                for (int x = corner.left(); x <= corner.right(); ++x)
+                    n += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+            return n;
+        };
+        int exports = 0;
+        auto exported = [&] {
+            const QString path = home(QStringLiteral("x/out%1.jpg").arg(++exports));
+            mvtest::dialogs().saveAnswers << path;
+            window->BtnExport_Action();
+            return QImage(path);
+        };
+        QVERIFY(darkPixels(exported()) == 0);
+
+        QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(true); }));
+        QVERIFY(darkPixels(window->PImageResult) > 0);
+        QVERIFY(darkPixels(exported()) > 0);
+        QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(false); }));
+        QCOMPARE(darkPixels(window->PImageResult), 0);
+        QCOMPARE(darkPixels(exported()), 0);
+
+        QVERIFY(shownAfter([] { check("CheckRotation")->setChecked(true); }));
+        QCOMPARE(window->PImageResult.size(), QSize(400, 600));
+        QCOMPARE(exported().size(), QSize(400, 600));
+        QVERIFY(shownAfter([] { check("CheckRotation")->setChecked(false); }));
+        QCOMPARE(window->PImageResult.size(), QSize(600, 400));
+        QCOMPARE(exported().size(), QSize(600, 400));
+
+        // Exported at once after a change, before its preview is shown.
+        QSignalSpy shown(window, &WImage::previewShown);
+        check("CheckWatermark")->setChecked(true);
+        combo("ChTail")->setEditText(QStringLiteral("300"));
+        const QImage atOnce = exported();
+        QCOMPARE(atOnce.size(), QSize(300, 200));
+        QVERIFY(darkPixels(atOnce) > 0);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+        App::instance()->PPLacard.reset();
     }
 
     void exportQualityFollowsSlider()

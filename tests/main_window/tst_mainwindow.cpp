@@ -787,7 +787,7 @@ private slots:
         QTest::newRow("tiff") << "scan.tif" << QByteArray() << true;
         QTest::newRow("photoshop") << "layers.psd" << QByteArray("8BPS\0\1junk", 10) << false;
         QTest::newRow("pict") << "old.pict" << QByteArray(600, 'x') << false;
-        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 12)
+        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)
                                         << false;
     }
     void undecodableFilesAreReported()

@@ -884,23 +884,24 @@ bool WImage::MAjouteFichier(const QString &path, bool select)
     return true;
 }
 
-int WImage::addItem(const QString &path)
+QList<QFileInfo> WImage::itemEntries(const QString &path)
 {
+    if (path.isEmpty())
+        return {};
     const QFileInfo info(path);
     if (!info.isDir() || info.isSymLink())
-        return path.isEmpty() ? 0 : addPictures({info});
+        return {info};
     // The listing's entries carry what the picture test needs: no file is
     // looked at twice.
-    return addPictures(
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                 QDir::Name | QDir::IgnoreCase));
+    return QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                    QDir::Name | QDir::IgnoreCase);
 }
 
 void WImage::MAjouteFolderItem(const QString &path, bool select)
 {
     // The rows come in at once; only the last one becomes current, so only
     // that one is loaded and previewed.
-    if (addItem(path) > 0 && select)
+    if (addPictures(itemEntries(path)) > 0 && select)
         LBList->SetListIndex(LBList->ListCount() - 1);
     emit rowsAdded();
 }
@@ -964,9 +965,11 @@ void WImage::Event_DropObject(const QList<QUrl> &items)
             if (kept[i].name.compare(kept[j].name, Qt::CaseInsensitive) > 0)
                 std::swap(kept[i], kept[j]);
     {
-        const QSignalBlocker quiet(LBList);
+        QList<QFileInfo> entries;
         for (const Dropped &d : kept)
-            addItem(d.path);
+            entries += itemEntries(d.path);
+        const QSignalBlocker quiet(LBList);
+        addPictures(entries);
         LBList->SetListIndex(LBList->ListCount() - 1);
     }
     LBList_Change();

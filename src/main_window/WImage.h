@@ -53,7 +53,7 @@ public:
 
     ~WImage() override;
 
-    // Pictures of the window.
+    // Pictures of the window, set when the preview is shown (previewShown).
     QImage PImage;          // the selected row's picture as loaded
     QImage PImageTemp;      // the preview's input
     QImage PImageResult;    // the prepared preview, which the export saves
@@ -212,9 +212,9 @@ private:
     // Adds the picture files among `entries` that are not listed yet, in
     // their order, in one step; the number of rows added.
     int addPictures(const QList<QFileInfo> &entries);
-    // Adds a file, or the pictures of a folder, without selecting; the
-    // number of rows added.
-    int addItem(const QString &path);
+    // What adding a file or a folder looks at: the file, or the folder's
+    // entries in name order.
+    static QList<QFileInfo> itemEntries(const QString &path);
     void previewReady(const PreviewRenderer::Result &result);
     void notAvailable() const;
 

@@ -758,6 +758,12 @@ private slots:
         QCOMPARE(window->PImage.size(), QSize(40, 30));
         QVERIFY(ctl<QLabel>("LibDisplay")->text().endsWith(QLatin1String("second.png")));
         QCOMPARE(window->PImageResult.size(), QSize(40, 30));
+        // Closed while a preview is prepared: the window waits for it, and
+        // nothing arrives afterwards.
+        list()->SetListIndex(0);
+        delete window;
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!WImage::existing());
     }
 
     // An option change prepares the photo kept from the selection; selecting

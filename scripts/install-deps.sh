@@ -7,6 +7,7 @@ packages=(
   cmake g++ make
   qt6-base-dev
   qt6-translations-l10n
+  qt6-image-formats-plugins
   libcurl4-openssl-dev
   fonts-dejavu-core
   ftp

@@ -52,13 +52,33 @@ ARListBox::ARListBox(QWidget *parent)
     setItemDelegate(new StripeDelegate(this));
 }
 
-void ARListBox::AddRow(const QString &name, const QString &path)
+namespace {
+
+QTreeWidgetItem *makeRow(const QString &name, const QString &path)
 {
     auto *item = new QTreeWidgetItem(QStringList{name, path});
     // A row can be moved between rows but never dropped onto another row.
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
                    | Qt::ItemNeverHasChildren);
-    addTopLevelItem(item);
+    return item;
+}
+
+} // namespace
+
+void ARListBox::AddRow(const QString &name, const QString &path)
+{
+    addTopLevelItem(makeRow(name, path));
+}
+
+void ARListBox::AddRows(const QList<QPair<QString, QString>> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const auto &[name, path] : rows)
+        items.append(makeRow(name, path));
+    addTopLevelItems(items);
 }
 
 void ARListBox::RemoveRow(int row)

@@ -31,6 +31,8 @@ public:
     // Rows and cells.
     int ListCount() const { return topLevelItemCount(); }
     void AddRow(const QString &name, const QString &path);
+    // Appends rows (name, path) in one step.
+    void AddRows(const QList<QPair<QString, QString>> &rows);
     void RemoveRow(int row);
     QString Cell(int row, int column) const;
     bool Selected(int row) const;

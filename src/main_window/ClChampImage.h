@@ -14,6 +14,9 @@ public:
 
     // Keeps a copy of the picture (a null picture clears the field), then draws.
     void MOuvrir(const QImage &picture);
+    // Keeps a prepared RGB32 picture and shows its fitted copy made for the
+    // field's present size (as MOuvrir would make it), without redoing it.
+    void MOuvrirPrepared(const QImage &picture, const QImage &fitted);
     // Recomputes the fitted copy for the field's present size and shows it.
     void MDessine();
     // The kept full-size picture (null when there is none).

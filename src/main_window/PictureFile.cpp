@@ -6,9 +6,13 @@
 
 bool isPictureFile(const QString &path)
 {
-    if (path.isEmpty())
+    return !path.isEmpty() && isPictureFile(QFileInfo(path));
+}
+
+bool isPictureFile(const QFileInfo &info)
+{
+    if (info.filePath().isEmpty())
         return false;
-    const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return false;
     const QString name = info.fileName();

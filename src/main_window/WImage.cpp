@@ -42,9 +42,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+
+#include <utility>
 
 QPointer<WImage> WImage::s_instance;
 
@@ -96,6 +99,8 @@ WImage *WImage::instance()
 WImage::WImage()
 {
     s_instance = this;
+    m_preview = new PreviewRenderer;
+    connect(m_preview, &PreviewRenderer::ready, this, &WImage::previewReady);
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -106,7 +111,11 @@ WImage::WImage()
     Event_Open();
 }
 
-WImage::~WImage() = default;
+WImage::~WImage()
+{
+    // Waits for a preview being prepared; its result is dropped.
+    delete m_preview;
+}
 
 QString WImage::dico(const char *key, const QString &frenchDefault) const
 {
@@ -604,13 +613,20 @@ void WImage::BtnExport_Action()
     const QString path = platform::dialogs().saveFile(request);
     if (path.isEmpty())
         return;
-    // The picture of the preview, prepared again from the same settings and
-    // written at the quality of the slider.
-    PhotoPreparation::Settings settings = PPrevisuSettings;
+    // The picture of the preview prepared with the options as they stand now
+    // (a preview still on its way may be older), written at the quality of
+    // the slider.
+    QImage source;
+    if (!m_previewPath.isEmpty())
+        source = m_loadedPath == m_previewPath && !m_selectionPending
+                     ? PImageTemp
+                     : PhotoFiles::readPhoto(m_previewPath);
+    PhotoPreparation::Settings settings =
+        preparationSettings(PhotoPreparation::Use::Preview, imageOptions(), source);
     settings.photo = {true, path};
     settings.quality = exportQuality(SLQualite->value());
-    const bool written = !PImageResult.isNull()
-                         && PhotoPreparation::prepare({QString(), PImageTemp}, settings).photo.ok;
+    const bool written = !source.isNull()
+                         && PhotoPreparation::prepare({QString(), source}, settings).photo.ok;
     if (!written)
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
 }
@@ -738,17 +754,23 @@ void WImage::SLQualite_MouseExit()
 void WImage::CheckRotation_Action()
 {
     MCalculPos();
+    mPrevisu();
 }
 
 void WImage::ChRot_TextChanged()
 {
-    PImage = PImageTemp;
+    // With no row selected the last selected picture comes back.
+    if (m_previewPath.isEmpty() && !PImageTemp.isNull()) {
+        PImage = PImageTemp;
+        m_previewPath = m_loadedPath;
+    }
     mPrevisu();
 }
 
 void WImage::CheckWatermark_Action()
 {
     BtnOptionWatermark->setVisible(CheckWatermark->isChecked());
+    mPrevisu();
 }
 
 void WImage::BtnOptionWatermark_Action()
@@ -830,41 +852,58 @@ bool WImage::MFichIsPicture(const QString &path)
     return isPictureFile(path);
 }
 
+int WImage::addPictures(const QList<QFileInfo> &entries)
+{
+    // Paths compare without letter case: one set of the listed ones, rather
+    // than a pass over the list per file.
+    QSet<QString> listed;
+    listed.reserve(LBList->ListCount() + entries.size());
+    for (int row = 0; row < LBList->ListCount(); ++row)
+        listed.insert(LBList->Cell(row, 1).toCaseFolded());
+    QList<QPair<QString, QString>> rows;
+    for (const QFileInfo &info : entries) {
+        if (!isPictureFile(info))
+            continue;
+        const QString full = info.absoluteFilePath();
+        const QString key = full.toCaseFolded();
+        if (listed.contains(key))
+            continue;
+        listed.insert(key);
+        rows.append({info.fileName(), full});
+    }
+    LBList->AddRows(rows);
+    return int(rows.size());
+}
+
 bool WImage::MAjouteFichier(const QString &path, bool select)
 {
-    if (!MFichIsPicture(path))
+    if (path.isEmpty() || addPictures({QFileInfo(path)}) == 0)
         return false;
-    const QFileInfo info(path);
-    const QString full = info.absoluteFilePath();
-    for (int row = 0; row < LBList->ListCount(); ++row)
-        if (platform::textEquals(LBList->Cell(row, 1), full))
-            return false;
-    LBList->AddRow(info.fileName(), full);
     if (select)
         LBList->SetListIndex(LBList->ListCount() - 1);
     return true;
 }
 
+QList<QFileInfo> WImage::itemEntries(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return {info};
+    // The listing's entries carry what the picture test needs: no file is
+    // looked at twice.
+    return QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                    QDir::Name | QDir::IgnoreCase);
+}
+
 void WImage::MAjouteFolderItem(const QString &path, bool select)
 {
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink()) {
-        MAjouteFichier(path, select);
-        return;
-    }
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                 QDir::Name | QDir::IgnoreCase);
-    // Each added picture would become the current row in turn; only the last
-    // one stays so, so only that one is loaded and previewed.
-    bool added = false;
-    {
-        const QSignalBlocker quiet(LBList);
-        for (const QFileInfo &entry : entries)
-            added = MAjouteFichier(entry.absoluteFilePath(), false) || added;
-    }
-    if (added && select)
+    // The rows come in at once; only the last one becomes current, so only
+    // that one is loaded and previewed.
+    if (addPictures(itemEntries(path)) > 0 && select)
         LBList->SetListIndex(LBList->ListCount() - 1);
+    emit rowsAdded();
 }
 
 QList<QUrl> WImage::dropSetItems(const QList<QUrl> &urls) const
@@ -926,12 +965,15 @@ void WImage::Event_DropObject(const QList<QUrl> &items)
             if (kept[i].name.compare(kept[j].name, Qt::CaseInsensitive) > 0)
                 std::swap(kept[i], kept[j]);
     {
-        const QSignalBlocker quiet(LBList);
+        QList<QFileInfo> entries;
         for (const Dropped &d : kept)
-            MAjouteFolderItem(d.path, false);
+            entries += itemEntries(d.path);
+        const QSignalBlocker quiet(LBList);
+        addPictures(entries);
         LBList->SetListIndex(LBList->ListCount() - 1);
     }
     LBList_Change();
+    emit rowsAdded();
 }
 
 bool WImage::LBList_MouseDown(int, int)
@@ -988,22 +1030,19 @@ void WImage::MRedess()
 {
     const int row = LBList->ListIndex();
     if (row < 0) {
+        m_preview->release({std::exchange(PImage, QImage()), ChImage->MRecupImage()});
         ChImage->MOuvrir(QImage());
-        PImage = QImage();
+        m_previewPath.clear();
+        m_selectionPending = false;
     } else {
-        const QString path = LBList->Cell(row, 1);
-        PImage = PhotoFiles::readPhoto(path);
-        PImageTemp = PImage;
-        ChImage->MOuvrir(PImage);
+        // The picture is read with the preview; the information text and
+        // PImage follow when it is shown.
+        m_previewPath = LBList->Cell(row, 1);
+        m_reloadWanted = true;
+        m_selectionPending = true;
         LibDisplay->setText(QString());
         BtnExport->setEnabled(true);
         BtnTransfert->setEnabled(true);
-        const QImage &shown = ChImage->MRecupImage();
-        if (!shown.isNull()) {
-            const QFileInfo info(path);
-            LibDisplay->setText(
-                pictureInfoText(shown.width(), shown.height(), info.size(), info.fileName()));
-        }
         MMessage(QString(), 0, 0);
     }
     mPrevisu();
@@ -1034,19 +1073,53 @@ void WImage::MCalcPhoto()
 
 void WImage::mPrevisu()
 {
-    if (PImage.isNull()) {
-        PImageResult = QImage();
-    } else {
-        PPrevisuSettings = preparationSettings(PhotoPreparation::Use::Preview, imageOptions(),
-                                               PImage);
-        const PhotoPreparation::Result prepared =
-            PhotoPreparation::prepare({QString(), PImageTemp}, PPrevisuSettings);
-        PImageResult = prepared.picture;
-        if (PPrevisuSettings.watermark)
-            PimageWaterMark = prepared.mark;
+    const quint64 generation = ++m_previewGeneration;
+    if (m_previewPath.isEmpty()) {
+        m_preview->release({std::exchange(PImageResult, QImage()), ChImage->MRecupImage()});
+        ChImage->MOuvrir(QImage());
+        BtnExport->setEnabled(false);
+        emit previewShown();
+        return;
     }
-    ChImage->MOuvrir(PImageResult);
+    // The mark's width limit is the picture's, which the worker knows.
+    PPrevisuSettings =
+        preparationSettings(PhotoPreparation::Use::Preview, imageOptions(), QImage());
+    PreviewRenderer::Request request;
+    request.generation = generation;
+    request.path = m_previewPath;
+    request.reload = std::exchange(m_reloadWanted, false);
+    request.settings = PPrevisuSettings;
+    request.field = ChImage->size();
+    m_preview->request(std::move(request));
+}
+
+void WImage::previewReady(const PreviewRenderer::Result &result)
+{
+    if (result.generation != m_previewGeneration)
+        return;
+    // The pictures replaced can be full-size ones: the worker frees them.
+    m_preview->release({std::exchange(PImage, result.source),
+                        std::exchange(PImageTemp, result.source),
+                        std::exchange(PImageResult, result.picture), ChImage->MRecupImage()});
+    m_loadedPath = result.path;
+    if (result.watermark)
+        PimageWaterMark = result.mark;
+    if (!result.source.isNull())
+        PPrevisuSettings.markWidthLimit = result.source.width();
+    ChImage->MOuvrirPrepared(result.shown, result.fitted);
     BtnExport->setEnabled(!PImageResult.isNull());
+    const bool selection = std::exchange(m_selectionPending, false);
+    if (selection && !result.source.isNull())
+        LibDisplay->setText(pictureInfoText(result.source.width(), result.source.height(),
+                                            result.fileBytes, QFileInfo(result.path).fileName()));
+    emit previewShown();
+    if (selection && result.source.isNull()) {
+        // Said once the window's state is complete, outside this update.
+        const QString text = dico("KErrLectImage", QStringLiteral("Lecture impossible de l'image : "))
+                             + QFileInfo(result.path).fileName();
+        QMetaObject::invokeMethod(
+            this, [this, text] { platform::msgBox(text, this); }, Qt::QueuedConnection);
+    }
 }
 
 QImage WImage::MakeImgWatermark()

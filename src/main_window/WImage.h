@@ -7,10 +7,12 @@
 
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
+#include "main_window/PreviewRenderer.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPair>
 #include <QPointer>
@@ -51,7 +53,7 @@ public:
 
     ~WImage() override;
 
-    // Pictures of the window.
+    // Pictures of the window, set when the preview is shown (previewShown).
     QImage PImage;          // the selected row's picture as loaded
     QImage PImageTemp;      // the preview's input
     QImage PImageResult;    // the prepared preview, which the export saves
@@ -133,12 +135,17 @@ public:
     void _MnPreference_Action();
 
     // Prepares the selected picture with the current options and shows it.
+    // The work runs in a worker thread: the preview (PImage, PImageTemp,
+    // PImageResult, ChImage) changes when previewShown is emitted. Without a
+    // picture the field is cleared at once (and previewShown emitted).
     void mPrevisu();
     // The floating hint under the quality slider (an empty text hides it).
     void MMessage(const QString &text, int x, int y);
 
     // Adds a picture file unless it is listed already; true when added.
     bool MAjouteFichier(const QString &path, bool select);
+    // Adds a folder's pictures (not those of its subfolders), in name order,
+    // or a single file; rowsAdded follows.
     void MAjouteFolderItem(const QString &path, bool select);
     static bool MFichIsPicture(const QString &path);
 
@@ -155,6 +162,12 @@ public:
 
     // Counts the selected rows into the export and transfer captions.
     void MCalcPhoto();
+
+signals:
+    // The preview asked for last is shown (or the field cleared).
+    void previewShown();
+    // The rows of a folder, of the open dialog or of a drop are in the list.
+    void rowsAdded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -196,6 +209,13 @@ private:
     // The dropped files of the picture types, and dropped folders.
     QList<QUrl> dropSetItems(const QList<QUrl> &urls) const;
     QString dico(const char *key, const QString &frenchDefault) const;
+    // Adds the picture files among `entries` that are not listed yet, in
+    // their order, in one step; the number of rows added.
+    int addPictures(const QList<QFileInfo> &entries);
+    // What adding a file or a folder looks at: the file, or the folder's
+    // entries in name order.
+    static QList<QFileInfo> itemEntries(const QString &path);
+    void previewReady(const PreviewRenderer::Result &result);
     void notAvailable() const;
 
     QWidget *m_content = nullptr;
@@ -255,6 +275,18 @@ private:
     QToolButton *BtnUnselect = nullptr;
     QWidget *Line1 = nullptr;
     QWidget *Line2 = nullptr;
+
+    // The preview: its worker, the generation of the latest request (older
+    // results are dropped), the file the preview is asked for (empty: no
+    // picture), the file PImageTemp was read from, whether the next request
+    // reads the file again, and whether the result answers a new selection
+    // (which describes the picture and reports a file that cannot be read).
+    PreviewRenderer *m_preview = nullptr;
+    quint64 m_previewGeneration = 0;
+    QString m_previewPath;
+    QString m_loadedPath;
+    bool m_reloadWanted = false;
+    bool m_selectionPending = false;
 
     static QPointer<WImage> s_instance;
 };

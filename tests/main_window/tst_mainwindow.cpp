@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMap>
 #include <QMimeData>
@@ -92,6 +93,16 @@ QStringList listNames()
     for (int row = 0; row < list()->ListCount(); ++row)
         names << list()->Cell(row, 0);
     return names;
+}
+
+// Runs an action that asks for a preview and waits until the window shows
+// it (the preview is prepared in a worker thread).
+template <typename Action>
+bool shownAfter(Action action)
+{
+    QSignalSpy shown(WImage::instance(), &WImage::previewShown);
+    action();
+    return !shown.isEmpty() || shown.wait(10000);
 }
 
 struct Links {
@@ -470,8 +481,10 @@ private slots:
         auto &dialogs = mvtest::dialogs();
         dialogs.openAnswers << QStringList{a} << QStringList{a} << QStringList{upper}
                             << QStringList{home(QStringLiteral("pics/notes.txt"))} << QStringList{};
-        for (int i = 0; i < 5; ++i)
-            WImage::instance()->_MnAjoute_Action();
+        QVERIFY(shownAfter([] {
+            for (int i = 0; i < 5; ++i)
+                WImage::instance()->_MnAjoute_Action();
+        }));
         QCOMPARE(listNames(), QStringList{"a.jpg"}); // twice the same, then case only differs
         QCOMPARE(list()->Cell(0, 1), a);
         QCOMPARE(list()->ListIndex(), 0);
@@ -500,7 +513,8 @@ private slots:
         QDir().mkpath(home(QStringLiteral("empty")));
         auto &dialogs = mvtest::dialogs();
         dialogs.folderAnswers << home(QStringLiteral("trip")) << home(QStringLiteral("empty"))
-                              << QString();
+                              << QString() << home(QStringLiteral("trip"));
+        QSignalSpy added(WImage::instance(), &WImage::rowsAdded);
         WImage::instance()->_MnOuvreDossier_Action();
         QCOMPARE(listNames(), (QStringList{"a.png", "b.jpg", "holiday.jpg"}));
         QCOMPARE(list()->ListIndex(), 2); // the last added picture
@@ -509,11 +523,20 @@ private slots:
         WImage::instance()->_MnOuvreDossier_Action(); // cancelled
         QCOMPARE(list()->ListCount(), 3);
         QCOMPARE(list()->ListIndex(), 1);
+        QCOMPARE(added.count(), 2);
+        // The same folder again, with a name that differs from a listed one
+        // only in letter case and a new picture: only the new one comes in.
+        makePicture(QStringLiteral("trip/A.PNG"), 20, 30);
+        makePicture(QStringLiteral("trip/d.jpg"), 20, 30);
+        WImage::instance()->_MnOuvreDossier_Action();
+        QCOMPARE(listNames(), (QStringList{"a.png", "b.jpg", "holiday.jpg", "d.jpg"}));
+        QCOMPARE(list()->ListIndex(), 3);
+        list()->SetListIndex(1);
         QCOMPARE(dialogs.folderRequests.first().title,
                  QStringLiteral("Ajouter le contenu d'un dossier"));
         QCOMPARE(dialogs.folderRequests.first().actionCaption, QStringLiteral("Ajouter le Dossier"));
         // The folder named like a picture is listed but gives no picture.
-        list()->SetListIndex(2);
+        QVERIFY(shownAfter([] { list()->SetListIndex(2); }));
         QVERIFY(WImage::instance()->PImage.isNull());
         QVERIFY(!ctl("BtnExport")->isEnabled());
         QVERIFY(ctl("BtnTransfert")->isEnabled());
@@ -528,8 +551,10 @@ private slots:
         const QString notes = home(QStringLiteral("d/notes.txt"));
         window->Event_DropObject({QUrl::fromLocalFile(notes)});
         QCOMPARE(list()->ListIndex(), -1);
-        window->Event_DropObject(
-            {QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(notes)});
+        QVERIFY(shownAfter([&] {
+            window->Event_DropObject(
+                {QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(notes)});
+        }));
         QCOMPARE(listNames(), (QStringList{"A.jpg", "b.jpg"}));
         QCOMPARE(list()->ListIndex(), 1);
         QVERIFY(!window->PImage.isNull());
@@ -693,33 +718,140 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QSize, result);
         WImage *window = freshWindow();
-        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
-        for (const QString &option : options) {
-            const QString name = option.section(QLatin1Char('='), 0, 0);
-            const QString value = option.section(QLatin1Char('='), 1);
-            QWidget *w = ctl(qPrintable(name));
-            if (auto *box = qobject_cast<QComboBox *>(w))
-                box->setEditText(value);
-            else
-                qobject_cast<QAbstractButton *>(w)->setChecked(value != QLatin1String("off"));
-        }
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+            for (const QString &option : options) {
+                const QString name = option.section(QLatin1Char('='), 0, 0);
+                const QString value = option.section(QLatin1Char('='), 1);
+                QWidget *w = ctl(qPrintable(name));
+                if (auto *box = qobject_cast<QComboBox *>(w))
+                    box->setEditText(value);
+                else
+                    qobject_cast<QAbstractButton *>(w)->setChecked(value != QLatin1String("off"));
+            }
+        }));
         QCOMPARE(window->PImageResult.size(), result);
         QVERIFY(ctl("BtnExport")->isEnabled());
         QCOMPARE(ctl<ClChampImage>("ChImage")->MRecupImage().size(), result);
+        // The field shows the copy it would make itself of the preview.
+        ClChampImage field;
+        field.resize(ctl("ChImage")->size());
+        field.MOuvrir(window->PImageResult);
+        QCOMPARE(ctl<ClChampImage>("ChImage")->PImageMini(), field.PImageMini());
+    }
+
+    // A selection made while another photo is read wins: the older result
+    // never shows.
+    void latestSelectionWins()
+    {
+        WImage *window = freshWindow();
+        const QString first = home(QStringLiteral("big/first.png"));
+        QDir().mkpath(home(QStringLiteral("big")));
+        QVERIFY(mvtest::scene(3000, 2000).save(first));
+        window->MAjouteFichier(first, false);
+        window->MAjouteFichier(makePicture(QStringLiteral("big/second.png"), 40, 30), false);
+        QSignalSpy shown(window, &WImage::previewShown);
+        list()->SetListIndex(0);
+        list()->SetListIndex(1);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(window->PImage.size(), QSize(40, 30));
+        QVERIFY(ctl<QLabel>("LibDisplay")->text().endsWith(QLatin1String("second.png")));
+        QCOMPARE(window->PImageResult.size(), QSize(40, 30));
+        // Closed while a preview is prepared: the window waits for it, and
+        // nothing arrives afterwards.
+        list()->SetListIndex(0);
+        delete window;
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!WImage::existing());
+    }
+
+    // An option change prepares the photo kept from the selection; selecting
+    // the row again reads the file again.
+    void optionChangeKeepsTheReadPhoto()
+    {
+        WImage *window = freshWindow();
+        const QString path = makePicture(QStringLiteral("k/photo.png"), 600, 400);
+        QVERIFY(shownAfter([&] { window->MAjouteFichier(path, true); }));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(shownAfter([] { combo("ChTail")->setEditText(QStringLiteral("300")); }));
+        QCOMPARE(window->PImageResult.size(), QSize(300, 200));
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+        list()->SetListIndex(-1);
+        QVERIFY(shownAfter([] { list()->SetListIndex(0); }));
+        QVERIFY(window->PImage.isNull());
+        QVERIFY(window->PImageResult.isNull());
+    }
+
+    // A listed file that cannot be decoded says so, once the window shows the
+    // empty preview; a TIFF file reads.
+    void undecodableFilesAreReported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: a TIFF picture 64 x 48
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("tiff") << "scan.tif" << QByteArray() << true;
+        QTest::newRow("photoshop") << "layers.psd" << QByteArray("8BPS\0\1junk", 10) << false;
+        QTest::newRow("pict") << "old.pict" << QByteArray(600, 'x') << false;
+        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)
+                                        << false;
+    }
+    void undecodableFilesAreReported()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        const QString path = home(QStringLiteral("u/") + name);
+        QDir().mkpath(home(QStringLiteral("u")));
+        if (bytes.isEmpty()) {
+            QVERIFY2(QImageWriter::supportedImageFormats().contains("tiff"),
+                     "Qt's TIFF plugin (qt6-image-formats-plugins) is missing");
+            QVERIFY(mvtest::scene(64, 48).save(path, "TIFF"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        WImage *window = freshWindow();
+        auto &dialogs = mvtest::dialogs();
+        qsizetype messagesWhenShown = -1;
+        connect(window, &WImage::previewShown, this,
+                [&] { messagesWhenShown = dialogs.messages.size(); });
+        QVERIFY(shownAfter([&] { window->MAjouteFichier(path, true); }));
+        QCOMPARE(messagesWhenShown, 0); // not in the middle of the update
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        if (readable) {
+            QCOMPARE(window->PImage.size(), QSize(64, 48));
+            QVERIFY(ctl<QLabel>("LibDisplay")->text().endsWith(name));
+            QVERIFY(dialogs.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Lecture impossible de l'image : " + name});
+        QVERIFY(window->PImage.isNull());
+        QVERIFY(ctl<ClChampImage>("ChImage")->PImageMini().isNull());
+        QVERIFY(ctl<QLabel>("LibDisplay")->text().isEmpty());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        // An option change on the same row says nothing more.
+        QVERIFY(shownAfter([] { check("CheckCadre")->setChecked(true); }));
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        QCOMPARE(dialogs.messages.size(), 1);
     }
 
     void previewFrameColourAndOrder()
     {
         WImage *window = freshWindow();
-        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
-        combo("ChTailCadre")->setEditText(QStringLiteral("10"));
-        check("CheckCadre")->setChecked(true);
-        combo("ChCouleurCadre")->setCurrentIndex(5); // Rouge
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+            combo("ChTailCadre")->setEditText(QStringLiteral("10"));
+            check("CheckCadre")->setChecked(true);
+            combo("ChCouleurCadre")->setCurrentIndex(5); // Rouge
+        }));
         QCOMPARE(ModulePrepPhoto::PCouleurCadre, QRgb(0x800000));
         QCOMPARE(window->PImageResult.pixel(0, 0) & 0xFFFFFF, 0x800000u);
-        // Switching the rotation on does not re-render; the next change does.
-        check("CheckRotation")->setChecked(true);
-        combo("ChRot")->setCurrentIndex(1);
+        QVERIFY(shownAfter([] {
+            check("CheckRotation")->setChecked(true);
+            combo("ChRot")->setCurrentIndex(1);
+        }));
         QCOMPARE(window->PImageResult.size(), QSize(306, 450));
         QCOMPARE(window->PImageResult.pixel(2, 2) & 0xFFFFFF, 0x800000u);
 
@@ -727,7 +859,7 @@ private slots:
         list()->SetListIndex(-1);
         QVERIFY(window->PImageResult.isNull());
         QVERIFY(!ctl("BtnExport")->isEnabled());
-        combo("ChRot")->setEditText(QStringLiteral("180"));
+        QVERIFY(shownAfter([] { combo("ChRot")->setEditText(QStringLiteral("180")); }));
         QCOMPARE(window->PImageResult.size(), QSize(450, 306));
         QVERIFY(ctl("BtnExport")->isEnabled());
     }
@@ -737,9 +869,11 @@ private slots:
         WImage *window = freshWindow();
         window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
         QVERIFY(check("CheckWatermark")->isEnabled());
-        check("CheckWatermark")->setChecked(true);
+        QVERIFY(shownAfter([] {
+            check("CheckWatermark")->setChecked(true);
+            combo("ChTail")->setEditText(QStringLiteral("300"));
+        }));
         QVERIFY(!ctl("BtnOptionWatermark")->isHidden());
-        combo("ChTail")->setEditText(QStringLiteral("300"));
         QVERIFY(window->PimageWaterMark.isNull()); // never validated: no mark
         QCOMPARE(window->PImageResult.size(), QSize(300, 200));
         check("CheckWatermark")->setChecked(false);
@@ -772,14 +906,18 @@ private slots:
                     n += qGray(window->PImageResult.pixel(x, y)) < 128 ? 1 : 0;
             return n;
         };
-        check("CheckWatermark")->setChecked(true);
-        combo("ChTail")->setEditText(QStringLiteral("600"));
+        QVERIFY(shownAfter([] {
+            check("CheckWatermark")->setChecked(true);
+            combo("ChTail")->setEditText(QStringLiteral("600"));
+        }));
         QCOMPARE(window->PimageWaterMark.size(), QSize(110, 19));
         QVERIFY(darkPixels(QRect(0, 0, 110, 19)) > 0);
         QCOMPARE(darkPixels(QRect(490, 381, 110, 19)), 0);
 
-        check("CheckRotation")->setChecked(true);
-        combo("ChRot")->setEditText(QStringLiteral("180"));
+        QVERIFY(shownAfter([] {
+            check("CheckRotation")->setChecked(true);
+            combo("ChRot")->setEditText(QStringLiteral("180"));
+        }));
         QCOMPARE(window->PImageResult.size(), QSize(600, 400));
         QCOMPARE(darkPixels(QRect(0, 0, 110, 19)), 0);
         QVERIFY(darkPixels(QRect(490, 381, 110, 19)) > 0);
@@ -805,9 +943,9 @@ private slots:
             App::instance()->PPLacard = settings;
         };
         links.showSiteManagerModal = [] { App::instance()->PPBase_TypeSite = 1; };
-        check("CheckWatermark")->setChecked(true);
+        QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(true); }));
         QVERIFY(window->PimageWaterMark.isNull());
-        ctl<QPushButton>("BtnOptionWatermark")->click();
+        QVERIFY(shownAfter([] { ctl<QPushButton>("BtnOptionWatermark")->click(); }));
         QCOMPARE(window->PimageWaterMark.size(), QSize(50, 16));
 
         QVERIFY(ctl("StatPreview")->isHidden());
@@ -851,7 +989,9 @@ private slots:
     void exportPreparedPicture()
     {
         WImage *window = freshWindow();
-        window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("p/photo.png"), 600, 400), true);
+        }));
         ctl<QLineEdit>("ChNewName")->setText(QStringLiteral("Vacances"));
         auto &dialogs = mvtest::dialogs();
         const QString target = home(QStringLiteral("out/Vacances.jpg"));
@@ -882,6 +1022,73 @@ private slots:
         window->BtnExport_Action();
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
         QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
+    }
+
+    // The watermark and the rotation switches redraw the preview, and the
+    // export prepares the photo with the options as they stand at the click,
+    // whether or not the preview has caught up.
+    void switchesRedrawAndExportFollows()
+    {
+        auto settings = std::make_shared<platform::Dictionary>();
+        const QList<QPair<const char *, QVariant>> values = {
+            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
+            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
+            {"TextWidth", 100},  {"TextHeight", 15},          {"Left", true},
+            {"Top", true}};
+        for (const auto &v : values)
+            settings->setValue(QLatin1String(v.first), v.second);
+        App::instance()->PPLacard = settings;
+        WImage *window = freshWindow();
+        QImage white(600, 400, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QDir().mkpath(home(QStringLiteral("x")));
+        white.save(home(QStringLiteral("x/white.png")));
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(home(QStringLiteral("x/white.png")), true);
+            combo("ChTail")->setEditText(QStringLiteral("600"));
+            combo("ChRot")->setEditText(QStringLiteral("90"));
+        }));
+        const QRect corner(0, 0, 110, 19);
+        auto darkPixels = [&](const QImage &picture) {
+            int n = 0;
+            for (int y = corner.top(); y <= corner.bottom(); ++y)
+                for (int x = corner.left(); x <= corner.right(); ++x)
+                    n += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+            return n;
+        };
+        int exports = 0;
+        auto exported = [&] {
+            const QString path = home(QStringLiteral("x/out%1.jpg").arg(++exports));
+            mvtest::dialogs().saveAnswers << path;
+            window->BtnExport_Action();
+            return QImage(path);
+        };
+        QVERIFY(darkPixels(exported()) == 0);
+
+        QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(true); }));
+        QVERIFY(darkPixels(window->PImageResult) > 0);
+        QVERIFY(darkPixels(exported()) > 0);
+        QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(false); }));
+        QCOMPARE(darkPixels(window->PImageResult), 0);
+        QCOMPARE(darkPixels(exported()), 0);
+
+        QVERIFY(shownAfter([] { check("CheckRotation")->setChecked(true); }));
+        QCOMPARE(window->PImageResult.size(), QSize(400, 600));
+        QCOMPARE(exported().size(), QSize(400, 600));
+        QVERIFY(shownAfter([] { check("CheckRotation")->setChecked(false); }));
+        QCOMPARE(window->PImageResult.size(), QSize(600, 400));
+        QCOMPARE(exported().size(), QSize(600, 400));
+
+        // Exported at once after a change, before its preview is shown.
+        QSignalSpy shown(window, &WImage::previewShown);
+        check("CheckWatermark")->setChecked(true);
+        combo("ChTail")->setEditText(QStringLiteral("300"));
+        const QImage atOnce = exported();
+        QCOMPARE(atOnce.size(), QSize(300, 200));
+        QVERIFY(darkPixels(atOnce) > 0);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
+        App::instance()->PPLacard.reset();
     }
 
     void exportQualityFollowsSlider()

@@ -1,0 +1,83 @@
+#pragma once
+// Prepares the main window's preview in a worker thread: decodes the selected
+// photo, prepares it with the options and fits it into the preview field,
+// then hands the pictures back on the thread that owns the renderer.
+//
+// Only the latest request counts: one request waits at most, a newer one
+// replaces it, and a result whose request was overtaken while it ran is not
+// handed back. The decoded photo is kept between requests, so an option
+// change prepares again without reading the file again.
+
+#include "imaging/PhotoPreparation.h"
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <optional>
+
+class PreviewRenderer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        quint64 generation = 0;
+        QString path;        // the photo file
+        bool reload = false; // read the file again even when it is the one kept
+        // The preview's settings; the mark's width limit is the decoded
+        // photo's width, set here once the photo is known.
+        PhotoPreparation::Settings settings;
+        QSize field;         // the preview field's size
+    };
+
+    struct Result {
+        quint64 generation = 0;
+        QString path;
+        QImage source;       // the photo as decoded; null when it cannot be read
+        QString error;       // why it cannot be read
+        qint64 fileBytes = 0;
+        bool watermark = false; // the settings asked for the mark
+        QImage picture;      // the prepared preview
+        QImage mark;         // the mark drawn on it (null when none was)
+        QImage shown;        // the preview as the field keeps it (RGB32)
+        QImage fitted;       // the copy the field shows at its size
+    };
+
+    explicit PreviewRenderer(QObject *parent = nullptr);
+    // Drops the waiting request and waits for the running one; nothing is
+    // handed back afterwards.
+    ~PreviewRenderer() override;
+
+    void request(Request request);
+    // Lets go of pictures in the worker: the memory of a large one then
+    // goes back without holding the caller's thread.
+    void release(QList<QImage> pictures);
+
+    // The fitted size of a W x H picture in a field of CW x CH: within
+    // (CW - 20) x (CH - 20), never larger than the picture and never below
+    // one pixel on either side.
+    static QSize fittedSize(int fieldWidth, int fieldHeight, int width, int height);
+    // The copy of a picture a field of that size shows (RGB32).
+    static QImage fittedPicture(const QImage &picture, QSize field);
+
+signals:
+    void ready(const PreviewRenderer::Result &result);
+
+private:
+    void run();
+    std::optional<Result> render(const Request &request);
+    bool overtaken();
+
+    QThreadPool m_pool;
+    QMutex m_mutex;
+    std::optional<Request> m_waiting; // guarded by m_mutex
+    bool m_running = false;           // guarded by m_mutex
+    bool m_stopping = false;          // guarded by m_mutex
+    // The photo kept between requests; touched by the worker only.
+    QString m_keptPath;
+    QImage m_kept;
+    QString m_keptError;
+};

@@ -3,6 +3,7 @@
 // writes (and the FTP batch sends) the files its own rules give; where the
 // uses are meant to agree, they agree.
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "ftp/FtpBatch.h"
@@ -666,6 +667,60 @@ private slots:
         const File outside = store(kept.photo, dir.filePath(QStringLiteral("nowhere/a.jpg")), folder);
         QVERIFY(!outside.ok && !outside.error.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+    }
+
+    // A write that fails on a full disk (a size limit, for root too): an
+    // export onto a file of the user's leaves that file as it was; a file of
+    // the working folder that could not be written goes, so that an older one
+    // of the same name never passes for it.
+    void fullDiskRemovesOnlyOwnFiles_data()
+    {
+        QTest::addColumn<bool>("inWorkingFolder");
+        QTest::addColumn<bool>("folderSet");
+        QTest::addColumn<bool>("kept"); // false: prepared first, stored later
+        QTest::newRow("export onto a file of the user's") << false << false << false;
+        QTest::newRow("export elsewhere, a working folder set") << false << true << false;
+        QTest::newRow("kept bytes stored onto a file of the user's") << false << true << true;
+        QTest::newRow("batch file in the working folder") << true << true << false;
+        QTest::newRow("kept bytes stored in the working folder") << true << true << true;
+    }
+    void fullDiskRemovesOnlyOwnFiles()
+    {
+        QFETCH(bool, inWorkingFolder);
+        QFETCH(bool, folderSet);
+        QFETCH(bool, kept);
+        const QString folder = freshFolder(QStringLiteral("work"));
+        const QString user = freshFolder(QStringLiteral("user"));
+        const QString target = QDir(inWorkingFolder ? folder : user).filePath("Vacances.jpg");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the user's photo");
+        old.close();
+
+        ImageOptions o;
+        o.size = 300;
+        Settings s = settingsFor(Use::Export, o, 0xFFFFFF, std::nullopt, std::nullopt, {},
+                                 folderSet ? folder : QString());
+        s.folder = folderSet ? folder : QString();
+        s.photo.path = kept ? QString() : target;
+        const QImage photo = mvtest::scene(800, 600);
+        File written;
+        {
+            const Result prepared = kept ? prepare({QString(), photo}, s) : Result();
+            const mvtest::FileSizeLimit full{100};
+            QVERIFY(full.active());
+            written = kept ? store(prepared.photo, target, s.folder)
+                           : prepare({QString(), photo}, s).photo;
+        }
+        QVERIFY(!written.ok);
+        QVERIFY2(written.error.contains(QDir::toNativeSeparators(target)), qPrintable(written.error));
+        if (inWorkingFolder) {
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QCOMPARE(bytesOf(target), QByteArray("the user's photo"));
+        }
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+                 inWorkingFolder ? 0 : 1);
     }
 
     // Failures come back as values: nothing shown, nothing thrown.

@@ -2,6 +2,7 @@
 // state after opening, the options panel, the picture list, the preview, the
 // export, the saved options, the transfer button and the ways out.
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "app/App.h"
@@ -882,6 +883,23 @@ private slots:
         window->BtnExport_Action();
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
         QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
+
+        // Overwriting the first export on a full disk (a size limit, for root
+        // too): the failure is said and the file keeps every byte.
+        QFile first(target);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray before = first.readAll();
+        first.close();
+        dialogs.reset();
+        dialogs.saveAnswers << target;
+        {
+            const mvtest::FileSizeLimit full{512};
+            QVERIFY(full.active());
+            window->BtnExport_Action();
+        }
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), before);
     }
 
     void exportQualityFollowsSlider()

@@ -1,7 +1,7 @@
 #pragma once
 // Image preparation: resize onto a white canvas with frame, border lines and
 // shadow, rotation by whole degrees, and the shared settings of the
-// preparation (frame flags and size, frame colour, working folder).
+// preparation (frame flags and size, frame colour).
 //
 // Every caller sets the frame settings with MReglagCadre immediately before
 // its MTraitImage; nothing that could let another caller run may come between
@@ -26,9 +26,6 @@ inline qint32 PTailleCadre = 15;
 // Colour of the frame bands, 0xRRGGBB (any alpha byte is ignored). Set only by
 // the main window's frame-colour choice; the transfers use the last chosen.
 inline QRgb PCouleurCadre = 0xFFFFFF;
-// The working folder for prepared JPEG files; empty until a transfer window
-// has set it, then kept for the rest of the run.
-inline QString PChildRep;
 
 // Stores the frame settings used by the next MTraitImage.
 void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize);

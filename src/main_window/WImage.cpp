@@ -570,10 +570,11 @@ void WImage::BtnQuit_Action()
 {
     App *app = App::instance();
     app->MPrefEcritureDaWeb();
-    if (WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
+    const QString workingFolder = WDaFTPRoutines::expectedWorkingFolder();
+    if (WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
         platform::msgBox(dico("KErrVideRepertoire",
                               QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
-                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                             + QLatin1Char('\n') + workingFolder,
                          this);
     if (app->MsgQuitAppli()) {
         if (auto &quit = mainWindowLinks().quitApplication)

@@ -81,7 +81,7 @@ struct MainStandIn {
             batch.options = options;
             batch.preparation = PhotoPreparation::settingsFor(
                 use, options, 0xFFFFFF, std::nullopt, std::nullopt,
-                {app->PPRedTail, app->PPRedBtRadio}, ModulePrepPhoto::PChildRep);
+                {app->PPRedTail, app->PPRedBtRadio});
             return batch;
         });
     }
@@ -240,9 +240,10 @@ void TestWDaFTP::openWithoutHost()
     QVERIFY(!w->BtnCreerFolder->isEnabled());
     QCOMPARE(w->windowTitle(), QStringLiteral("MirvaneMac - Transfert FTP"));
     // The working folder is there, for its owner only.
-    QCOMPARE(ModulePrepPhoto::PChildRep,
-             QDir(platform::applicationDataFolder()).filePath("MirvanePicts"));
-    QCOMPARE(QFileInfo(ModulePrepPhoto::PChildRep).permissions() & 0x0077, QFile::Permissions());
+    const QString folder = QDir(platform::applicationDataFolder()).filePath("MirvanePicts");
+    QCOMPARE(WDaFTPRoutines::expectedWorkingFolder(), folder);
+    QVERIFY(WDaFTPRoutines::isOwnWorkingFolder(folder));
+    QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
     QCOMPARE(WDaFTP::instance(), w);
 }
 
@@ -734,7 +735,7 @@ void TestWDaFTP::batchNamesChecked()
     QVERIFY(!w->ShellFTP->isRunning());
     QVERIFY(!w->ShellFTP->PTransfertStart);
     // Nothing written, here or above the working folder, nothing sent.
-    QVERIFY(QDir(ModulePrepPhoto::PChildRep).isEmpty());
+    QVERIFY(QDir(WDaFTPRoutines::expectedWorkingFolder()).isEmpty());
     QDirIterator it(platform::applicationDataFolder(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!it.hasNext());
     QVERIFY(QDir(m_server->root()).isEmpty());
@@ -743,7 +744,7 @@ void TestWDaFTP::batchNamesChecked()
 void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
 {
     WDaFTP *w = WDaFTP::instance();
-    const QString folder = ModulePrepPhoto::PChildRep;
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
     QFile f(QDir(folder).filePath("left.jpg"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
@@ -785,14 +786,13 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     QDir().mkpath(platform::applicationDataFolder());
     plantLink();
     WDaFTP *w = WDaFTP::instance();
-    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
     QVERIFY(isRealFolder());
     QVERIFY(QFile::exists(precious));
 
     // The quit road and the return button: nothing behind the link is
     // deleted, the failure is said, a real folder takes its place.
     plantLink();
-    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(folder), WDaFTPRoutines::EmptyResult::Failed);
     QVERIFY(QFile::exists(precious));
     QVERIFY(isRealFolder());
     plantLink();
@@ -804,10 +804,9 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     QVERIFY(!QFileInfo(folder).isSymLink());
 
     // A working folder that is not the one in the data folder is not emptied.
-    ModulePrepPhoto::PChildRep = elsewhere.path();
-    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(elsewhere.path()),
+             WDaFTPRoutines::EmptyResult::Failed);
     QVERIFY(QFile::exists(precious));
-    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
     QVERIFY(isRealFolder());
 }
 

@@ -129,7 +129,6 @@ private slots:
         App::instance()->PPBase_TypeSite = 0;
         App::instance()->PPLacard.reset();
         ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
-        ModulePrepPhoto::PChildRep.clear();
     }
 
     void cleanupTestCase() { delete WImage::existing(); }
@@ -1006,7 +1005,7 @@ private slots:
     {
         WImage *window = freshWindow();
         auto &dialogs = mvtest::dialogs();
-        // No transfer window opened in this run: nothing is emptied.
+        // No working folder yet: nothing to empty.
         dialogs.messageAnswers << platform::MessageAnswer::Cancel;
         window->BtnQuit_Action();
         QVERIFY(QFile::exists(FichierPreference::filePath()));
@@ -1016,7 +1015,6 @@ private slots:
 
         // After a transfer: the working folder is emptied before the question.
         const QString folder = platform::applicationDataFolder() + QStringLiteral("/MirvanePicts");
-        ModulePrepPhoto::PChildRep = folder;
         makePicture(QStringLiteral(".local/share/MirvanePicts/a.jpg"), 10, 10);
         makePicture(QStringLiteral(".local/share/MirvanePicts/thumbnail/TN-a.jpg"), 10, 10);
         const QString outside = makePicture(QStringLiteral("keep/photo.jpg"), 10, 10);

@@ -61,10 +61,11 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
                     bool noFrame, const FrameSettings &frame);
 
-// A new 32-bit RGB picture: the source scaled (by averaging) into the layout
+// A 32-bit RGB picture: the source scaled (by averaging) into the layout
 // above on a white canvas, with the frame bands, border lines and shadow when
 // the frame is on and noFrame is false. A null source gives a null picture; so
-// does a canvas too large to allocate.
+// does a canvas too large to allocate. A 32-bit RGB source that would be
+// drawn unchanged (its own size, no frame) is returned itself (shared).
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame);
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
@@ -88,10 +89,11 @@ QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame);
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
                      const FrameSettings &frame);
 
-// A new 32-bit RGB picture turned by `degrees` (clockwise for positive
-// angles) around its centre. The canvas keeps the source's size for 0 and
-// 180 and swaps width and height for every other angle; it is white where the
-// turned picture does not reach. A null source gives a null picture.
+// A 32-bit RGB picture turned by `degrees` (clockwise for positive angles)
+// around its centre. The canvas keeps the source's size for 0 and 180 and
+// swaps width and height for every other angle; it is white where the turned
+// picture does not reach. A null source gives a null picture. A quarter turn
+// of a 32-bit RGB picture is the turned picture itself (no second copy).
 QImage mRotate(const QImage &source, qint32 degrees);
 
 // "Oui" gives true, "Non" false (letter case ignored), anything else the default.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <tuple>
 
 namespace PhotoPreparation {
 
@@ -111,6 +112,25 @@ File produce(const QImage &picture, const Output &out, const QString &folder, qi
 }
 
 } // namespace
+
+File write(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
+{
+    return produce(picture, out, folder, quality);
+}
+
+bool samePicture(const Settings &a, const Settings &b)
+{
+    const auto frame = [](const FrameSettings &f) {
+        return std::make_tuple(f.frame, f.border, f.shadow, f.size, f.colour);
+    };
+    const auto marked = [](const Settings &s) { return s.watermark && s.mark.has_value(); };
+    return a.resize == b.resize && frame(a.frame) == frame(b.frame)
+           && marked(a) == marked(b)
+           && (!marked(a)
+               || (*a.mark == *b.mark && a.markWidthLimit == b.markWidthLimit
+                   && a.markPlace == b.markPlace))
+           && a.rotation == b.rotation && (!a.rotation || a.angle == b.angle);
+}
 
 File store(const File &kept, const QString &path, const QString &folder)
 {

@@ -146,6 +146,14 @@ Result prepare(const Source &source, const Settings &settings);
 // without the bytes.
 File store(const File &kept, const QString &path, const QString &folder = {});
 
+// Writes a picture prepare() gave as it writes its files (to `out`, at the
+// JPEG quality 0..1024), or keeps its bytes when `out` has no path.
+File write(const QImage &picture, const Output &out, const QString &folder, qint32 quality);
+
+// Whether the two settings make the same prepared picture of one source
+// (they may differ in the files written and their quality).
+bool samePicture(const Settings &a, const Settings &b);
+
 // ---- Building the value ---------------------------------------------------
 
 enum class Use { Preview, Export, FtpBatch, GalleryBatch };

@@ -605,13 +605,12 @@ void WImage::BtnExport_Action()
     const QString path = platform::dialogs().saveFile(request);
     if (path.isEmpty())
         return;
-    // The picture of the preview, prepared again from the same settings and
-    // written at the quality of the slider.
+    // The picture of the preview, written at the quality of the slider.
     PhotoPreparation::Settings settings = PPrevisuSettings;
     settings.photo = {true, path};
     settings.quality = exportQuality(SLQualite->value());
     const bool written = !PImageResult.isNull()
-                         && PhotoPreparation::prepare({QString(), PImageTemp}, settings).photo.ok;
+                         && exportPhoto(PImageTemp, settings, PImageResult, PPrevisuSettings).ok;
     if (!written)
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
 }

@@ -12,6 +12,7 @@
 #include "imaging/PhotoFiles.h"
 #include "imaging/PhotoPreparation.h"
 #include "imaging/WatermarkRendering.h"
+#include "main_window/JpegExport.h"
 #include "platform/Dictionary.h"
 
 #include <QCryptographicHash>
@@ -388,6 +389,53 @@ private slots:
         QCOMPARE(written, bytesOf(plain));
         QCOMPARE(exported.photo.md5,
                  QCryptographicHash::hash(written, QCryptographicHash::Md5).toHex());
+
+        // The main window's export writes the same bytes, from its preview
+        // when that was made with the same picture settings, else prepared
+        // again from the source.
+        QVERIFY(samePicture(exporting, preview));
+        for (const bool fromPreview : {true, false}) {
+            QVERIFY(QFile::remove(target));
+            const File file = fromPreview ? exportPhoto(photo, exporting, shown.picture, preview)
+                                          : exportPhoto(photo, exporting);
+            QVERIFY2(file.ok, qPrintable(file.error));
+            QCOMPARE(bytesOf(target), written);
+            QCOMPARE(file.md5, exported.photo.md5);
+        }
+    }
+
+    // Which settings make another picture: every option that changes a pixel.
+    void samePictureSettings()
+    {
+        ImageOptions o;
+        o.frame = o.border = o.shadow = o.rotation = o.watermark = true;
+        o.angle = 90;
+        const auto mark = WatermarkRendering::settingsOf(markDictionary(Place::TopLeft).get());
+        const Settings base = settingsFor(Use::Preview, o, 0xFFFFFF, mark, 500);
+        Settings other = settingsFor(Use::Export, o, 0xFFFFFF, mark, 500);
+        other.quality = 10;
+        other.photo.path = QStringLiteral("x.jpg");
+        QVERIFY(samePicture(base, other));
+        const QList<std::function<void(Settings &)>> changes = {
+            [](Settings &s) { s.resize.size += 1; },
+            [](Settings &s) { s.resize.mode = SizeMode::Width; },
+            [](Settings &s) { s.frame.frame = false; },
+            [](Settings &s) { s.frame.border = false; },
+            [](Settings &s) { s.frame.shadow = false; },
+            [](Settings &s) { s.frame.size += 1; },
+            [](Settings &s) { s.frame.colour = 0x000000; },
+            [](Settings &s) { s.watermark = false; },
+            [](Settings &s) { s.mark->caption += QLatin1Char('x'); },
+            [](Settings &s) { s.markWidthLimit = 400; },
+            [](Settings &s) { s.markPlace = MarkPlace::OnFullSize; },
+            [](Settings &s) { s.rotation = false; },
+            [](Settings &s) { s.angle = 180; },
+        };
+        for (int i = 0; i < changes.size(); ++i) {
+            Settings changed = base;
+            changes[i](changed);
+            QVERIFY2(!samePicture(base, changed), qPrintable(QString::number(i)));
+        }
     }
 
     // The FTP batch, as it writes and queues one photo: the photo file has

@@ -155,7 +155,8 @@ int run(const QString &path, const QString &name)
     const bool reset = resetPeak();
 
     // The export, at the slider's quality.
-    const QString target = QFileInfo(path).dir().filePath(QStringLiteral("export-%1.jpg").arg(name));
+    const QString target =
+        QFileInfo(path).dir().filePath(QStringLiteral("export-%1.jpg").arg(name));
     PhotoPreparation::Settings exporting = preview;
     exporting.photo = {true, target};
     exporting.quality = exportQuality(o.quality);
@@ -227,9 +228,10 @@ int main(int argc, char **argv)
         return make(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("run"))
         return run(args[2], args[3]);
-    if (args.size() <= 2)
-        return all(args.size() == 2 ? args[1]
-                                    : QDir::temp().filePath(QStringLiteral("mirvane-bench-export")));
+    if (args.size() <= 2) {
+        const QString dir = QDir::temp().filePath(QStringLiteral("mirvane-bench-export"));
+        return all(args.size() == 2 ? args[1] : dir);
+    }
     std::fprintf(stderr, "usage: bench_export [DIR] | make PATH | run PATH CASE\n");
     return 2;
 }

@@ -823,7 +823,8 @@ void WDaFTP::MTraiterToutLePaquet()
     // since the window opened is replaced by a real folder.
     m_workingFolder = WDaFTPRoutines::ensureWorkingFolder();
     if (m_workingFolder.isEmpty()) {
-        platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")), this);
+        platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")),
+                         this);
         return;
     }
     m_batchPhotos.clear();

@@ -5,9 +5,10 @@ qint32 exportQuality(int sliderValue)
     return PhotoPreparation::quality1024(sliderValue);
 }
 
-PhotoPreparation::File exportPhoto(const QImage &source, const PhotoPreparation::Settings &settings,
-                                   const QImage &preview,
-                                   const std::optional<PhotoPreparation::Settings> &previewSettings)
+PhotoPreparation::File
+exportPhoto(const QImage &source, const PhotoPreparation::Settings &settings,
+            const QImage &preview,
+            const std::optional<PhotoPreparation::Settings> &previewSettings)
 {
     if (!preview.isNull() && previewSettings
         && PhotoPreparation::samePicture(settings, *previewSettings))

@@ -18,6 +18,7 @@ qint32 exportQuality(int sliderValue);
 // copy is made (a 100-megapixel photo takes 400 MB a copy); else the photo is
 // prepared again. The file is written atomically: on failure a file already
 // there keeps its bytes. The result is the file as written.
-PhotoPreparation::File exportPhoto(const QImage &source, const PhotoPreparation::Settings &settings,
-                                   const QImage &preview = {},
-                                   const std::optional<PhotoPreparation::Settings> &previewSettings = {});
+PhotoPreparation::File
+exportPhoto(const QImage &source, const PhotoPreparation::Settings &settings,
+            const QImage &preview = {},
+            const std::optional<PhotoPreparation::Settings> &previewSettings = {});

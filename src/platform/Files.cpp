@@ -66,7 +66,8 @@ private:
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &, QString &)> &write,
+bool writeFileAtomically(const QString &path,
+                         const std::function<bool(QIODevice &, QString &)> &write,
                          FileAccess access, QString *error)
 {
     // A device, a pipe or a folder in the way is never replaced by a file.
@@ -116,9 +117,10 @@ bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice
 bool writeFileAtomically(const QString &path, const QByteArray &content, FileAccess access,
                          QString *error)
 {
-    return writeFileAtomically(
-        path, [&](QIODevice &out, QString &) { return out.write(content) == content.size(); }, access,
-        error);
+    const auto whole = [&](QIODevice &out, QString &) {
+        return out.write(content) == content.size();
+    };
+    return writeFileAtomically(path, whole, access, error);
 }
 
 static bool removeEntry(const QFileInfo &info)

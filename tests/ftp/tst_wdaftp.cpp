@@ -138,6 +138,7 @@ private slots:
     void batchFailureNamed();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
     void workingFolderLinkNeverEmptied();
+    void batchNeverWritesThroughALinkedWorkingFolder();
 
 private:
     WDaFTP *open();
@@ -808,6 +809,46 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
              WDaFTPRoutines::EmptyResult::Failed);
     QVERIFY(QFile::exists(precious));
     QVERIFY(isRealFolder());
+}
+
+// A link put as "MirvanePicts" after the window opened, to a folder of the
+// user's holding files of the names the batch writes: the batch replaces the
+// link by a real folder before it writes, and the user's files come out
+// untouched.
+void TestWDaFTP::batchNeverWritesThroughALinkedWorkingFolder()
+{
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main;
+    main.add("IMG_1.jpg", true);
+    WDaFTP *w = open();
+    QTemporaryDir user;
+    const QMap<QString, QByteArray> originals = {{"IMG_1.jpg", "the user's original"},
+                                                 {"TN-IMG_1.jpg", "the user's thumbnail"}};
+    for (auto it = originals.begin(); it != originals.end(); ++it) {
+        QFile f(user.filePath(it.key()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+    const auto userFiles = [&] {
+        QMap<QString, QByteArray> found;
+        QDirIterator it(user.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            found[QDir(user.path()).relativeFilePath(f.fileName())] =
+                f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(folder)");
+        }
+        return found;
+    };
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
+    QDir(folder).removeRecursively();
+    QVERIFY(QFile::link(user.path(), folder));
+
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QCOMPARE(QImageReader(m_server->path("IMG_1.jpg")).size(), QSize(400, 300));
+    QCOMPARE(userFiles(), originals);
+    QVERIFY(!QFileInfo(folder).isSymLink() && QFileInfo(folder).isDir());
 }
 
 MV_TEST_MAIN(TestWDaFTP)

@@ -27,9 +27,9 @@ bool readWholeFile(const QString &path, QByteArray &content)
 namespace {
 
 // Hands every write on to the file at once and fails any write the file does
-// not take whole: the system may take part of a write (a disk filling up, a
-// size limit), and a plain QFileDevice reports that as a shorter count that
-// some writers (Qt's JPEG writer) never compare.
+// not take whole: the system may take only some of a write (a disk filling
+// up, a size limit), and a plain QFileDevice reports that as a shorter count
+// that some writers (Qt's JPEG writer) never compare.
 class WholeWrites final : public QIODevice {
 public:
     explicit WholeWrites(QSaveFile &file) : m_file(file)

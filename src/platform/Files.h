@@ -18,7 +18,7 @@ enum class FileAccess { Default, OwnerOnly };
 // Writes a whole file through a temporary file that replaces the old one
 // only once every byte has reached the disk: each write is sent to the
 // system as it is made (nothing waits in a buffer to be written when the
-// file is closed), a write taken only in part fails, and the file is synced
+// file is closed), a write taken only partly fails, and the file is synced
 // before it takes the old one's place. Any failure (a full disk, a size
 // limit, a folder that cannot be written) keeps the old file as it was.
 // A target that exists and is no ordinary file (a device, a pipe, a folder)

@@ -9,7 +9,6 @@
 #include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
 #include "imaging/WorkingFolder.h"
-#include "imaging/ModulePrepPhoto.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -259,7 +258,7 @@ void WDaFTP::Event_Open()
     } else {
         // A link standing in its place is replaced by a real folder; what it
         // points to is left alone.
-        WDaFTPRoutines::ensureWorkingFolder();
+        m_workingFolder = WDaFTPRoutines::ensureWorkingFolder();
     }
 
     ShellFTP->PUserFTP = app->PPBase_User;
@@ -293,7 +292,7 @@ void WDaFTP::Event_Close()
         return;
     m_closed = true;
     ShellFTP->stop();
-    const QString folder = ModulePrepPhoto::PChildRep;
+    const QString folder = m_workingFolder;
     if (WDaFTPRoutines::isOwnWorkingFolder(folder)) {
         // What the close box left in it goes with it.
         if (platform::emptyFolder(folder))
@@ -303,20 +302,20 @@ void WDaFTP::Event_Close()
 
 void WDaFTP::BtnRetour_Action()
 {
-    const QString folder = ModulePrepPhoto::PChildRep;
+    const QString folder = m_workingFolder;
     if (!folder.isEmpty() && !WDaFTPRoutines::isOwnWorkingFolder(folder)) {
-        WDaFTPRoutines::MVideRepertoire();
+        WDaFTPRoutines::MVideRepertoire(folder);
         platform::msgBox(dico("KErrDossierTravail",
                               QStringLiteral("Le dossier de travail n'est pas le dossier du "
                                              "programme (un lien ?) : rien n'y a été effacé, et "
                                              "un dossier a été créé à sa place :"))
-                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                             + QLatin1Char('\n') + folder,
                          this);
     } else if (!folder.isEmpty()
-        && WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
+        && WDaFTPRoutines::MVideRepertoire(folder) == WDaFTPRoutines::EmptyResult::Failed)
         platform::msgBox(dico("KErrVideRepertoire",
                               QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
-                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                             + QLatin1Char('\n') + folder,
                          this);
     close();
 }
@@ -820,12 +819,19 @@ void WDaFTP::MTraiterToutLePaquet()
     }
     if (m_batchRun)
         return; // one batch at a time
+    // Checked again before anything is written: a link put in its place
+    // since the window opened is replaced by a real folder.
+    m_workingFolder = WDaFTPRoutines::ensureWorkingFolder();
+    if (m_workingFolder.isEmpty()) {
+        platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")),
+                         this);
+        return;
+    }
     m_batchPhotos.clear();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
     BtnTransfertPict->setEnabled(false);
-    auto *run = new FtpBatchRun(batch.rows, options, batch.preparation, ModulePrepPhoto::PChildRep,
-                                this);
+    auto *run = new FtpBatchRun(batch.rows, options, batch.preparation, m_workingFolder, this);
     m_batchRun = run;
     run->onMessage = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)

@@ -126,6 +126,8 @@ private:
 
     std::unique_ptr<MenuHandlers> m_menuHandlers;
     bool m_closed = false;
+    // The checked working folder (empty: none could be made), handed to the batch.
+    QString m_workingFolder;
     // The photos of the batch being sent: the source's name and the
     // prepared file whose upload starts the photo's commands.
     struct BatchPhoto {

@@ -4,7 +4,7 @@
 #include "app/FichierPreference.h"
 #include "app/MenuImage.h"
 #include "gallery/WCreatCategorie.h"
-#include "imaging/ModulePrepPhoto.h"
+#include "imaging/WorkingFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "treelist/ListBoxes.h"
@@ -193,9 +193,9 @@ void WDaPOST::Event_Open()
         platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")),
                          this);
     } else {
-        ModulePrepPhoto::PChildRep = appData + QStringLiteral("/MirvanePicts");
-        if (!QFileInfo(ModulePrepPhoto::PChildRep).isDir())
-            platform::makeOwnerOnlyFolder(ModulePrepPhoto::PChildRep);
+        // The FTP window's check: a link standing in its place is replaced by
+        // a real folder; what it points to is left alone.
+        m_workingFolder = WDaFTPRoutines::ensureWorkingFolder();
     }
 
     MyText->hide();
@@ -301,8 +301,8 @@ void WDaPOST::closeEvent(QCloseEvent *event)
 void WDaPOST::removeWorkingFolder() const
 {
     // Only an empty folder goes; prepared files stay until the main window quits.
-    if (!ModulePrepPhoto::PChildRep.isEmpty())
-        QDir().rmdir(ModulePrepPhoto::PChildRep);
+    if (WDaFTPRoutines::isOwnWorkingFolder(m_workingFolder))
+        QDir().rmdir(m_workingFolder);
 }
 
 void WDaPOST::DoCalcPos()
@@ -496,8 +496,11 @@ void WDaPOST::Do_TraitePaquet()
     }
     gallery::GalleryBatch &batch = *m_batch;
     batch.worker = m_worker.get();
-    batch.folder = QFileInfo(ModulePrepPhoto::PChildRep).isDir() ? ModulePrepPhoto::PChildRep
-                                                                  : QString();
+    // Checked again before anything is written: the batch never writes
+    // through a link put in the folder's place (it would replace the files
+    // behind it).
+    m_workingFolder = WDaFTPRoutines::ensureWorkingFolder();
+    batch.folder = m_workingFolder;
     batch.thumbnailPrefix = app->PPRedPrefix;
     batch.dico = m_client->dico;
     batch.message = [this](const QString &text) { platform::msgBox(text, this); };

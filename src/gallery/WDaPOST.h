@@ -135,6 +135,8 @@ private:
     std::unique_ptr<gallery::GalleryClient> m_client;
     QWidget *m_content = nullptr;
     bool m_closing = false;
+    // The checked working folder (empty: none could be made), handed to the batch.
+    QString m_workingFolder;
     gallery::GalleryBatch *m_batch = nullptr; // child of the window
     PhotoBatchSource m_photoBatchSource;
     // Declared last so that it goes first: its thread ends before the client

@@ -164,6 +164,13 @@ QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
     if (source.isNull())
         return {};
     const qint64 extra = 2 * qint64(layout.frame) + layout.shadow;
+    const bool framed = !noFrame && frame.frame;
+    if (extra == 0 && !framed && source.size() == layout.picture()
+        && source.format() == QImage::Format_RGB32) {
+        // Drawn on white at its own size, an opaque picture stays itself:
+        // share it rather than make another full-size copy.
+        return source;
+    }
     QImage canvas = whiteCanvas(layout.width + extra, layout.height + extra);
     if (canvas.isNull())
         return {};
@@ -180,7 +187,7 @@ QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
                                       Qt::SmoothTransformation));
         }
     }
-    if (!noFrame && frame.frame)
+    if (framed)
         drawFrame(canvas, layout, frame);
     return canvas;
 }
@@ -229,7 +236,17 @@ QImage mRotate(const QImage &source, qint32 degrees)
     const int W = source.width();
     const int H = source.height();
     const bool keepsShape = degrees == 0 || degrees == 180;
-    QImage canvas = keepsShape ? whiteCanvas(W, H) : whiteCanvas(H, W);
+    const QSize size = keepsShape ? QSize(W, H) : QSize(H, W);
+    // Quarter turns are exact: pixels are moved, never resampled.
+    QImage turned;
+    if (degrees % 90 == 0) {
+        turned = source.transformed(QTransform().rotate(degrees % 360));
+        // An opaque turned picture that fills the canvas is the canvas: no
+        // second full-size copy.
+        if (turned.size() == size && turned.format() == QImage::Format_RGB32)
+            return turned;
+    }
+    QImage canvas = whiteCanvas(size.width(), size.height());
     if (canvas.isNull())
         return {};
     // The turned picture is centred on this point of the canvas.
@@ -238,8 +255,6 @@ QImage mRotate(const QImage &source, qint32 degrees)
 
     QPainter p(&canvas);
     if (degrees % 90 == 0) {
-        // Quarter turns are exact: pixels are moved, never resampled.
-        const QImage turned = source.transformed(QTransform().rotate(degrees % 360));
         p.drawImage(cx - turned.width() / 2, cy - turned.height() / 2, turned);
     } else {
         p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,7 +1,7 @@
 #pragma once
 // Image preparation: resize onto a white canvas with frame, border lines and
 // shadow, rotation by whole degrees, and the shared settings of the
-// preparation (frame flags and size, frame colour, working folder).
+// preparation (frame flags and size, frame colour).
 //
 // Every caller sets the frame settings with MReglagCadre immediately before
 // its MTraitImage; nothing that could let another caller run may come between
@@ -26,9 +26,6 @@ inline qint32 PTailleCadre = 15;
 // Colour of the frame bands, 0xRRGGBB (any alpha byte is ignored). Set only by
 // the main window's frame-colour choice; the transfers use the last chosen.
 inline QRgb PCouleurCadre = 0xFFFFFF;
-// The working folder for prepared JPEG files; empty until a transfer window
-// has set it, then kept for the rest of the run.
-inline QString PChildRep;
 
 // Stores the frame settings used by the next MTraitImage.
 void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize);
@@ -64,10 +61,11 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
                     bool noFrame, const FrameSettings &frame);
 
-// A new 32-bit RGB picture: the source scaled (by averaging) into the layout
+// A 32-bit RGB picture: the source scaled (by averaging) into the layout
 // above on a white canvas, with the frame bands, border lines and shadow when
 // the frame is on and noFrame is false. A null source gives a null picture; so
-// does a canvas too large to allocate.
+// does a canvas too large to allocate. A 32-bit RGB source that would be
+// drawn unchanged (its own size, no frame) is returned itself (shared).
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame);
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
@@ -91,10 +89,11 @@ QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame);
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
                      const FrameSettings &frame);
 
-// A new 32-bit RGB picture turned by `degrees` (clockwise for positive
-// angles) around its centre. The canvas keeps the source's size for 0 and
-// 180 and swaps width and height for every other angle; it is white where the
-// turned picture does not reach. A null source gives a null picture.
+// A 32-bit RGB picture turned by `degrees` (clockwise for positive angles)
+// around its centre. The canvas keeps the source's size for 0 and 180 and
+// swaps width and height for every other angle; it is white where the turned
+// picture does not reach. A null source gives a null picture. A quarter turn
+// of a 32-bit RGB picture is the turned picture itself (no second copy).
 QImage mRotate(const QImage &source, qint32 degrees);
 
 // "Oui" gives true, "Non" false (letter case ignored), anything else the default.

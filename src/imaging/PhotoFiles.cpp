@@ -1,12 +1,13 @@
 #include "imaging/PhotoFiles.h"
 
+#include "platform/Files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -143,6 +144,34 @@ QImage readWith(QImageReader &reader, const QString &path, QString *error)
     return image;
 }
 
+// Passes writes on to another device, showing each to an observer first
+// (a hash of the bytes, say).
+class Observed final : public QIODevice {
+public:
+    Observed(QIODevice &target, const std::function<void(const char *, qint64)> &observer)
+        : m_target(target), m_observer(observer)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        const qint64 n = m_target.write(data, len);
+        if (n > 0 && m_observer)
+            m_observer(data, n);
+        if (n != len)
+            setErrorString(m_target.errorString());
+        return n;
+    }
+
+private:
+    QIODevice &m_target;
+    const std::function<void(const char *, qint64)> &m_observer;
+};
+
 } // namespace
 
 void prepareReader(QImageReader &reader)
@@ -208,32 +237,29 @@ bool writeJpeg(const QImage &image, const QString &path, int quality1024, QStrin
         setError(error, QStringLiteral("Aucune image à enregistrer dans %1").arg(shown));
         return false;
     }
-    // A device, a pipe or a folder in the way is never replaced by a file.
-    const QFileInfo target(path);
-    if ((target.exists() || target.isSymLink()) && !target.isFile()) {
-        setError(error, QStringLiteral("Impossible d'écrire %1 : ce n'est pas un fichier ordinaire")
-                            .arg(shown));
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Impossible d'écrire %1 : %2").arg(shown, file.errorString()));
-        return false;
-    }
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(jpegQuality(quality1024));
-    if (!writer.write(image)) {
-        const QString cause = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                  : writer.errorString();
-        file.cancelWriting();
+    // Encoded straight into the file; the old file stays until every byte
+    // is on the disk.
+    QString cause;
+    if (!writeJpegFile(image, path, quality1024, &cause)) {
         setError(error, QStringLiteral("Impossible d'écrire %1 : %2").arg(shown, cause));
         return false;
     }
-    if (!file.commit()) {
-        setError(error, QStringLiteral("Impossible d'écrire %1 : %2").arg(shown, file.errorString()));
-        return false;
-    }
     return true;
+}
+
+bool writeJpegFile(const QImage &image, const QString &path, int quality1024, QString *error,
+                   const std::function<void(const char *, qint64)> &written)
+{
+    const auto encode = [&](QIODevice &file, QString &why) {
+        Observed out(file, written);
+        QImageWriter writer(&out, "jpeg");
+        writer.setQuality(jpegQuality(quality1024));
+        if (writer.write(image))
+            return true;
+        why = writer.errorString();
+        return false;
+    };
+    return platform::writeFileAtomically(path, encode, platform::FileAccess::Default, error);
 }
 
 bool encodeJpeg(const QImage &image, int quality1024, QByteArray &jpeg, QString *error)

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QImageReader;
 
 namespace PhotoFiles {
@@ -40,6 +42,13 @@ int jpegQuality(int quality1024);
 // is no ordinary file), with *error set.
 bool writeJpeg(const QImage &image, const QString &path, int quality1024,
                QString *error = nullptr);
+
+// The same, encoding straight into the file (the bytes are never all held in
+// memory), each piece written shown to `written` when given. *error gets the
+// cause alone.
+bool writeJpegFile(const QImage &image, const QString &path, int quality1024,
+                   QString *error = nullptr,
+                   const std::function<void(const char *, qint64)> &written = {});
 
 // The bytes of `image` as a JPEG file of the given quality (0..1024), as
 // writeJpeg writes them. False for no picture or when encoding fails.

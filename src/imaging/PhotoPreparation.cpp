@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <tuple>
+
 namespace PhotoPreparation {
 
 namespace {
@@ -30,54 +33,104 @@ QString absolutePath(const QString &folder, const QString &path)
     return QFileInfo(QDir(folder).filePath(path)).absoluteFilePath();
 }
 
-// Writes the bytes to the file's path. A file that could not be written is
-// removed, so that an older file of the same name never passes for this one.
-void writeBytes(File &file, const QByteArray &bytes, const QString &folder)
+// Whether `path` lies inside the working folder, where every file is the
+// preparation's own.
+bool insideFolder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(root + QLatin1Char('/'));
+}
+
+// Writes the file at its path with `write` (atomically: a failure leaves
+// what was there as it was). A file of the working folder that could not be
+// written is removed, so that an older file of the same name never passes for
+// this one; a file elsewhere (an export onto a file of the user's) is never
+// removed.
+void writeFile(File &file, const QString &folder,
+               const std::function<bool(const QString &path, QString *error)> &write)
 {
     auto fail = [&](const QString &cause) {
         file.ok = false;
         file.error = QStringLiteral("Impossible d'écrire %1 : %2")
                          .arg(QDir::toNativeSeparators(file.path), cause);
-        if (QFileInfo(file.path).isFile())
+        if (insideFolder(file.path, folder) && QFileInfo(file.path).isFile())
             QFile::remove(file.path);
     };
     // Folders are made inside the working folder only, never elsewhere.
     const QString dir = QFileInfo(file.path).absolutePath();
-    if (!folder.isEmpty() && !QFileInfo(dir).isDir()
-        && dir.startsWith(QFileInfo(folder).absoluteFilePath() + QLatin1Char('/'))
+    if (!QFileInfo(dir).isDir() && insideFolder(dir, folder)
         && !platform::makeOwnerOnlyFolder(dir))
         return fail(QStringLiteral("dossier impossible à créer"));
     QString error;
-    if (!platform::writeFileAtomically(file.path, bytes, platform::FileAccess::Default, &error))
+    if (!write(file.path, &error))
         return fail(error);
     file.ok = true;
     file.error.clear();
 }
 
-// Encodes the picture and writes it where the output says, or keeps the bytes.
+void writeBytes(File &file, const QByteArray &bytes, const QString &folder)
+{
+    writeFile(file, folder, [&](const QString &path, QString *error) {
+        return platform::writeFileAtomically(path, bytes, platform::FileAccess::Default, error);
+    });
+}
+
+// Encodes the picture and writes it where the output says (straight into the
+// file, the bytes never all in memory), or keeps the bytes.
 File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
 {
     File file;
-    QByteArray bytes;
-    QString error;
-    if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error)) {
-        file.error = error;
-        if (!out.path.isEmpty() && QFileInfo(absolutePath(folder, out.path)).isFile())
-            QFile::remove(absolutePath(folder, out.path));
-        return file;
-    }
-    file.md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
     if (out.path.isEmpty()) {
+        QByteArray bytes;
+        QString error;
+        if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error)) {
+            file.error = error;
+            return file;
+        }
+        file.md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
         file.jpeg = bytes;
         file.ok = true;
         return file;
     }
     file.path = absolutePath(folder, out.path);
-    writeBytes(file, bytes, folder);
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    writeFile(file, folder, [&](const QString &path, QString *error) {
+        if (picture.isNull()) {
+            *error = QStringLiteral("aucune image");
+            return false;
+        }
+        return PhotoFiles::writeJpegFile(picture, path, quality, error,
+                                         [&](const char *data, qint64 n) {
+                                             md5.addData(QByteArrayView(data, n));
+                                         });
+    });
+    if (file.ok)
+        file.md5 = md5.result().toHex();
     return file;
 }
 
 } // namespace
+
+File write(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
+{
+    return produce(picture, out, folder, quality);
+}
+
+bool samePicture(const Settings &a, const Settings &b)
+{
+    const auto frame = [](const FrameSettings &f) {
+        return std::make_tuple(f.frame, f.border, f.shadow, f.size, f.colour);
+    };
+    const auto marked = [](const Settings &s) { return s.watermark && s.mark.has_value(); };
+    return a.resize == b.resize && frame(a.frame) == frame(b.frame)
+           && marked(a) == marked(b)
+           && (!marked(a)
+               || (*a.mark == *b.mark && a.markWidthLimit == b.markWidthLimit
+                   && a.markPlace == b.markPlace))
+           && a.rotation == b.rotation && (!a.rotation || a.angle == b.angle);
+}
 
 File store(const File &kept, const QString &path, const QString &folder)
 {

@@ -85,7 +85,10 @@ struct Settings {
     qint32 angle = 0; // degrees
 
     // Files. `folder` is the working folder that relative paths are in; a
-    // missing folder of an output inside it is made, for its owner only.
+    // missing folder of an output inside it is made, for its owner only. A
+    // file is written atomically: a failure leaves what was there as it was,
+    // except inside `folder`, where a file that could not be written is
+    // removed (an older one of the same name must not pass for it).
     QString folder;
     Output photo;            // the prepared picture
     qint32 quality = 1024;   // of the photo and the thumbnail, 0..1024
@@ -139,8 +142,17 @@ Result prepare(const Source &source, const Settings &settings);
 // Writes a file whose bytes prepare() kept (an output without a path) to
 // `path` (absolute, or relative to `folder`), as prepare() writes its files:
 // atomically, a missing folder made only inside `folder`, a failed file
-// removed. The result is the file as written, without the bytes.
+// removed when it is inside `folder`. The result is the file as written,
+// without the bytes.
 File store(const File &kept, const QString &path, const QString &folder = {});
+
+// Writes a picture prepare() gave as it writes its files (to `out`, at the
+// JPEG quality 0..1024), or keeps its bytes when `out` has no path.
+File write(const QImage &picture, const Output &out, const QString &folder, qint32 quality);
+
+// Whether the two settings make the same prepared picture of one source
+// (they may differ in the files written and their quality).
+bool samePicture(const Settings &a, const Settings &b);
 
 // ---- Building the value ---------------------------------------------------
 

@@ -1,6 +1,5 @@
 #include "imaging/WorkingFolder.h"
 
-#include "imaging/ModulePrepPhoto.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
@@ -30,24 +29,22 @@ bool isOwnWorkingFolder(const QString &path)
            && info.canonicalFilePath() == QDir(dataFolder).filePath(QStringLiteral("MirvanePicts"));
 }
 
-bool ensureWorkingFolder()
+QString ensureWorkingFolder()
 {
     const QString expected = expectedWorkingFolder();
     if (expected.isEmpty())
-        return false;
-    ModulePrepPhoto::PChildRep = expected;
+        return {};
     const QFileInfo info(expected);
     if (info.isSymLink() || (info.exists() && !info.isDir())) {
         // The link (or file) itself goes; what it points to stays.
         QFile::remove(expected);
     }
     platform::makeOwnerOnlyFolder(expected);
-    return isOwnWorkingFolder(expected);
+    return isOwnWorkingFolder(expected) ? expected : QString();
 }
 
-EmptyResult MVideRepertoire()
+EmptyResult MVideRepertoire(const QString &folder)
 {
-    const QString folder = ModulePrepPhoto::PChildRep;
     if (folder.isEmpty())
         return EmptyResult::NotSet;
     const QFileInfo info(folder);

@@ -19,5 +19,5 @@ PhotoPreparation::Settings preparationSettings(PhotoPreparation::Use use,
     const std::optional<int> selectedWidth =
         selectedPicture.isNull() ? std::nullopt : std::optional<int>(selectedPicture.width());
     return PhotoPreparation::settingsFor(use, options, ModulePrepPhoto::PCouleurCadre, mark,
-                                         selectedWidth, thumbnails, ModulePrepPhoto::PChildRep);
+                                         selectedWidth, thumbnails);
 }

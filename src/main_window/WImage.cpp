@@ -579,10 +579,11 @@ void WImage::BtnQuit_Action()
 {
     App *app = App::instance();
     app->MPrefEcritureDaWeb();
-    if (WDaFTPRoutines::MVideRepertoire() == WDaFTPRoutines::EmptyResult::Failed)
+    const QString workingFolder = WDaFTPRoutines::expectedWorkingFolder();
+    if (WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
         platform::msgBox(dico("KErrVideRepertoire",
                               QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
-                             + QLatin1Char('\n') + ModulePrepPhoto::PChildRep,
+                             + QLatin1Char('\n') + workingFolder,
                          this);
     if (app->MsgQuitAppli()) {
         if (auto &quit = mainWindowLinks().quitApplication)
@@ -613,9 +614,10 @@ void WImage::BtnExport_Action()
     const QString path = platform::dialogs().saveFile(request);
     if (path.isEmpty())
         return;
-    // The picture of the preview prepared with the options as they stand now
-    // (a preview still on its way may be older), written at the quality of
-    // the slider.
+    // The photo prepared with the options as they stand now, written at the
+    // quality of the slider. The preview's picture is written as it is when
+    // it is the one last asked for and was made the same way; a preview
+    // still on its way may be older.
     QImage source;
     if (!m_previewPath.isEmpty())
         source = m_loadedPath == m_previewPath && !m_selectionPending
@@ -625,8 +627,12 @@ void WImage::BtnExport_Action()
         preparationSettings(PhotoPreparation::Use::Preview, imageOptions(), source);
     settings.photo = {true, path};
     settings.quality = exportQuality(SLQualite->value());
-    const bool written = !source.isNull()
-                         && PhotoPreparation::prepare({QString(), source}, settings).photo.ok;
+    const bool previewCurrent = m_shownGeneration == m_previewGeneration;
+    const bool written =
+        !source.isNull()
+        && exportPhoto(source, settings, previewCurrent ? PImageResult : QImage(),
+                       previewCurrent ? std::optional(PPrevisuSettings) : std::nullopt)
+               .ok;
     if (!written)
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
 }
@@ -1097,6 +1103,7 @@ void WImage::previewReady(const PreviewRenderer::Result &result)
 {
     if (result.generation != m_previewGeneration)
         return;
+    m_shownGeneration = result.generation;
     // The pictures replaced can be full-size ones: the worker frees them.
     m_preview->release({std::exchange(PImage, result.source),
                         std::exchange(PImageTemp, result.source),

@@ -283,6 +283,7 @@ private:
     // (which describes the picture and reports a file that cannot be read).
     PreviewRenderer *m_preview = nullptr;
     quint64 m_previewGeneration = 0;
+    quint64 m_shownGeneration = 0; // the request whose preview is shown
     QString m_previewPath;
     QString m_loadedPath;
     bool m_reloadWanted = false;

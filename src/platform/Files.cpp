@@ -6,6 +6,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 bool readWholeFile(const QString &path, QByteArray &content)
@@ -17,8 +24,51 @@ bool readWholeFile(const QString &path, QByteArray &content)
     return file.error() == QFileDevice::NoError;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &content, FileAccess access,
-                         QString *error)
+namespace {
+
+// Hands every write on to the file at once and fails any write the file does
+// not take whole: the system may take only some of a write (a disk filling
+// up, a size limit), and a plain QFileDevice reports that as a shorter count
+// that some writers (Qt's JPEG writer) never compare.
+class WholeWrites final : public QIODevice {
+public:
+    explicit WholeWrites(QSaveFile &file) : m_file(file)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+    QString failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (m_failed)
+            return -1;
+        const qint64 n = m_file.write(data, len);
+        if (n != len) {
+            m_failed = true;
+            m_failure = m_file.error() != QFileDevice::NoError
+                            ? m_file.errorString()
+                            : QStringLiteral("écriture incomplète (disque plein ?)");
+            setErrorString(m_failure);
+            return -1;
+        }
+        return n;
+    }
+
+private:
+    QSaveFile &m_file;
+    bool m_failed = false;
+    QString m_failure;
+};
+
+} // namespace
+
+bool writeFileAtomically(const QString &path,
+                         const std::function<bool(QIODevice &, QString &)> &write,
+                         FileAccess access, QString *error)
 {
     // A device, a pipe or a folder in the way is never replaced by a file.
     const QFileInfo target(path);
@@ -30,22 +80,47 @@ bool writeFileAtomically(const QString &path, const QByteArray &content, FileAcc
     QSaveFile file(path);
     auto fail = [&](const QString &why) {
         if (error)
-            *error = why;
+            *error = why.isEmpty() ? QStringLiteral("écriture impossible") : why;
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: each write reaches the system, and its failure is seen,
+    // before commit(); a buffered file would write its last bytes only in
+    // commit(), whose close drops their error and renames the short file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     if (access == FileAccess::OwnerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(content) != content.size())
+    WholeWrites out(file);
+    QString why;
+    const bool written = write(out, why);
+    if (out.failed())
+        return fail(out.failure());
+    if (!written)
+        return fail(why);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         return fail(file.errorString());
+#ifdef Q_OS_UNIX
+    // Every byte on the disk before the new file takes the old one's place
+    // (commit() syncs too, but ignores the outcome).
+    if (::fsync(file.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
     }
     return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &content, FileAccess access,
+                         QString *error)
+{
+    const auto whole = [&](QIODevice &out, QString &) {
+        return out.write(content) == content.size();
+    };
+    return writeFileAtomically(path, whole, access, error);
 }
 
 static bool removeEntry(const QFileInfo &info)

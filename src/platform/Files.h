@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace platform {
 
 // Reads a whole file. False when it cannot be opened or read.
@@ -12,11 +16,25 @@ bool readWholeFile(const QString &path, QByteArray &content);
 enum class FileAccess { Default, OwnerOnly };
 
 // Writes a whole file through a temporary file that replaces the old one
-// only once everything is written: a failure midway keeps the old file.
+// only once every byte has reached the disk: each write is sent to the
+// system as it is made (nothing waits in a buffer to be written when the
+// file is closed), a write taken only partly fails, and the file is synced
+// before it takes the old one's place. Any failure (a full disk, a size
+// limit, a folder that cannot be written) keeps the old file as it was.
 // A target that exists and is no ordinary file (a device, a pipe, a folder)
 // is refused and left as it is. On failure returns false and, when given,
 // sets *error to a readable text.
 bool writeFileAtomically(const QString &path, const QByteArray &content,
+                         FileAccess access = FileAccess::Default,
+                         QString *error = nullptr);
+
+// The same with the bytes made by `write` onto the device it is handed (a
+// JPEG writer, say), so that they need not be held in memory. Every write
+// onto the device must be taken whole, else it fails and so does the file;
+// `write` returns false to give up (the old file stays), setting its second
+// argument to why.
+bool writeFileAtomically(const QString &path,
+                         const std::function<bool(QIODevice &, QString &)> &write,
                          FileAccess access = FileAccess::Default,
                          QString *error = nullptr);
 

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "app/App.h"
@@ -202,6 +203,29 @@ private Q_SLOTS:
         QCOMPARE(mvtest::dialogs().messages.size(), 1);
         QVERIFY(mvtest::dialogs().messages.first().text.startsWith("Les préférences n'ont pas pu être enregistrées"));
         QVERIFY(QFileInfo(FichierPreference::filePath()).isDir());
+    }
+
+    // Quitting on a full disk (a size limit, for root too): the failure is
+    // said and the old preference file keeps every byte.
+    void fullDiskKeepsTheOldFile()
+    {
+        writePrefFile("[-PPRedPrefix-] old\n");
+        App *app = App::instance();
+        app->Event_Open();
+        app->MPrefEcritureDaWeb();
+        const QByteArray old = readPrefFile();
+        QVERIFY(old.contains("old"));
+        app->PPRedPrefix = "new";
+        mvtest::dialogs().reset();
+        {
+            const mvtest::FileSizeLimit full{0};
+            QVERIFY(full.active());
+            app->MPrefEcritureDaWeb();
+        }
+        QCOMPARE(readPrefFile(), old);
+        QCOMPARE(mvtest::dialogs().messages.size(), 1);
+        QVERIFY(mvtest::dialogs().messages.first().text.startsWith(
+            "Les préférences n'ont pas pu être enregistrées"));
     }
 
     void corruptFileGivesDefaults()

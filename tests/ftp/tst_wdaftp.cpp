@@ -81,7 +81,7 @@ struct MainStandIn {
             batch.options = options;
             batch.preparation = PhotoPreparation::settingsFor(
                 use, options, 0xFFFFFF, std::nullopt, std::nullopt,
-                {app->PPRedTail, app->PPRedBtRadio}, ModulePrepPhoto::PChildRep);
+                {app->PPRedTail, app->PPRedBtRadio});
             return batch;
         });
     }
@@ -138,6 +138,7 @@ private slots:
     void batchFailureNamed();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
     void workingFolderLinkNeverEmptied();
+    void batchNeverWritesThroughALinkedWorkingFolder();
 
 private:
     WDaFTP *open();
@@ -240,9 +241,10 @@ void TestWDaFTP::openWithoutHost()
     QVERIFY(!w->BtnCreerFolder->isEnabled());
     QCOMPARE(w->windowTitle(), QStringLiteral("MirvaneMac - Transfert FTP"));
     // The working folder is there, for its owner only.
-    QCOMPARE(ModulePrepPhoto::PChildRep,
-             QDir(platform::applicationDataFolder()).filePath("MirvanePicts"));
-    QCOMPARE(QFileInfo(ModulePrepPhoto::PChildRep).permissions() & 0x0077, QFile::Permissions());
+    const QString folder = QDir(platform::applicationDataFolder()).filePath("MirvanePicts");
+    QCOMPARE(WDaFTPRoutines::expectedWorkingFolder(), folder);
+    QVERIFY(WDaFTPRoutines::isOwnWorkingFolder(folder));
+    QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
     QCOMPARE(WDaFTP::instance(), w);
 }
 
@@ -734,7 +736,7 @@ void TestWDaFTP::batchNamesChecked()
     QVERIFY(!w->ShellFTP->isRunning());
     QVERIFY(!w->ShellFTP->PTransfertStart);
     // Nothing written, here or above the working folder, nothing sent.
-    QVERIFY(QDir(ModulePrepPhoto::PChildRep).isEmpty());
+    QVERIFY(QDir(WDaFTPRoutines::expectedWorkingFolder()).isEmpty());
     QDirIterator it(platform::applicationDataFolder(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!it.hasNext());
     QVERIFY(QDir(m_server->root()).isEmpty());
@@ -743,7 +745,7 @@ void TestWDaFTP::batchNamesChecked()
 void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
 {
     WDaFTP *w = WDaFTP::instance();
-    const QString folder = ModulePrepPhoto::PChildRep;
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
     QFile f(QDir(folder).filePath("left.jpg"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
@@ -785,14 +787,13 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     QDir().mkpath(platform::applicationDataFolder());
     plantLink();
     WDaFTP *w = WDaFTP::instance();
-    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
     QVERIFY(isRealFolder());
     QVERIFY(QFile::exists(precious));
 
     // The quit road and the return button: nothing behind the link is
     // deleted, the failure is said, a real folder takes its place.
     plantLink();
-    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(folder), WDaFTPRoutines::EmptyResult::Failed);
     QVERIFY(QFile::exists(precious));
     QVERIFY(isRealFolder());
     plantLink();
@@ -804,11 +805,50 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     QVERIFY(!QFileInfo(folder).isSymLink());
 
     // A working folder that is not the one in the data folder is not emptied.
-    ModulePrepPhoto::PChildRep = elsewhere.path();
-    QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Failed);
+    QCOMPARE(WDaFTPRoutines::MVideRepertoire(elsewhere.path()),
+             WDaFTPRoutines::EmptyResult::Failed);
     QVERIFY(QFile::exists(precious));
-    QCOMPARE(ModulePrepPhoto::PChildRep, folder);
     QVERIFY(isRealFolder());
+}
+
+// A link put as "MirvanePicts" after the window opened, to a folder of the
+// user's holding files of the names the batch writes: the batch replaces the
+// link by a real folder before it writes, and the user's files come out
+// untouched.
+void TestWDaFTP::batchNeverWritesThroughALinkedWorkingFolder()
+{
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main;
+    main.add("IMG_1.jpg", true);
+    WDaFTP *w = open();
+    QTemporaryDir user;
+    const QMap<QString, QByteArray> originals = {{"IMG_1.jpg", "the user's original"},
+                                                 {"TN-IMG_1.jpg", "the user's thumbnail"}};
+    for (auto it = originals.begin(); it != originals.end(); ++it) {
+        QFile f(user.filePath(it.key()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+    const auto userFiles = [&] {
+        QMap<QString, QByteArray> found;
+        QDirIterator it(user.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            found[QDir(user.path()).relativeFilePath(f.fileName())] =
+                f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(folder)");
+        }
+        return found;
+    };
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
+    QDir(folder).removeRecursively();
+    QVERIFY(QFile::link(user.path(), folder));
+
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QCOMPARE(QImageReader(m_server->path("IMG_1.jpg")).size(), QSize(400, 300));
+    QCOMPARE(userFiles(), originals);
+    QVERIFY(!QFileInfo(folder).isSymLink() && QFileInfo(folder).isDir());
 }
 
 MV_TEST_MAIN(TestWDaFTP)

@@ -6,7 +6,7 @@
 #include "app/FichierPreference.h"
 #include "gallery/WCreatCategorie.h"
 #include "gallery/WDaPOST.h"
-#include "imaging/ModulePrepPhoto.h"
+#include "imaging/WorkingFolder.h"
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
 #include "main_window/WImage.h"
@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +43,7 @@ struct FakePictureList {
         return [this](PhotoPreparation::Use use) {
             return PhotoBatch{rows, options,
                               PhotoPreparation::settingsFor(use, options, 0xFFFFFF, std::nullopt,
-                                                            std::nullopt, {},
-                                                            ModulePrepPhoto::PChildRep)};
+                                                            std::nullopt, {})};
         };
     }
 };
@@ -65,6 +65,7 @@ class TestWDaPOST : public QObject {
         app->PPBase_Password = password;
     }
     static QStringList messages() { return mvtest::dialogs().messageTexts(); }
+    static QString workingFolder() { return WDaFTPRoutines::expectedWorkingFolder(); }
     // Opens the window with the fake picture list as its source and waits
     // for its login (and category list) to end.
     WDaPOST *openWindow()
@@ -183,9 +184,9 @@ private slots:
         QCOMPARE(w->lb->Cell(0, 0), QStringLiteral("Voyages"));
         QCOMPARE(w->lb->Cell(1, 0), QStringLiteral("Animaux"));
         QCOMPARE(w->lb->ListIndex(), 0);
-        QCOMPARE(ModulePrepPhoto::PChildRep,
+        QCOMPARE(workingFolder(),
                  platform::applicationDataFolder() + QStringLiteral("/MirvanePicts"));
-        QVERIFY(QFileInfo(ModulePrepPhoto::PChildRep).isDir());
+        QVERIFY(QFileInfo(workingFolder()).isDir());
 
         // The transfer button of the main window only brings it to the front.
         QCOMPARE(WDaPOST::instance(), w);
@@ -203,7 +204,7 @@ private slots:
         QVERIFY(!WDaPOST::existing());
         QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
         QCOMPARE(server->methods(), QStringList("pwg.session.logout"));
-        QVERIFY(!QFileInfo::exists(ModulePrepPhoto::PChildRep));
+        QVERIFY(!QFileInfo::exists(workingFolder()));
     }
 
     // While the gallery has not answered, the window is there and answers
@@ -371,12 +372,67 @@ private slots:
         QCOMPARE(QImage::fromData(images[0].file).size(), QSize(400, 300));
         QVERIFY(images[0].high.isEmpty());
         QCOMPARE(w->PGExec->value(), 0);
-        QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
+        QVERIFY(QFileInfo::exists(workingFolder() + "/two.jpg"));
 
         // The prepared files stay: leaving does not take the folder away.
         closeWindow();
-        QVERIFY(QFileInfo::exists(ModulePrepPhoto::PChildRep + "/two.jpg"));
-        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+        QVERIFY(QFileInfo::exists(workingFolder() + "/two.jpg"));
+        QDir(workingFolder()).removeRecursively();
+    }
+
+    // "MirvanePicts" a link to a folder of the user's, before the window
+    // opens and again before the batch: the batch never writes through it.
+    // The link is replaced by a real folder; the user's files of the same
+    // names as the batch's come out untouched and nothing is added there.
+    void linkedWorkingFolderIsNeverWrittenThrough()
+    {
+        QTemporaryDir userFolder;
+        const QMap<QString, QByteArray> originals = {
+            {"two.jpg", "the user's original photo"}, {"TN-two.jpg", "the user's thumbnail"}};
+        for (auto it = originals.begin(); it != originals.end(); ++it) {
+            QFile f(userFolder.filePath(it.key()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+        const auto userFiles = [&] {
+            QMap<QString, QByteArray> found;
+            QDirIterator it(userFolder.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                found[QDir(userFolder.path()).relativeFilePath(f.fileName())] =
+                    f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(folder)");
+            }
+            return found;
+        };
+        const QString folder = workingFolder();
+        const auto plantLink = [&] {
+            QDir(folder).removeRecursively();
+            QFile::remove(folder);
+            QVERIFY(QDir().mkpath(platform::applicationDataFolder()));
+            QVERIFY(QFile::link(userFolder.path(), folder));
+        };
+        QImage img(640, 480, QImage::Format_RGB32);
+        img.fill(Qt::darkRed);
+        QVERIFY(img.save(sources.filePath("two.jpg"), "JPEG"));
+        main->addRow(sources.filePath("two.jpg"), true);
+
+        plantLink();
+        WDaPOST *w = openWindow();
+        QVERIFY(!QFileInfo(folder).isSymLink() && QFileInfo(folder).isDir());
+        QCOMPARE(userFiles(), originals);
+
+        plantLink();
+        w->lb->SetSelected(0, true);
+        andWait(w, [w] { w->BtnTransfertFile->click(); });
+        QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
+        QCOMPARE(server->images().size(), 1);
+        QCOMPARE(userFiles(), originals);
+        QVERIFY(!QFileInfo(folder).isSymLink());
+        QVERIFY(QFileInfo::exists(folder + "/two.jpg"));
+        closeWindow();
+        QCOMPARE(userFiles(), originals);
+        QDir(folder).removeRecursively();
     }
 
     // Closing the window while a batch runs stops it: no further photo is
@@ -403,7 +459,7 @@ private slots:
         QVERIFY(methods.count("pwg.images.exist") <= 1);
         QVERIFY(server->images().size() <= 1);
         QVERIFY(!messages().contains("Opération de transfert des Photos Terminée"));
-        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+        QDir(workingFolder()).removeRecursively();
     }
 
     // The main window opens the gallery window and hands it its list, its
@@ -450,7 +506,7 @@ private slots:
         closeWindow();
         delete WImage::existing();
         App::instance()->PPLacard.reset();
-        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+        QDir(workingFolder()).removeRecursively();
     }
 
     void plainHttpIsShown()

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "imaging/ModulePrepPhoto.h"
@@ -255,6 +256,49 @@ private Q_SLOTS:
         if (kind == "link")
             QVERIFY(after.isSymLink());
         QVERIFY(!QFileInfo(fifo).isFile());
+    }
+
+    // A disk that fills up while the JPEG is written (a size limit, for root
+    // too): the write fails and the earlier file keeps every byte, for a
+    // small picture (the whole file in one write) and a large one, whether
+    // nothing fits, the file is cut or only its last byte is lost (-1).
+    void fullDiskKeepsOldFile_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("small, nothing fits") << 20 << 0;
+        QTest::newRow("small, cut") << 20 << 200;
+        QTest::newRow("small, last byte lost") << 20 << -1;
+        QTest::newRow("large, cut") << 1200 << (64 << 10);
+        QTest::newRow("large, last byte lost") << 1200 << -1;
+    }
+    void fullDiskKeepsOldFile()
+    {
+        QFETCH(int, side);
+        QFETCH(int, limit);
+        const QString file = path("full.jpg");
+        QVERIFY(writeBytes(file, "the old photo"));
+        const QImage picture = mvtest::scene(side, side);
+        QByteArray jpeg;
+        QVERIFY(encodeJpeg(picture, 1024, jpeg));
+        const rlim_t bytes = limit < 0 ? rlim_t(jpeg.size() + limit) : rlim_t(limit);
+        QString error;
+        bool ok = true;
+        {
+            const mvtest::FileSizeLimit full{bytes};
+            QVERIFY(full.active());
+            ok = writeJpeg(picture, file, 1024, &error);
+        }
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the old photo"));
+        // With room again it is written whole, as encodeJpeg encodes it.
+        QVERIFY(writeJpeg(picture, file, 1024));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), jpeg);
     }
 
     // A failed write leaves the earlier file as it was.

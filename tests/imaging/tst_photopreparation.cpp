@@ -3,6 +3,7 @@
 // writes (and the FTP batch sends) the files its own rules give; where the
 // uses are meant to agree, they agree.
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "ftp/FtpBatch.h"
@@ -11,6 +12,7 @@
 #include "imaging/PhotoFiles.h"
 #include "imaging/PhotoPreparation.h"
 #include "imaging/WatermarkRendering.h"
+#include "main_window/JpegExport.h"
 #include "platform/Dictionary.h"
 
 #include <QCryptographicHash>
@@ -387,6 +389,53 @@ private slots:
         QCOMPARE(written, bytesOf(plain));
         QCOMPARE(exported.photo.md5,
                  QCryptographicHash::hash(written, QCryptographicHash::Md5).toHex());
+
+        // The main window's export writes the same bytes, from its preview
+        // when that was made with the same picture settings, else prepared
+        // again from the source.
+        QVERIFY(samePicture(exporting, preview));
+        for (const bool fromPreview : {true, false}) {
+            QVERIFY(QFile::remove(target));
+            const File file = fromPreview ? exportPhoto(photo, exporting, shown.picture, preview)
+                                          : exportPhoto(photo, exporting);
+            QVERIFY2(file.ok, qPrintable(file.error));
+            QCOMPARE(bytesOf(target), written);
+            QCOMPARE(file.md5, exported.photo.md5);
+        }
+    }
+
+    // Which settings make another picture: every option that changes a pixel.
+    void samePictureSettings()
+    {
+        ImageOptions o;
+        o.frame = o.border = o.shadow = o.rotation = o.watermark = true;
+        o.angle = 90;
+        const auto mark = WatermarkRendering::settingsOf(markDictionary(Place::TopLeft).get());
+        const Settings base = settingsFor(Use::Preview, o, 0xFFFFFF, mark, 500);
+        Settings other = settingsFor(Use::Export, o, 0xFFFFFF, mark, 500);
+        other.quality = 10;
+        other.photo.path = QStringLiteral("x.jpg");
+        QVERIFY(samePicture(base, other));
+        const QList<std::function<void(Settings &)>> changes = {
+            [](Settings &s) { s.resize.size += 1; },
+            [](Settings &s) { s.resize.mode = SizeMode::Width; },
+            [](Settings &s) { s.frame.frame = false; },
+            [](Settings &s) { s.frame.border = false; },
+            [](Settings &s) { s.frame.shadow = false; },
+            [](Settings &s) { s.frame.size += 1; },
+            [](Settings &s) { s.frame.colour = 0x000000; },
+            [](Settings &s) { s.watermark = false; },
+            [](Settings &s) { s.mark->caption += QLatin1Char('x'); },
+            [](Settings &s) { s.markWidthLimit = 400; },
+            [](Settings &s) { s.markPlace = MarkPlace::OnFullSize; },
+            [](Settings &s) { s.rotation = false; },
+            [](Settings &s) { s.angle = 180; },
+        };
+        for (int i = 0; i < changes.size(); ++i) {
+            Settings changed = base;
+            changes[i](changed);
+            QVERIFY2(!samePicture(base, changed), qPrintable(QString::number(i)));
+        }
     }
 
     // The FTP batch, as it writes and queues one photo: the photo file has
@@ -666,6 +715,60 @@ private slots:
         const File outside = store(kept.photo, dir.filePath(QStringLiteral("nowhere/a.jpg")), folder);
         QVERIFY(!outside.ok && !outside.error.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+    }
+
+    // A write that fails on a full disk (a size limit, for root too): an
+    // export onto a file of the user's leaves that file as it was; a file of
+    // the working folder that could not be written goes, so that an older one
+    // of the same name never passes for it.
+    void fullDiskRemovesOnlyOwnFiles_data()
+    {
+        QTest::addColumn<bool>("inWorkingFolder");
+        QTest::addColumn<bool>("folderSet");
+        QTest::addColumn<bool>("kept"); // false: prepared first, stored later
+        QTest::newRow("export onto a file of the user's") << false << false << false;
+        QTest::newRow("export elsewhere, a working folder set") << false << true << false;
+        QTest::newRow("kept bytes stored onto a file of the user's") << false << true << true;
+        QTest::newRow("batch file in the working folder") << true << true << false;
+        QTest::newRow("kept bytes stored in the working folder") << true << true << true;
+    }
+    void fullDiskRemovesOnlyOwnFiles()
+    {
+        QFETCH(bool, inWorkingFolder);
+        QFETCH(bool, folderSet);
+        QFETCH(bool, kept);
+        const QString folder = freshFolder(QStringLiteral("work"));
+        const QString user = freshFolder(QStringLiteral("user"));
+        const QString target = QDir(inWorkingFolder ? folder : user).filePath("Vacances.jpg");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the user's photo");
+        old.close();
+
+        ImageOptions o;
+        o.size = 300;
+        Settings s = settingsFor(Use::Export, o, 0xFFFFFF, std::nullopt, std::nullopt, {},
+                                 folderSet ? folder : QString());
+        s.folder = folderSet ? folder : QString();
+        s.photo.path = kept ? QString() : target;
+        const QImage photo = mvtest::scene(800, 600);
+        File written;
+        {
+            const Result prepared = kept ? prepare({QString(), photo}, s) : Result();
+            const mvtest::FileSizeLimit full{100};
+            QVERIFY(full.active());
+            written = kept ? store(prepared.photo, target, s.folder)
+                           : prepare({QString(), photo}, s).photo;
+        }
+        QVERIFY(!written.ok);
+        QVERIFY2(written.error.contains(QDir::toNativeSeparators(target)), qPrintable(written.error));
+        if (inWorkingFolder) {
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QCOMPARE(bytesOf(target), QByteArray("the user's photo"));
+        }
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+                 inWorkingFolder ? 0 : 1);
     }
 
     // Failures come back as values: nothing shown, nothing thrown.

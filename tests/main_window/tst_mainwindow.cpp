@@ -2,6 +2,7 @@
 // state after opening, the options panel, the picture list, the preview, the
 // export, the saved options, the transfer button and the ways out.
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "app/App.h"
@@ -139,7 +140,6 @@ private slots:
         App::instance()->PPBase_TypeSite = 0;
         App::instance()->PPLacard.reset();
         ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
-        ModulePrepPhoto::PChildRep.clear();
     }
 
     void cleanupTestCase() { delete WImage::existing(); }
@@ -1022,6 +1022,23 @@ private slots:
         window->BtnExport_Action();
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
         QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
+
+        // Overwriting the first export on a full disk (a size limit, for root
+        // too): the failure is said and the file keeps every byte.
+        QFile first(target);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray before = first.readAll();
+        first.close();
+        dialogs.reset();
+        dialogs.saveAnswers << target;
+        {
+            const mvtest::FileSizeLimit full{512};
+            QVERIFY(full.active());
+            window->BtnExport_Action();
+        }
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), before);
     }
 
     // The watermark and the rotation switches redraw the preview, and the
@@ -1195,7 +1212,7 @@ private slots:
     {
         WImage *window = freshWindow();
         auto &dialogs = mvtest::dialogs();
-        // No transfer window opened in this run: nothing is emptied.
+        // No working folder yet: nothing to empty.
         dialogs.messageAnswers << platform::MessageAnswer::Cancel;
         window->BtnQuit_Action();
         QVERIFY(QFile::exists(FichierPreference::filePath()));
@@ -1205,7 +1222,6 @@ private slots:
 
         // After a transfer: the working folder is emptied before the question.
         const QString folder = platform::applicationDataFolder() + QStringLiteral("/MirvanePicts");
-        ModulePrepPhoto::PChildRep = folder;
         makePicture(QStringLiteral(".local/share/MirvanePicts/a.jpg"), 10, 10);
         makePicture(QStringLiteral(".local/share/MirvanePicts/thumbnail/TN-a.jpg"), 10, 10);
         const QString outside = makePicture(QStringLiteral("keep/photo.jpg"), 10, 10);

@@ -292,8 +292,7 @@ private slots:
 
     void workingFolderEmptying()
     {
-        ModulePrepPhoto::PChildRep.clear();
-        QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::NotSet);
+        QCOMPARE(WDaFTPRoutines::MVideRepertoire(QString()), WDaFTPRoutines::EmptyResult::NotSet);
 
         const QString folder = WDaFTPRoutines::expectedWorkingFolder();
         const QString outside = home(QStringLiteral("keep/original.jpg"));
@@ -302,8 +301,7 @@ private slots:
         touch(folder + QStringLiteral("/TN-a.jpg"));
         touch(folder + QStringLiteral("/thumbnail/TN-b.jpg"));
         QVERIFY(QFile::link(QFileInfo(outside).absolutePath(), folder + QStringLiteral("/link")));
-        ModulePrepPhoto::PChildRep = folder;
-        QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Emptied);
+        QCOMPARE(WDaFTPRoutines::MVideRepertoire(folder), WDaFTPRoutines::EmptyResult::Emptied);
         QVERIFY(QDir(folder).exists());
         QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                     .isEmpty());
@@ -311,8 +309,7 @@ private slots:
 
         // A folder that a transfer window has deleted already: nothing to do.
         QVERIFY(QDir(folder).removeRecursively());
-        QCOMPARE(WDaFTPRoutines::MVideRepertoire(), WDaFTPRoutines::EmptyResult::Emptied);
-        ModulePrepPhoto::PChildRep.clear();
+        QCOMPARE(WDaFTPRoutines::MVideRepertoire(folder), WDaFTPRoutines::EmptyResult::Emptied);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "platform/Dictionary.h"
@@ -147,6 +148,49 @@ private Q_SLOTS:
         QByteArray content;
         QVERIFY(platform::readWholeFile(path, content));
         QCOMPARE(content, QByteArray("old"));
+    }
+
+    // A disk that fills up (a size limit, which binds root too): the write
+    // fails whole, says why and leaves the old file as it was, whether
+    // nothing fits, the content is cut short or only its last byte is lost.
+    void atomicWriteFailsOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("small, nothing fits") << 100 << 0;
+        QTest::newRow("small, cut") << 100 << 40;
+        QTest::newRow("small, last byte lost") << 100 << 99;
+        QTest::newRow("large, cut") << (1 << 20) << (64 << 10);
+        QTest::newRow("large, last byte lost") << (1 << 20) << (1 << 20) - 1;
+    }
+    void atomicWriteFailsOnAFullDisk()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        const QString dir = mvtest::homeFolder() + "/full";
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        const QString path = dir + "/f.txt";
+        QVERIFY(platform::writeFileAtomically(path, "old content"));
+        QByteArray content(size, 'n');
+        QString error;
+        bool ok = true;
+        {
+            const mvtest::FileSizeLimit full{rlim_t(limit)};
+            QVERIFY(full.active());
+            ok = platform::writeFileAtomically(path, content, platform::FileAccess::OwnerOnly,
+                                               &error);
+        }
+        QVERIFY(!ok);
+        QVERIFY(!error.isEmpty());
+        QByteArray kept;
+        QVERIFY(platform::readWholeFile(path, kept));
+        QCOMPARE(kept, QByteArray("old content"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"f.txt"});
+        // Once there is room again the same write goes through.
+        QVERIFY(platform::writeFileAtomically(path, content));
+        QVERIFY(platform::readWholeFile(path, kept));
+        QCOMPARE(kept, content);
     }
 
     void atomicWriteLeavesNonFilesAlone()

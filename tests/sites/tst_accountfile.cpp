@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include "platform/Files.h"
@@ -210,6 +211,35 @@ private Q_SLOTS:
         const QList<AccountRecord> tooLong = {{false, site("Long", {}, {}, QString(1000, 'x'))}};
         QCOMPARE(write(path(), tooLong, &refused), WriteResult::PasswordRefused);
         QCOMPARE(refused.why, PassCodage::Refusal::TooLong);
+        QCOMPARE(fileContent(path()), old);
+    }
+
+    // A full disk (a size limit, for root too): the save fails and every
+    // site of the old file is still there, whether nothing fits or the file
+    // is cut short.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("nothing fits") << 0;
+        QTest::newRow("cut") << 20;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, limit);
+        QVERIFY(platform::ensureDataFolder());
+        const QList<AccountRecord> before = {{true, site("Mes Sites")},
+                                             {false, site("Galerie", "g.example", "moi", "secret")}};
+        QCOMPARE(write(path(), before), WriteResult::Written);
+        const QByteArray old = fileContent(path());
+        const QList<AccountRecord> after = before + QList<AccountRecord>{
+            {false, site("Serveur", "s.example", "moi", "autre", "photos", {}, 1)}};
+        WriteResult result = WriteResult::Written;
+        {
+            const mvtest::FileSizeLimit full{rlim_t(limit)};
+            QVERIFY(full.active());
+            result = write(path(), after);
+        }
+        QCOMPARE(result, WriteResult::WriteFailed);
         QCOMPARE(fileContent(path()), old);
     }
 

@@ -1,6 +1,7 @@
 #include "treelist/RowList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace treelist {
 
@@ -217,6 +218,38 @@ int RowList::endOfBlock(int row) const
     return end;
 }
 
+void RowList::AddRows(QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    int index = int(m_rows.size());
+    int depth = 0;
+    if (!m_openings.isEmpty()) {
+        index = m_openings.last().next;
+        depth = m_rows.at(m_openings.last().row).depth + 1;
+    }
+    if (depth != 0)
+        for (Row &r : rows)
+            r.depth += depth;
+    insertBlock(index, std::move(rows));
+}
+
+void RowList::ReplaceRows(QList<Row> rows, int lastIndex)
+{
+    const bool selectedBefore = ListIndex() >= 0;
+    if (m_observer)
+        m_observer->willResetRows();
+    m_rows = std::move(rows);
+    m_openings.clear();
+    m_lastIndex = lastIndex;
+    if (m_scroll >= m_rows.size())
+        m_scroll = std::max(0, int(m_rows.size()) - 1);
+    if (m_observer)
+        m_observer->didResetRows();
+    if (selectedBefore != (ListIndex() >= 0))
+        selectionTouched();
+}
+
 void RowList::add(const QString &text, bool folder, std::shared_ptr<void> node)
 {
     int index = int(m_rows.size());
@@ -240,6 +273,40 @@ void RowList::insertAt(int index, Row row)
             ++o.next;
     }
     m_lastIndex = index;
+    if (m_observer)
+        m_observer->didInsertRows();
+}
+
+void RowList::insertBlock(int index, QList<Row> rows)
+{
+    const int count = int(rows.size());
+    if (count == 1) {
+        insertAt(index, std::move(rows.first()));
+        return;
+    }
+    if (m_observer)
+        m_observer->willInsertRows(index, count);
+    if (index == m_rows.size()) {
+        if (m_rows.isEmpty())
+            m_rows = std::move(rows);
+        else
+            m_rows.append(std::move(rows));
+    } else {
+        // One move of the rows below, whatever the number of rows added.
+        QList<Row> joined;
+        joined.reserve(m_rows.size() + count);
+        std::move(m_rows.begin(), m_rows.begin() + index, std::back_inserter(joined));
+        std::move(rows.begin(), rows.end(), std::back_inserter(joined));
+        std::move(m_rows.begin() + index, m_rows.end(), std::back_inserter(joined));
+        m_rows = std::move(joined);
+    }
+    for (Opening &o : m_openings) {
+        if (o.row >= index)
+            o.row += count;
+        if (o.next >= index)
+            o.next += count;
+    }
+    m_lastIndex = index + count - 1;
     if (m_observer)
         m_observer->didInsertRows();
 }

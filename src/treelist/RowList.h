@@ -23,6 +23,10 @@ public:
     virtual void didInsertRows() = 0;
     virtual void willRemoveRows(int first, int count) = 0;
     virtual void didRemoveRows() = 0;
+    // Every row may have changed at once (selection flags and scroll position
+    // are the RowList's as they stand after the change).
+    virtual void willResetRows() = 0;
+    virtual void didResetRows() = 0;
     virtual void rowsEdited(int first, int last) = 0;
     virtual void selectionEdited() = 0;
     virtual void scrollEdited() = 0;
@@ -110,6 +114,13 @@ protected:
     void DeleteAllRows();
     // Fills an empty list at once (rows in display order, all closed).
     void ResetRows(QList<Row> rows);
+    // Adds rows (in display order, depths counted from 0) where AddRow would
+    // add one, as one insertion: the last of them becomes LastIndex.
+    void AddRows(QList<Row> rows);
+    // Puts rows in place of every row at once, with one notification; the
+    // selection is whatever the rows carry. lastIndex becomes LastIndex.
+    void ReplaceRows(QList<Row> rows, int lastIndex);
+    const Row &rowAt(int row) const { return m_rows.at(row); }
 
     const std::shared_ptr<void> &rowNode(int row) const;
     // The first row after row's descendant rows.
@@ -121,6 +132,7 @@ protected:
 private:
     void add(const QString &text, bool folder, std::shared_ptr<void> node);
     void insertAt(int index, Row row);
+    void insertBlock(int index, QList<Row> rows);
     void removeRange(int first, int count);
     void changed(int first, int last);
     void selectionTouched();

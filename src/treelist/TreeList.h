@@ -177,6 +177,8 @@ private:
     bool insertable(const Ptr &node, const Ptr &target);
     void insertTopLevelRow(int index, const Ptr &node);
     void reopen(const Ptr &node);
+    void appendChildRows(const NodeT &parent, int depth, bool openAll, QList<Row> &rows,
+                         int *lastOpening = nullptr);
     QImage picture() const { return rowPicture ? rowPicture() : QImage(); }
 
     int m_lastMouseY = 0;

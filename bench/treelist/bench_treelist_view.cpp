@@ -7,7 +7,9 @@
 // as ticks), and the time from the action until the rows are shown.
 //
 // The reply is parsed before the measure: the window receives it parsed from
-// the gallery's worker thread.
+// the gallery's worker thread. The fill is measured twice: set(reply) on the
+// GUI thread (tree and rows), and the tree built on a worker thread
+// (CategoryList::build) then shown with set(tree).
 //
 // Usage: bench_treelist_view [RUNS [COUNT...]]   (default 5 runs, 20000 50000)
 
@@ -19,6 +21,7 @@
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,8 +78,11 @@ struct Figures {
 };
 
 // Runs action from the event loop with a 10 ms timer ticking, and waits there
-// until the list has painted.
-Figures measure(QWidget *viewport, PaintWatch &watch, const std::function<void()> &action)
+// until the list has painted after the action called its argument (at once,
+// or later from the event loop).
+using Action = std::function<void(const std::function<void()> &shown)>;
+
+Figures measure(QWidget *viewport, PaintWatch &watch, const Action &action)
 {
     QElapsedTimer clock;
     qint64 last = 0;
@@ -95,12 +101,13 @@ Figures measure(QWidget *viewport, PaintWatch &watch, const std::function<void()
     QTimer::singleShot(0, &loop, [&] {
         clock.start();
         timer.start();
-        watch.painted = [&] {
-            tick();
-            loop.quit();
-        };
-        action();
-        viewport->update(); // a paint even when the action changed nothing shown
+        action([&] {
+            watch.painted = [&] {
+                tick();
+                loop.quit();
+            };
+            viewport->update(); // a paint even when the action changed nothing shown
+        });
     });
     loop.exec();
     timer.stop();
@@ -121,7 +128,7 @@ void print(const char *what, int count, const std::vector<Figures> &runs)
         gaps.push_back(f.longestGapMs);
         shown.push_back(f.shownMs);
     }
-    std::printf("%-8s %6d categories: longest gap min/median/max %6.1f / %6.1f / %6.1f ms; "
+    std::printf("%-8s\n  %6d categories: longest gap min/median/max %6.1f / %6.1f / %6.1f ms; "
                 "shown after %6.1f / %6.1f / %6.1f ms\n",
                 what, count, *std::min_element(gaps.begin(), gaps.end()), median(gaps),
                 *std::max_element(gaps.begin(), gaps.end()), *std::min_element(shown.begin(), shown.end()),
@@ -152,23 +159,45 @@ int main(int argc, char **argv)
     window.show();
     PaintWatch watch;
     lb->viewport()->installEventFilter(&watch);
-    measure(lb->viewport(), watch, [] {}); // the first show
+    measure(lb->viewport(), watch, [](auto shown) { shown(); }); // the first show
 
     for (const int count : counts) {
         const platform::Dictionary parsed = JSON::parse(reply(count));
         std::vector<Figures> fill;
+        std::vector<Figures> fillApart;
         std::vector<Figures> open;
         int topRows = 0;
         int allRows = 0;
         for (int run = 0; run < runs; ++run) {
-            fill.push_back(measure(lb->viewport(), watch, [&] { lb->set(parsed); }));
+            // As the gallery window fills it: set(reply) on the GUI thread.
+            fill.push_back(measure(lb->viewport(), watch, [&](auto shown) {
+                lb->set(parsed);
+                shown();
+            }));
             topRows = lb->ListCount();
-            open.push_back(measure(lb->viewport(), watch, [&] { lb->ExpandAll(); }));
+            open.push_back(measure(lb->viewport(), watch, [&](auto shown) {
+                lb->ExpandAll();
+                shown();
+            }));
             allRows = lb->ListCount();
+            // The tree built on a worker thread, handed to the list in one step.
+            fillApart.push_back(measure(lb->viewport(), watch, [&](auto shown) {
+                QThreadPool::globalInstance()->start([&, shown] {
+                    treelist::CategoryTree tree = treelist::CategoryList::build(parsed);
+                    QMetaObject::invokeMethod(lb, [lb, shown, tree = std::move(tree)]() mutable {
+                        lb->set(std::move(tree));
+                        shown();
+                    }, Qt::QueuedConnection);
+                });
+            }));
+            if (lb->ListCount() != topRows)
+                std::printf("different rows from the tree built apart: %d\n", lb->ListCount());
+            lb->ExpandAll(); // the next fill replaces an open tree, as the first did
         }
         std::printf("%d categories: %d top-level rows, %d rows open\n", count, topRows, allRows);
         print("fill", count, fill);
         print("open all", count, open);
+        print("fill (tree built on a worker thread)", count, fillApart);
     }
     return 0;
 }

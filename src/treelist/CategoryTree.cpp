@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 
 #include <QHash>
+#include <QThreadPool>
 
 #include <vector>
 
@@ -147,12 +148,18 @@ void CategoryList::set(const platform::Dictionary &reply)
 
 void CategoryList::set(CategoryTree tree)
 {
-    RemoveAllNodes();
-    if (tree.root && tree.root->IsContainer())
-        showTopLevel(tree.root);
+    if (!tree.root || !tree.root->IsContainer()) {
+        tree.root = zovy_LBNode::Create(QStringLiteral("root"), true);
+        tree.last = nullptr;
+    }
+    Shown old = showTopLevel(tree.root);
     m_lastAdded = std::move(tree.last);
     if (ListCount() > 0)
         SetListIndex(0);
+    // Tens of thousands of nodes and rows take a while to free: a worker
+    // thread lets them go. Nodes still held elsewhere stay alive there.
+    if (old.rows.size() + old.root->CountChildren() > kFreeHereAtMost)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
 }
 
 } // namespace treelist

@@ -31,6 +31,10 @@ public:
     // without a name, is left out. Afterwards only the top-level categories
     // show, closed, and the first row is selected.
     void set(const platform::Dictionary &reply);
+
+private:
+    // Trees and rows up to this size are freed on the spot.
+    static constexpr qsizetype kFreeHereAtMost = 1000;
 };
 
 } // namespace treelist

@@ -185,22 +185,11 @@ void RowList::DeleteAllRows()
     m_scroll = 0;
 }
 
-void RowList::ResetRows(QList<Row> rows)
+QList<RowList::Row> RowList::ResetRows(QList<Row> rows)
 {
-    DeleteAllRows();
-    if (rows.isEmpty())
-        return;
-    if (m_observer)
-        m_observer->willInsertRows(0, int(rows.size()));
-    m_rows = std::move(rows);
-    m_lastIndex = int(m_rows.size()) - 1;
-    if (m_observer)
-        m_observer->didInsertRows();
-    for (const Row &r : std::as_const(m_rows))
-        if (r.selected) {
-            selectionTouched();
-            break;
-        }
+    // As removing every row, then adding these: no row added, no LastIndex.
+    const int last = rows.isEmpty() ? m_lastIndex : int(rows.size()) - 1;
+    return ReplaceRows(std::move(rows), last, 0);
 }
 
 const std::shared_ptr<void> &RowList::rowNode(int row) const
@@ -234,20 +223,25 @@ void RowList::AddRows(QList<Row> rows)
     insertBlock(index, std::move(rows));
 }
 
-void RowList::ReplaceRows(QList<Row> rows, int lastIndex)
+QList<RowList::Row> RowList::ReplaceRows(QList<Row> rows, int lastIndex, int scroll)
 {
-    const bool selectedBefore = ListIndex() >= 0;
+    const auto selectedCount = [this] {
+        return std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return r.selected; });
+    };
+    const auto selectedBefore = selectedCount();
     if (m_observer)
         m_observer->willResetRows();
-    m_rows = std::move(rows);
+    std::swap(m_rows, rows);
     m_openings.clear();
     m_lastIndex = lastIndex;
-    if (m_scroll >= m_rows.size())
-        m_scroll = std::max(0, int(m_rows.size()) - 1);
+    if (scroll >= 0)
+        m_scroll = scroll;
+    m_scroll = std::clamp(m_scroll, 0, std::max(0, int(m_rows.size()) - 1));
     if (m_observer)
         m_observer->didResetRows();
-    if (selectedBefore != (ListIndex() >= 0))
+    if (selectedCount() != selectedBefore)
         selectionTouched();
+    return rows;
 }
 
 void RowList::add(const QString &text, bool folder, std::shared_ptr<void> node)

@@ -112,14 +112,17 @@ protected:
     void RemoveRow(int row);
     // Removes every row without collapse notifications.
     void DeleteAllRows();
-    // Fills an empty list at once (rows in display order, all closed).
-    void ResetRows(QList<Row> rows);
+    // Puts rows (in display order, all closed, none selected) in place of
+    // every row at once, scrolled to the top, and answers the rows replaced.
+    [[nodiscard]] QList<Row> ResetRows(QList<Row> rows);
     // Adds rows (in display order, depths counted from 0) where AddRow would
     // add one, as one insertion: the last of them becomes LastIndex.
     void AddRows(QList<Row> rows);
-    // Puts rows in place of every row at once, with one notification; the
-    // selection is whatever the rows carry. lastIndex becomes LastIndex.
-    void ReplaceRows(QList<Row> rows, int lastIndex);
+    // Puts rows in place of every row at once, with one notification, and
+    // answers the rows replaced; the selection is whatever the rows carry
+    // (notified when the number of selected rows changes).
+    // lastIndex becomes LastIndex; scroll (-1: kept) the scroll position.
+    QList<Row> ReplaceRows(QList<Row> rows, int lastIndex, int scroll = -1);
     const Row &rowAt(int row) const { return m_rows.at(row); }
 
     const std::shared_ptr<void> &rowNode(int row) const;

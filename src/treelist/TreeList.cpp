@@ -448,15 +448,16 @@ void TreeList<NodeT>::RemoveLastAddedNode()
 }
 
 template <typename NodeT>
-void TreeList<NodeT>::showTopLevel(const Ptr &newRoot)
+typename TreeList<NodeT>::Shown TreeList<NodeT>::showTopLevel(const Ptr &newRoot)
 {
-    m_root = newRoot;
+    Shown old{std::exchange(m_root, newRoot), {}};
     QList<Row> rows;
-    const QImage pic = picture();
+    const QImage pic = newRoot->CountChildren() > 0 ? picture() : QImage();
     rows.reserve(newRoot->CountChildren());
     for (const Ptr &child : newRoot->children())
         rows.append(Row{child, child->name, pic, 0, child->IsContainer(), false, false});
-    ResetRows(std::move(rows));
+    old.rows = ResetRows(std::move(rows));
+    return old;
 }
 
 // ---- custom drag reordering ------------------------------------------------

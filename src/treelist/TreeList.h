@@ -162,9 +162,14 @@ protected:
     void onExpandRow(int row) override;
     void onCollapseRow(int row) override;
 
-    // Fills rows and tree at once: nodes already placed under the root, all
-    // closed; the rows become the top-level nodes (used by the category tree).
-    void showTopLevel(const Ptr &newRoot);
+    // Replaces rows and tree at once by newRoot's: nodes already placed under
+    // it, all closed; the rows become the top-level nodes, none selected
+    // (used by the category tree). Answers the tree and rows replaced.
+    struct Shown {
+        Ptr root;
+        QList<Row> rows;
+    };
+    [[nodiscard]] Shown showTopLevel(const Ptr &newRoot);
 
     Ptr m_root;
     Ptr m_lastAdded;

@@ -416,8 +416,7 @@ void TreeListView::willResetRows()
 void TreeListView::didResetRows()
 {
     m_model->didReset();
-    // The reset forgets the view's scroll position: lay the rows out now and
-    // scroll back to where the rows say.
+    // The view scrolls to where the rows say, in the rows laid out anew.
     doItemsLayout();
     verticalScrollBar()->setValue(m_rows->ScrollPosition());
     m_syncing = false;

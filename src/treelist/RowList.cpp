@@ -118,7 +118,8 @@ void RowList::SetExpanded(int row, bool open)
         changed(row, row);
         m_openings.append({row, row + 1});
         onExpandRow(row);
-        m_openings.removeLast();
+        if (!m_openings.isEmpty()) // a reset of every row ends every opening
+            m_openings.removeLast();
     } else {
         r.expanded = false;
         changed(row, row);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,7 +129,7 @@ void print(const char *what, int count, const std::vector<Figures> &runs)
         gaps.push_back(f.longestGapMs);
         shown.push_back(f.shownMs);
     }
-    std::printf("%-8s\n  %6d categories: longest gap min/median/max %6.1f / %6.1f / %6.1f ms; "
+    std::printf("%s:\n  %6d categories: longest gap min/median/max %6.1f / %6.1f / %6.1f ms; "
                 "shown after %6.1f / %6.1f / %6.1f ms\n",
                 what, count, *std::min_element(gaps.begin(), gaps.end()), median(gaps),
                 *std::max_element(gaps.begin(), gaps.end()), *std::min_element(shown.begin(), shown.end()),
@@ -192,7 +193,7 @@ int main(int argc, char **argv)
             }));
             if (lb->ListCount() != topRows)
                 std::printf("different rows from the tree built apart: %d\n", lb->ListCount());
-            lb->ExpandAll(); // the next fill replaces an open tree, as the first did
+            lb->ExpandAll(); // the next fill replaces a wholly open tree
         }
         std::printf("%d categories: %d top-level rows, %d rows open\n", count, topRows, allRows);
         print("fill", count, fill);

@@ -89,7 +89,7 @@ CategoryTree CategoryList::build(const platform::Dictionary &reply)
     // The tree is built directly: every category goes under the first node, in
     // display order of the wholly open tree, that holds the nearest of its
     // ancestors' ids. Most ids occur once, so the lookup is a table (keyed by
-    // the nodes' own id texts, so that looking up part of a path copies
+    // the nodes' own id texts, so that looking up an ancestor's id copies
     // nothing); an id that occurs more than once is looked up by walking the
     // tree.
     struct Known {

@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 
 #include <QHash>
+#include <QThreadPool>
 
 #include <vector>
 
@@ -73,10 +74,9 @@ zovy_LBNodePtr firstInDisplayOrder(const zovy_LBNode &root, const QString &id)
 
 } // namespace
 
-void CategoryList::set(const platform::Dictionary &reply)
+CategoryTree CategoryList::build(const platform::Dictionary &reply)
 {
-    RemoveAllNodes();
-    const zovy_LBNodePtr root = GetRoot();
+    const zovy_LBNodePtr root = zovy_LBNode::Create(QStringLiteral("root"), true);
 
     QVariantList categories;
     const QVariant result = reply.value(QStringLiteral("result"));
@@ -88,15 +88,22 @@ void CategoryList::set(const platform::Dictionary &reply)
 
     // The tree is built directly: every category goes under the first node, in
     // display order of the wholly open tree, that holds the nearest of its
-    // ancestors' ids. Most ids occur once, so the lookup is a table; an id that
-    // occurs more than once is looked up by walking the tree.
-    QHash<QString, QList<zovy_LBNodePtr>> byId;
+    // ancestors' ids. Most ids occur once, so the lookup is a table (keyed by
+    // the nodes' own id texts, so that looking up an ancestor's id copies
+    // nothing); an id that occurs more than once is looked up by walking the
+    // tree.
+    struct Known {
+        zovy_LBNode *node;
+        bool repeated;
+    };
+    QHash<QStringView, Known> byId;
+    byId.reserve(categories.size());
     zovy_LBNodePtr last;
     for (const QVariant &item : std::as_const(categories)) {
         if (!JSON::isObject(item))
             continue;
         const platform::Dictionary category = JSON::toObject(item);
-        const QString id = idText(category.value(QStringLiteral("id")));
+        QString id = idText(category.value(QStringLiteral("id")));
         const QVariant name = category.value(QStringLiteral("name"));
         const QString path = ancestorPath(category.value(QStringLiteral("uppercats")));
         if (id.isEmpty() || path.isEmpty() || name.metaType().id() != QMetaType::QString)
@@ -108,28 +115,51 @@ void CategoryList::set(const platform::Dictionary &reply)
         qsizetype end = path.lastIndexOf(u',');
         while (end > 0 && !parent) {
             const qsizetype start = path.lastIndexOf(u',', end - 1) + 1;
-            const QString ancestor = path.mid(start, end - start);
+            const QStringView ancestor = QStringView(path).mid(start, end - start);
             const auto found = byId.constFind(ancestor);
             if (found != byId.constEnd())
-                parent = found->size() == 1 ? found->first() : firstInDisplayOrder(*root, ancestor);
+                parent = found->repeated ? firstInDisplayOrder(*root, ancestor.toString())
+                                         : found->node->shared_from_this();
             end = start - 1;
         }
         const zovy_LBNodePtr node = zovy_LBNode::Create(name.toString(), false);
-        node->ref1 = id;
+        node->ref1 = std::move(id);
         if (parent) {
             parent->SetContainer(true);
             parent->AppendChild(node);
         } else {
             root->AppendChild(node); // no ancestor in the tree: top level
         }
-        byId[id].append(node);
+        // The key is the node's own text, alive as long as the tree.
+        const auto known = byId.find(QStringView(node->ref1));
+        if (known == byId.end())
+            byId.insert(QStringView(node->ref1), Known{node.get(), false});
+        else
+            known->repeated = true;
         last = node;
     }
+    return {root, last};
+}
 
-    showTopLevel(root);
-    m_lastAdded = last;
+void CategoryList::set(const platform::Dictionary &reply)
+{
+    set(build(reply));
+}
+
+void CategoryList::set(CategoryTree tree)
+{
+    if (!tree.root || !tree.root->IsContainer()) {
+        tree.root = zovy_LBNode::Create(QStringLiteral("root"), true);
+        tree.last = nullptr;
+    }
+    Shown old = showTopLevel(tree.root);
+    m_lastAdded = std::move(tree.last);
     if (ListCount() > 0)
         SetListIndex(0);
+    // Tens of thousands of nodes and rows take a while to free: a worker
+    // thread lets them go. Nodes still held elsewhere stay alive there.
+    if (old.rows.size() + old.root->CountChildren() > kFreeHereAtMost)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
 }
 
 } // namespace treelist

@@ -7,8 +7,23 @@
 
 namespace treelist {
 
+// The categories of a reply as a tree, not yet shown: the nodes under root,
+// all closed; last is the category read last. Built by
+// CategoryList::build, on any thread (it touches nothing shared).
+struct CategoryTree {
+    zovy_LBNodePtr root;
+    zovy_LBNodePtr last;
+};
+
 class CategoryList : public TreeList<zovy_LBNode> {
 public:
+    // The tree set(reply) shows, made apart from any list: a worker thread
+    // can build it and hand it to set(tree).
+    static CategoryTree build(const platform::Dictionary &reply);
+    // Shows a tree made by build in place of the whole tree, in one step:
+    // only the top-level rows are made.
+    void set(CategoryTree tree);
+
     // Throws the tree away and builds it from reply["result"]["categories"]:
     // one node per category (ref1 = its "id", name = its "name"), placed under
     // the nearest ancestor of its "uppercats" already in the tree, else at the
@@ -16,6 +31,10 @@ public:
     // without a name, is left out. Afterwards only the top-level categories
     // show, closed, and the first row is selected.
     void set(const platform::Dictionary &reply);
+
+private:
+    // Trees and rows up to this size are freed on the spot.
+    static constexpr qsizetype kFreeHereAtMost = 1000;
 };
 
 } // namespace treelist

@@ -15,3 +15,9 @@ void zovy_ListBox::set(const platform::Dictionary &reply)
     Refresh();
     shownOver->setCursor(Qt::ArrowCursor);
 }
+
+void zovy_ListBox::set(treelist::CategoryTree tree)
+{
+    CategoryList::set(std::move(tree));
+    Refresh();
+}

@@ -101,4 +101,7 @@ public:
     // top-level categories closed and selects the first one. The wait cursor
     // shows over the window meanwhile.
     void set(const platform::Dictionary &reply);
+    // The same with a tree already made by CategoryList::build (on a worker
+    // thread): only the top-level rows are made here.
+    void set(treelist::CategoryTree tree);
 };

@@ -1,6 +1,7 @@
 #include "treelist/RowList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace treelist {
 
@@ -117,7 +118,8 @@ void RowList::SetExpanded(int row, bool open)
         changed(row, row);
         m_openings.append({row, row + 1});
         onExpandRow(row);
-        m_openings.removeLast();
+        if (!m_openings.isEmpty()) // a reset of every row ends every opening
+            m_openings.removeLast();
     } else {
         r.expanded = false;
         changed(row, row);
@@ -184,22 +186,11 @@ void RowList::DeleteAllRows()
     m_scroll = 0;
 }
 
-void RowList::ResetRows(QList<Row> rows)
+QList<RowList::Row> RowList::ResetRows(QList<Row> rows)
 {
-    DeleteAllRows();
-    if (rows.isEmpty())
-        return;
-    if (m_observer)
-        m_observer->willInsertRows(0, int(rows.size()));
-    m_rows = std::move(rows);
-    m_lastIndex = int(m_rows.size()) - 1;
-    if (m_observer)
-        m_observer->didInsertRows();
-    for (const Row &r : std::as_const(m_rows))
-        if (r.selected) {
-            selectionTouched();
-            break;
-        }
+    // As removing every row, then adding these: no row added, no LastIndex.
+    const int last = rows.isEmpty() ? m_lastIndex : int(rows.size()) - 1;
+    return ReplaceRows(std::move(rows), last, 0);
 }
 
 const std::shared_ptr<void> &RowList::rowNode(int row) const
@@ -215,6 +206,43 @@ int RowList::endOfBlock(int row) const
     while (end < m_rows.size() && m_rows.at(end).depth > depth)
         ++end;
     return end;
+}
+
+void RowList::AddRows(QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    int index = int(m_rows.size());
+    int depth = 0;
+    if (!m_openings.isEmpty()) {
+        index = m_openings.last().next;
+        depth = m_rows.at(m_openings.last().row).depth + 1;
+    }
+    if (depth != 0)
+        for (Row &r : rows)
+            r.depth += depth;
+    insertBlock(index, std::move(rows));
+}
+
+QList<RowList::Row> RowList::ReplaceRows(QList<Row> rows, int lastIndex, int scroll)
+{
+    const auto selectedCount = [this] {
+        return std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return r.selected; });
+    };
+    const auto selectedBefore = selectedCount();
+    if (m_observer)
+        m_observer->willResetRows();
+    std::swap(m_rows, rows);
+    m_openings.clear();
+    m_lastIndex = lastIndex;
+    if (scroll >= 0)
+        m_scroll = scroll;
+    m_scroll = std::clamp(m_scroll, 0, std::max(0, int(m_rows.size()) - 1));
+    if (m_observer)
+        m_observer->didResetRows();
+    if (selectedCount() != selectedBefore)
+        selectionTouched();
+    return rows;
 }
 
 void RowList::add(const QString &text, bool folder, std::shared_ptr<void> node)
@@ -240,6 +268,40 @@ void RowList::insertAt(int index, Row row)
             ++o.next;
     }
     m_lastIndex = index;
+    if (m_observer)
+        m_observer->didInsertRows();
+}
+
+void RowList::insertBlock(int index, QList<Row> rows)
+{
+    const int count = int(rows.size());
+    if (count == 1) {
+        insertAt(index, std::move(rows.first()));
+        return;
+    }
+    if (m_observer)
+        m_observer->willInsertRows(index, count);
+    if (index == m_rows.size()) {
+        if (m_rows.isEmpty())
+            m_rows = std::move(rows);
+        else
+            m_rows.append(std::move(rows));
+    } else {
+        // One move of the rows below, whatever the number of rows added.
+        QList<Row> joined;
+        joined.reserve(m_rows.size() + count);
+        std::move(m_rows.begin(), m_rows.begin() + index, std::back_inserter(joined));
+        std::move(rows.begin(), rows.end(), std::back_inserter(joined));
+        std::move(m_rows.begin() + index, m_rows.end(), std::back_inserter(joined));
+        m_rows = std::move(joined);
+    }
+    for (Opening &o : m_openings) {
+        if (o.row >= index)
+            o.row += count;
+        if (o.next >= index)
+            o.next += count;
+    }
+    m_lastIndex = index + count - 1;
     if (m_observer)
         m_observer->didInsertRows();
 }

@@ -23,6 +23,10 @@ public:
     virtual void didInsertRows() = 0;
     virtual void willRemoveRows(int first, int count) = 0;
     virtual void didRemoveRows() = 0;
+    // Every row may have changed at once (selection flags and scroll position
+    // are the RowList's as they stand after the change).
+    virtual void willResetRows() = 0;
+    virtual void didResetRows() = 0;
     virtual void rowsEdited(int first, int last) = 0;
     virtual void selectionEdited() = 0;
     virtual void scrollEdited() = 0;
@@ -108,8 +112,18 @@ protected:
     void RemoveRow(int row);
     // Removes every row without collapse notifications.
     void DeleteAllRows();
-    // Fills an empty list at once (rows in display order, all closed).
-    void ResetRows(QList<Row> rows);
+    // Puts rows (in display order, all closed, none selected) in place of
+    // every row at once, scrolled to the top, and answers the rows replaced.
+    [[nodiscard]] QList<Row> ResetRows(QList<Row> rows);
+    // Adds rows (in display order, depths counted from 0) where AddRow would
+    // add one, as one insertion: the last of them becomes LastIndex.
+    void AddRows(QList<Row> rows);
+    // Puts rows in place of every row at once, with one notification, and
+    // answers the rows replaced; the selection is whatever the rows carry
+    // (notified when the number of selected rows changes).
+    // lastIndex becomes LastIndex; scroll (-1: kept) the scroll position.
+    QList<Row> ReplaceRows(QList<Row> rows, int lastIndex, int scroll = -1);
+    const Row &rowAt(int row) const { return m_rows.at(row); }
 
     const std::shared_ptr<void> &rowNode(int row) const;
     // The first row after row's descendant rows.
@@ -121,6 +135,7 @@ protected:
 private:
     void add(const QString &text, bool folder, std::shared_ptr<void> node);
     void insertAt(int index, Row row);
+    void insertBlock(int index, QList<Row> rows);
     void removeRange(int first, int count);
     void changed(int first, int last);
     void selectionTouched();

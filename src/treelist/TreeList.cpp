@@ -73,13 +73,52 @@ template <typename NodeT>
 void TreeList<NodeT>::Rebuild(bool redraw)
 {
     DeleteAllRows();
-    const Ptr root = m_root; // the children keep their order even if rows react
-    const qint32 n = root->CountChildren();
-    for (qint32 i = 1; i <= n; ++i)
-        AddToHierarchy(root->GetChild(i));
+    QList<Row> rows;
+    appendChildRows(*m_root, 0, false, rows);
+    AddRows(std::move(rows));
     FixExpandedStates();
     if (redraw)
         Refresh();
+}
+
+template <typename NodeT>
+void TreeList<NodeT>::appendChildRows(const NodeT &parent, int depth, bool openAll, QList<Row> &rows,
+                                      int *lastOpening)
+{
+    // The rows of parent's children in display order, each folder entered
+    // when it is flagged open (or, with openAll, every folder, flagged on the
+    // way): what opening the rows one by one adds, built without a
+    // notification per row. lastOpening: the last folder with children that
+    // was not flagged yet.
+    struct Frame {
+        const NodeT *parent;
+        qsizetype index;
+    };
+    std::vector<Frame> stack{{&parent, 0}};
+    QImage pic;
+    bool picTaken = false;
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        if (f.index >= f.parent->children().size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Ptr &child = f.parent->children().at(f.index++);
+        if (!picTaken) {
+            pic = picture();
+            picTaken = true;
+        }
+        const bool folder = child->IsContainer();
+        if (folder && openAll && !child->IsExpanded()) {
+            child->SetExpanded(true);
+            if (lastOpening && child->CountChildren() > 0)
+                *lastOpening = int(rows.size());
+        }
+        const bool open = folder && child->IsExpanded();
+        rows.append(Row{child, child->name, pic, depth + int(stack.size()) - 1, folder, open, false});
+        if (open && child->CountChildren() > 0)
+            stack.push_back({child.get(), 0});
+    }
 }
 
 template <typename NodeT>
@@ -87,16 +126,13 @@ void TreeList<NodeT>::AddToHierarchy(const Ptr &node)
 {
     if (!node)
         return;
-    if (node->IsContainer()) {
-        AddFolder(node->name, node);
-        const int row = LastIndex();
-        SetRowPicture(row, picture());
-        if (node->IsExpanded())
-            SetExpanded(row, true);
-    } else {
-        AddRow(node->name, node);
-        SetRowPicture(LastIndex(), picture());
-    }
+    // The node's row, and when it is flagged open its children's, nested.
+    QList<Row> rows;
+    const bool open = node->IsContainer() && node->IsExpanded();
+    rows.append(Row{node, node->name, picture(), 0, node->IsContainer(), open, false});
+    if (open)
+        appendChildRows(*node, 1, false, rows);
+    AddRows(std::move(rows));
 }
 
 template <typename NodeT>
@@ -106,9 +142,9 @@ void TreeList<NodeT>::onExpandRow(int row)
     if (!node)
         return;
     node->SetExpanded(true);
-    const qint32 n = node->CountChildren();
-    for (qint32 i = 1; i <= n; ++i)
-        AddToHierarchy(node->GetChild(i));
+    QList<Row> rows;
+    appendChildRows(*node, 0, false, rows);
+    AddRows(std::move(rows));
 }
 
 template <typename NodeT>
@@ -121,8 +157,42 @@ void TreeList<NodeT>::onCollapseRow(int row)
 template <typename NodeT>
 void TreeList<NodeT>::ExpandAll()
 {
-    for (int row = 0; row < ListCount(); ++row)
-        SetExpanded(row, true);
+    // Opening the rows one by one from the top, each opened row's children
+    // added right under it and reached by the loop in turn, ends with every
+    // folder row open and each folder it opened flagged; rows already open
+    // stay as they are. The same rows are built here in one pass and shown
+    // at once.
+    QList<Row> rows;
+    rows.reserve(ListCount());
+    int lastOpening = -1; // the last row (in display order) whose opening adds rows
+    bool anyOpens = false;
+    for (int i = 0; i < ListCount(); ++i) {
+        Row r = rowAt(i);
+        const bool opens = r.folder && !r.expanded;
+        anyOpens = anyOpens || opens;
+        r.expanded = r.folder;
+        const auto node = std::static_pointer_cast<NodeT>(r.node);
+        rows.append(std::move(r));
+        if (!opens || !node)
+            continue;
+        node->SetExpanded(true);
+        if (node->CountChildren() > 0)
+            lastOpening = int(rows.size()) - 1;
+        appendChildRows(*node, rows.last().depth + 1, true, rows, &lastOpening);
+    }
+    if (!anyOpens)
+        return;
+    // Row by row, the last row added was the last of the block of the last
+    // folder opened with children: no folder inside that block had any rows
+    // left to add.
+    int last = LastIndex();
+    if (lastOpening >= 0) {
+        const int depth = rows.at(lastOpening).depth;
+        last = lastOpening;
+        while (last + 1 < rows.size() && rows.at(last + 1).depth > depth)
+            ++last;
+    }
+    ReplaceRows(std::move(rows), last);
 }
 
 template <typename NodeT>
@@ -378,15 +448,16 @@ void TreeList<NodeT>::RemoveLastAddedNode()
 }
 
 template <typename NodeT>
-void TreeList<NodeT>::showTopLevel(const Ptr &newRoot)
+typename TreeList<NodeT>::Shown TreeList<NodeT>::showTopLevel(const Ptr &newRoot)
 {
-    m_root = newRoot;
+    Shown old{std::exchange(m_root, newRoot), {}};
     QList<Row> rows;
-    const QImage pic = picture();
+    const QImage pic = newRoot->CountChildren() > 0 ? picture() : QImage();
     rows.reserve(newRoot->CountChildren());
     for (const Ptr &child : newRoot->children())
         rows.append(Row{child, child->name, pic, 0, child->IsContainer(), false, false});
-    ResetRows(std::move(rows));
+    old.rows = ResetRows(std::move(rows));
+    return old;
 }
 
 // ---- custom drag reordering ------------------------------------------------

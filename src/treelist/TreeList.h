@@ -162,9 +162,14 @@ protected:
     void onExpandRow(int row) override;
     void onCollapseRow(int row) override;
 
-    // Fills rows and tree at once: nodes already placed under the root, all
-    // closed; the rows become the top-level nodes (used by the category tree).
-    void showTopLevel(const Ptr &newRoot);
+    // Replaces rows and tree at once by newRoot's: nodes already placed under
+    // it, all closed; the rows become the top-level nodes, none selected
+    // (used by the category tree). Answers the tree and rows replaced.
+    struct Shown {
+        Ptr root;
+        QList<Row> rows;
+    };
+    [[nodiscard]] Shown showTopLevel(const Ptr &newRoot);
 
     Ptr m_root;
     Ptr m_lastAdded;
@@ -177,6 +182,8 @@ private:
     bool insertable(const Ptr &node, const Ptr &target);
     void insertTopLevelRow(int index, const Ptr &node);
     void reopen(const Ptr &node);
+    void appendChildRows(const NodeT &parent, int depth, bool openAll, QList<Row> &rows,
+                         int *lastOpening = nullptr);
     QImage picture() const { return rowPicture ? rowPicture() : QImage(); }
 
     int m_lastMouseY = 0;

@@ -147,6 +147,8 @@ public:
     void willInsert(int first, int count) { beginInsertRows({}, first, first + count - 1); }
     void didInsert() { endInsertRows(); }
     void willRemove(int first, int count) { beginRemoveRows({}, first, first + count - 1); }
+    void willReset() { beginResetModel(); }
+    void didReset() { endResetModel(); }
     void didRemove() { endRemoveRows(); }
     void edited(int first, int last) { Q_EMIT dataChanged(index(first), index(last)); }
     void headingEdited() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0); }
@@ -402,6 +404,24 @@ void TreeListView::didRemoveRows()
 {
     m_model->didRemove();
     m_syncing = false;
+    selectionFromCore();
+}
+
+void TreeListView::willResetRows()
+{
+    m_syncing = true;
+    m_model->willReset();
+}
+
+void TreeListView::didResetRows()
+{
+    m_model->didReset();
+    // The view scrolls to where the rows say, in the rows laid out anew.
+    doItemsLayout();
+    verticalScrollBar()->setValue(m_rows->ScrollPosition());
+    m_syncing = false;
+    if (verticalScrollBar()->value() != m_rows->ScrollPosition())
+        m_rows->SetScrollPosition(verticalScrollBar()->value());
     selectionFromCore();
 }
 

@@ -84,6 +84,8 @@ protected:
     void didInsertRows() override;
     void willRemoveRows(int first, int count) override;
     void didRemoveRows() override;
+    void willResetRows() override;
+    void didResetRows() override;
     void rowsEdited(int first, int last) override;
     void selectionEdited() override;
     void scrollEdited() override;

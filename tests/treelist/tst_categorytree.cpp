@@ -4,7 +4,10 @@
 #include "platform/Json.h"
 #include "treelist/CategoryTree.h"
 
+#include <QThreadPool>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -131,6 +134,37 @@ private Q_SLOTS:
         QCOMPARE(list.GetRoot()->CountChildren(), 0);
         QCOMPARE(list.ListIndex(), -1);
         QVERIFY(!list.GetLastAddedNode());
+    }
+
+    // The tree built on another thread shows as set(reply) shows it; the tree
+    // it replaces is freed elsewhere, but what the program still holds of it
+    // stays whole.
+    void treeBuiltApart()
+    {
+        QString big;
+        for (int i = 1; i <= 3000; ++i)
+            big += QStringLiteral("{\"id\":%1,\"name\":\"N%1\",\"uppercats\":\"%2\"},")
+                       .arg(QString::number(i),
+                            (i % 3 == 1 ? QString() : QString::number(i - 1) + u',') + QString::number(i));
+        big.chop(1);
+        treelist::CategoryList list;
+        list.set(reply(big));
+        const zovy_LBNodePtr held = list.GetRoot()->GetChild(1);
+        const QString heldTree = dumpTree(held);
+        QCOMPARE(heldTree, QStringLiteral("N2#2(N3#3)"));
+
+        const platform::Dictionary next = reply(QStringLiteral(
+            "{\"id\":1,\"name\":\"A\",\"uppercats\":\"1\"},{\"id\":2,\"name\":\"B\",\"uppercats\":\"1,2\"}"));
+        treelist::CategoryTree tree;
+        std::thread worker([&] { tree = treelist::CategoryList::build(next); });
+        worker.join();
+        list.set(std::move(tree));
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(dumpTree(list.GetRoot()), QStringLiteral("A#1(B#2)"));
+        QCOMPARE(treetext::rows(list), QStringLiteral("A>"));
+        QCOMPARE(list.ListIndex(), 0);
+        QCOMPARE(list.GetLastAddedNode()->ref1, QStringLiteral("2"));
+        QCOMPARE(dumpTree(held), heldTree);
     }
 
     void secondSetReplacesAndLooksUpById()

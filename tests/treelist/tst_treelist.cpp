@@ -227,6 +227,78 @@ private Q_SLOTS:
         QCOMPARE(rows(f.list), QStringLiteral("A> B> D"));
     }
 
+    // ExpandAll shows at once what opening the rows one by one from the top
+    // shows: the same rows, flags, selection and last added row.
+    void expandAllAsRowByRow_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("setup"); // steps before: "close ROW", "cell ROW TEXT", "unflag NAME", "select ROW"
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("lastIndex");
+        // Row by row, D's child is added after E's (E opens with R, D later).
+        QTest::newRow("inner folder opened later") << "R(D(d1),E+(e1),L)" << "" << "R+ .D+ ..d1 .E+ ..e1 .L" << 2;
+        QTest::newRow("last opened folder is nested")
+            << "A(B(C(c1),c2)),Z" << "" << "A+ .B+ ..C+ ...c1 ..c2 Z" << 3;
+        QTest::newRow("open rows keep what they show")
+            << "A+(x),B(y)" << "cell 1 edited" << "A+ .edited B+ .y" << 3;
+        QTest::newRow("open row of an unflagged node stays so")
+            << "A+(x),B()" << "unflag A" << "A+ .x B+" << 2;
+        QTest::newRow("closed row with an open folder inside")
+            << "A+(x+(y)),B" << "close 0" << "A+ .x+ ..y B" << 2;
+        QTest::newRow("only leaves and empty folders") << "L,F(),M" << "" << "L F+ M" << 2;
+        QTest::newRow("selection moves with its rows")
+            << "A(a1,a2),B(b1)" << "select 1" << "A+ .a1 .a2 B+ .b1" << 4;
+        QTest::newRow("no rows") << "" << "" << "" << -1;
+    }
+
+    void expandAllAsRowByRow()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QString, setup);
+        QFETCH(QString, rows);
+        QFETCH(int, lastIndex);
+        Fixture once(tree);
+        Fixture byRow(tree);
+        for (Fixture *f : {&once, &byRow}) {
+            const QStringList w = setup.split(u' ', Qt::SkipEmptyParts);
+            if (w.value(0) == QStringLiteral("close"))
+                f->list.SetExpanded(w.at(1).toInt(), false);
+            else if (w.value(0) == QStringLiteral("cell"))
+                f->list.SetCell(w.at(1).toInt(), 0, w.at(2));
+            else if (w.value(0) == QStringLiteral("unflag"))
+                find(f->list.GetRoot(), w.at(1))->SetExpanded(false);
+            else if (w.value(0) == QStringLiteral("select"))
+                f->list.SetListIndex(w.at(1).toInt());
+            f->changes = 0;
+        }
+        once.list.ExpandAll();
+        for (int row = 0; row < byRow.list.ListCount(); ++row)
+            byRow.list.SetExpanded(row, true);
+
+        QCOMPARE(treetext::rows(once.list), rows);
+        QCOMPARE(treetext::rows(byRow.list), rows);
+        QCOMPARE(once.list.LastIndex(), lastIndex);
+        QCOMPARE(byRow.list.LastIndex(), lastIndex);
+        QCOMPARE(once.list.ListIndex(), byRow.list.ListIndex());
+        QCOMPARE(once.changes, 0);
+        const auto flags = [](const List &l) {
+            QStringList out;
+            std::function<void(const vy_LBNodePtr &)> walk = [&](const vy_LBNodePtr &n) {
+                for (const auto &c : n->children()) {
+                    out << c->name + (c->IsExpanded() ? u'+' : u'-');
+                    walk(c);
+                }
+            };
+            walk(l.GetRoot());
+            return out.join(u' ');
+        };
+        QCOMPARE(flags(once.list), flags(byRow.list));
+        for (int r = 0; r < once.list.ListCount(); ++r) {
+            QCOMPARE(once.list.GetNodeAtRow(r), find(once.list.GetRoot(), byRow.list.GetNodeAtRow(r)->name));
+            QCOMPARE(once.list.RowIndent(r), byRow.list.RowIndent(r));
+        }
+    }
+
     void findByName_data()
     {
         QTest::addColumn<QString>("key");

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -163,6 +164,51 @@ private Q_SLOTS:
             QCOMPARE(lost.at(0).at(0).toInt(), 0);
             QCOMPARE(lost.at(0).at(1).toInt(), 0);
         }
+    }
+
+    // Opening every folder at once: the view shows the new rows with the
+    // selection and the first visible row it had.
+    void openAllKeepsTheView()
+    {
+        zovy_ListBox lb;
+        QString categories;
+        for (int i = 1; i <= 40; ++i)
+            categories += QStringLiteral("{\"id\":%1,\"name\":\"T%1\",\"uppercats\":\"%1\"},"
+                                         "{\"id\":%2,\"name\":\"C%1\",\"uppercats\":\"%1,%2\"},")
+                              .arg(i)
+                              .arg(1000 + i);
+        categories.chop(1);
+        lb.set(JSON::parse(QStringLiteral("{\"result\":{\"categories\":[") + categories + QStringLiteral("]}}")));
+        lb.resize(200, 10 * lb.DefaultRowHeight());
+        lb.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lb));
+        lb.SetSelection({3, 5});
+        lb.SetScrollPosition(4);
+        QCOMPARE(lb.verticalScrollBar()->value(), 4);
+
+        lb.ExpandAll();
+        QCOMPARE(lb.ListCount(), 80);
+        const QAbstractItemModel *m = lb.model();
+        QCOMPARE(m->rowCount(), 80);
+        QCOMPARE(m->index(7, 0).data().toString(), QStringLiteral("C4"));
+        QVERIFY(m->index(6, 0).data(treelist::TreeListView::OpenRole).toBool());
+        QCOMPARE(m->index(7, 0).data(treelist::TreeListView::IndentRole).toInt(), 1);
+        QList<int> shown;
+        for (const QModelIndex &i : lb.selectionModel()->selectedRows())
+            shown << i.row();
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, (QList<int>{6, 10})); // T4 and T6, their children above them now shown
+        QCOMPARE(lb.ScrollPosition(), 4);
+        QCOMPARE(lb.verticalScrollBar()->value(), 4);
+        QCOMPARE(lb.indexAt(QPoint(40, 2)).row(), 4);
+
+        // A new tree shows from the top, its first row selected.
+        lb.set(JSON::parse(QStringLiteral("{\"result\":{\"categories\":[") + categories + QStringLiteral("]}}")));
+        QCOMPARE(m->rowCount(), 40);
+        QCOMPARE(lb.ScrollPosition(), 0);
+        QCOMPARE(lb.verticalScrollBar()->value(), 0);
+        QCOMPARE(lb.selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(lb.selectionModel()->selectedRows().value(0).row(), 0);
     }
 
     void categoryVariant()

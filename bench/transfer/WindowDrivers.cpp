@@ -6,6 +6,7 @@
 #include "ftp/WDaFTP.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "imaging/WorkingFolder.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
 #include "treelist/ListBoxes.h"
@@ -182,7 +183,7 @@ int paintsDuringLastBatch()
 
 QString galleryWindowFolder()
 {
-    return ModulePrepPhoto::PChildRep;
+    return WDaFTPRoutines::expectedWorkingFolder();
 }
 
 } // namespace bench

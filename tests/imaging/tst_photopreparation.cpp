@@ -501,7 +501,7 @@ private slots:
         const platform::Dictionary *marks = r.marks.get();
         const ImageOptions &o = r.options;
 
-        // The Parts' steps, one by one.
+        // The same steps, one routine at a time.
         QImage full = photo.convertToFormat(QImage::Format_RGB32);
         const QImage mark = o.watermark ? WatermarkRendering::MakeImgWatermark(marks, selected)
                                         : QImage();

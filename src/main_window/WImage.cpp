@@ -934,11 +934,6 @@ void WImage::Event_DropObject(const QList<QUrl> &items)
     LBList_Change();
 }
 
-bool WImage::LBList_MouseDown(int, int)
-{
-    return false;
-}
-
 void WImage::LBList_Change()
 {
     if (LBList->ListCount() > 0)
@@ -1047,21 +1042,6 @@ void WImage::mPrevisu()
     }
     ChImage->MOuvrir(PImageResult);
     BtnExport->setEnabled(!PImageResult.isNull());
-}
-
-QImage WImage::MakeImgWatermark()
-{
-    return WatermarkRendering::MakeImgWatermark(App::instance()->PPLacard.get(), PImage);
-}
-
-qint32 WImage::RetPosXWatermark(const QImage &target) const
-{
-    return WatermarkRendering::RetPosXWatermark(App::instance()->PPLacard.get(), target);
-}
-
-qint32 WImage::RetPosYWatermark(const QImage &target) const
-{
-    return WatermarkRendering::RetPosYWatermark(App::instance()->PPLacard.get(), target);
 }
 
 // --- Menus ------------------------------------------------------------------

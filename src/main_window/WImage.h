@@ -106,7 +106,6 @@ public:
     void BtnOptionWatermark_Action();
 
     // Picture list.
-    bool LBList_MouseDown(int x, int y);
     void LBList_Change();
     void BtMoins_Action();
     void BtnTriNames_Action();
@@ -146,12 +145,6 @@ public:
     void MCalculPos();
     // Loads the current row's picture as the preview's input.
     void MRedess();
-
-    // The watermark: the mark built from the watermark settings and the
-    // selected picture, and the place of its top-left corner on a picture.
-    QImage MakeImgWatermark();
-    qint32 RetPosXWatermark(const QImage &target) const;
-    qint32 RetPosYWatermark(const QImage &target) const;
 
     // Counts the selected rows into the export and transfer captions.
     void MCalcPhoto();

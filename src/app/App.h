@@ -43,8 +43,6 @@ public:
 
     // The watermark settings: none until the watermark window's first Valider.
     std::shared_ptr<platform::Dictionary> PPLacard;
-    // The watermark window activated last (guarded: null once it is gone).
-    QPointer<QWidget> PFenActive;
 
     QString PPrefLang = QStringLiteral("French");
     LanguageDictionary DicoLang;

@@ -535,20 +535,8 @@ void WImage::MTransfertPost()
         show();
         return;
     }
-    // The gallery window asks for the photos when its batch starts; the
-    // batch's watermark becomes this window's last mark.
-    const QPointer<WImage> self(this);
-    WDaPOST::instance()->setPhotoBatchSource([self](PhotoPreparation::Use use) {
-        if (!self)
-            return PhotoBatch();
-        PhotoBatch batch = self->photoBatch(use);
-        const PhotoPreparation::Settings &s = batch.preparation;
-        if (s.watermark)
-            self->PimageWaterMark = s.mark ? WatermarkRendering::MakeImgWatermark(
-                                                 *s.mark, s.markWidthLimit)
-                                           : QImage();
-        return batch;
-    });
+    // The gallery window asks for the photos when its batch starts.
+    WDaPOST::instance()->setPhotoBatchSource(photoBatchSource());
 }
 
 void WImage::MTranfertFTP()
@@ -561,7 +549,7 @@ void WImage::MTranfertFTP()
         return;
     }
     if (auto &show = mainWindowLinks().showFtpTransfer)
-        show();
+        show(photoBatchSource());
     else
         notAvailable();
 }
@@ -1176,6 +1164,12 @@ QList<QPair<QString, QString>> WImage::savedPreferences() const
         {QStringLiteral("PPWImgBtLargeur"), MBool2Text(RadioLargeur->isChecked())},
         {QStringLiteral("PPWImgBtHauteur"), MBool2Text(RadioHauteur->isChecked())},
     };
+}
+
+PhotoBatchSource WImage::photoBatchSource() const
+{
+    const QPointer<const WImage> self(this);
+    return [self](PhotoPreparation::Use use) { return self ? self->photoBatch(use) : PhotoBatch(); };
 }
 
 PhotoBatch WImage::photoBatch(PhotoPreparation::Use use) const

@@ -63,6 +63,10 @@ public:
     // What a transfer window's batch gets when it starts: every row of the
     // picture list, the options, and the preparation settings of `use`.
     PhotoBatch photoBatch(PhotoPreparation::Use use) const;
+    // What this window hands both transfer windows when it opens them: a
+    // source that takes photoBatch() when their batch starts and changes
+    // nothing of this window; an empty batch once this window is gone.
+    PhotoBatchSource photoBatchSource() const;
     // The window's preference items as the controls stand, key and text in
     // the order the preference file stores them (frame, size, limited side).
     QList<QPair<QString, QString>> savedPreferences() const;

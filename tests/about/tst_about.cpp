@@ -310,13 +310,16 @@ private Q_SLOTS:
         QCOMPARE(w->findChild<ListBox *>("LBApplic")->ListCount(), 0);
 
         // A check that fails says so, in the dictionary's words when it has them.
-        app->DicoLang.addFileContent(QByteArray("KMsgVerNotMade;Check not made").toBase64());
         FichierPreference::PrefItemEcriture("PPUpdateHost", "127.0.0.1:" + QString::number(refusingPort()));
         QSignalSpy checked(w, &WNewVersion::checked);
         w->findChild<QPushButton *>("BtnNewControle")->click();
         QVERIFY(checked.wait(20000));
-        QCOMPARE(mess->text(), QString("Check not made\n"));
+        QCOMPARE(mess->text(), QString("La recherche de mise à jour n'a pas pu être faite.\n"));
         QCOMPARE(mess->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        app->DicoLang.addFileContent(QByteArray("KMsgVerNotMade;Check not made").toBase64());
+        w->findChild<QPushButton *>("BtnNewControle")->click();
+        QVERIFY(checked.wait(20000));
+        QCOMPARE(mess->text(), QString("Check not made\n"));
 
         QPointer<WNewVersion> guard(w);
         w->findChild<QPushButton *>("BtnSortir")->click();

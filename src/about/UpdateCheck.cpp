@@ -18,11 +18,6 @@ QString host()
     return FichierPreference::PrefItemLecture(QStringLiteral("PPUpdateHost"), QString()).trimmed();
 }
 
-int idleTimeoutSeconds()
-{
-    return g_idleTimeoutSeconds;
-}
-
 void setIdleTimeoutSeconds(int seconds)
 {
     g_idleTimeoutSeconds = qMax(1, seconds);

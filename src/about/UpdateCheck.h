@@ -34,9 +34,8 @@ bool namesProgram(const QString &normalizedReply, const QString &longVersion);
 // The largest version file taken; a longer answer is no version file.
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 
-// How long the check waits without progress (connecting included); 15
+// How long the check waits without progress (connecting included): 15
 // seconds unless set otherwise (tests wait less for a silent server).
-int idleTimeoutSeconds();
 void setIdleTimeoutSeconds(int seconds);
 
 // Fetches the version file in the background and calls `done` from the

@@ -1,34 +1,63 @@
 #!/usr/bin/env bash
-# Builds the program and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in their own folder (build-sanitize, or
-# $MV_SANITIZE_DIR) and runs every test headless. Any report fails the run.
+# Builds the program and its tests with AddressSanitizer (leak detection
+# included) and UndefinedBehaviorSanitizer in their own folder
+# (build-sanitize, or $MV_SANITIZE_DIR) and runs every test headless. Any
+# report fails the run, whether it stopped its test or not: every sanitizer
+# writes to a log file of its own (one per process), and a log that is not
+# empty counts as a fault.
 #
-# Leak detection is off: at the exit of a test whose worker threads (Qt's
-# global thread pool) are still parked, LeakSanitizer itself fails ("Tracer
-# caught signal 11 ... LeakSanitizer has encountered a fatal error"), which
-# would fail a test that has no fault. Memory errors and undefined behaviour
-# are all checked.
+#   scripts/sanitize-tests.sh [ctest options]   e.g. -R test_about
+#
+# Leak detection runs for every test but those listed in no_leak_tests below,
+# which run with every other check on:
+#   test_gallerybatch  the gallery batch's preparation threads draw the
+#                      watermark's text and are never joined: they end after
+#                      the application, when Qt can no longer free their
+#                      per-thread font caches ("QThreadStorage: Thread ...
+#                      exited after QThreadStorage destroyed"), which
+#                      LeakSanitizer reports as leaks of Qt's font engine.
+#                      To be taken off the list once that pool is owned and
+#                      joined before the application object goes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MV_SANITIZE_DIR:-$root/build-sanitize}
+jobs=${MV_JOBS:-$(nproc)}
+no_leak_tests='^(test_gallerybatch)$'
 "$root/scripts/install-deps.sh"
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cd "$build"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+common=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$logs/asan
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan
+export QT_QPA_PLATFORM=offscreen
 status=0
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
-# A report that did not stop its test still counts.
-if grep -qE "runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|SUMMARY: (Address|UndefinedBehavior)Sanitizer" "$log"; then
+ASAN_OPTIONS=detect_leaks=1:$common \
+  ctest --output-on-failure --parallel "$jobs" -E "$no_leak_tests" "$@" 2>&1 | tee "$logs/ctest-leaks.txt" || status=$?
+ASAN_OPTIONS=detect_leaks=0:$common \
+  ctest --output-on-failure --parallel "$jobs" -R "$no_leak_tests" "$@" 2>&1 | tee "$logs/ctest-no-leaks.txt" || status=$?
+
+# A report that did not stop its test still counts, in a log file or in the
+# output of a test.
+faults=0
+for f in "$logs"/asan.* "$logs"/ubsan.*; do
+  [ -s "$f" ] || continue
+  faults=1
+  echo "== sanitizer log ${f##*/}" >&2
+  cat "$f" >&2
+done
+if grep -qE "runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" \
+     "$logs"/ctest-*.txt; then
+  faults=1
+fi
+if [ "$faults" -ne 0 ]; then
   echo "sanitize-tests: the sanitizers reported faults (see above)" >&2
   exit 1
 fi

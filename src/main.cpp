@@ -20,11 +20,10 @@ int main(int argc, char **argv)
     MenuImage::instance();
     app.setMainWindowAccessor([] { return WImage::instance(); });
     app.setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
-    mainWindowLinks().showFtpTransfer = [] { WDaFTP::showOrRaise(); };
-    WDaFTP::setPhotoSource([](PhotoPreparation::Use use) {
-        const WImage *main = WImage::existing();
-        return main ? main->photoBatch(use) : PhotoBatch();
-    });
+    mainWindowLinks().showFtpTransfer = [](PhotoBatchSource photos) {
+        WDaFTP::showOrRaise();
+        WDaFTP::existing()->setPhotoBatchSource(std::move(photos));
+    };
     app.Event_Open();
     WGestionnaireSite::instance();
     return app.exec();

@@ -1,24 +1,29 @@
-// Prepares photos the way the transfers do and prints how long each step
-// takes and the peak memory.
+// Prepares photos the way the gallery batch does, through the program's one
+// preparation (PhotoPreparation::prepare), and prints how long it takes and
+// the peak memory.
 //
 //   bench_prepare generate DIR [COUNT]   writes COUNT (default 5) 6000 x 4000
 //                                        JPEG photos with detailed content
 //   bench_prepare run DIR                prepares every photo-*.jpg of DIR
 //
-// For each photo: decode, draw a watermark, write a full-quality copy, then
-// from that copy a 1024-pixel web-size picture with frame, border and shadow
-// written at quality 85, and a 128-pixel thumbnail. The prepared files go to
-// DIR/out/. Run it through bench/imaging/run.sh, which also times
-// vipsthumbnail on the same full-quality copies when it is installed.
+// For each photo, two calls of prepare(), each timed on its own:
+//   - the gallery batch's settings (Use::GalleryBatch): decode, watermark on
+//     the full-size picture, a full-quality copy written, a 1024-pixel
+//     web-size picture with frame, border and shadow written at quality 85,
+//     and a 128-pixel thumbnail written;
+//   - the web-size step alone (Use::Export, no watermark) from that
+//     full-quality copy: decoded straight at reduced scale, framed and
+//     written at quality 85, the work vipsthumbnail is compared with.
+// The prepared files go to DIR/out/. Run it through bench/imaging/run.sh,
+// which also times vipsthumbnail on the same full-quality copies when it is
+// installed.
 
 #include "BenchPhotos.h"
-#include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
+#include "imaging/PhotoPreparation.h"
 #include "imaging/WatermarkRendering.h"
 #include "platform/Dictionary.h"
-#include "platform/Text.h"
 
-#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,15 +32,11 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
 using bench::kHeight;
 using bench::kWidth;
-
-// Quality 85 on the program's 0..1024 scale, as the slider gives it.
-const int kWebQuality = platform::toInt32(85 * 1024 / 100.0);
 
 double peakMegabytes()
 {
@@ -59,13 +60,9 @@ int generate(const QString &dir, int count)
     return 0;
 }
 
-struct Step {
-    const char *name;
-    double total = 0;
-};
-
 int run(const QString &dir)
 {
+    using namespace PhotoPreparation;
     const QStringList photos =
         QDir(dir).entryList({QStringLiteral("photo-*.jpg")}, QDir::Files, QDir::Name);
     if (photos.isEmpty()) {
@@ -75,84 +72,62 @@ int run(const QString &dir)
     }
     const QString out = QDir(dir).filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const platform::Dictionary settings = bench::watermarkSettings();
-    // Frame settings of the web-size pictures: 15-pixel white frame, border, shadow.
-    ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
+    const WatermarkRendering::Settings mark = WatermarkRendering::settingsOf(bench::watermarkSettings());
+    // 1024 pixels on the longer side, 15-pixel white frame, border, shadow,
+    // the watermark, quality 85.
+    ImageOptions options;
+    options.frame = options.border = options.shadow = true;
+    options.frameSize = 15;
+    options.resize = true;
+    options.size = 1024;
+    options.byMaxSide = true;
+    options.watermark = true;
+    options.quality = 85;
+    ImageOptions webOnly = options;
+    webOnly.watermark = false;
 
-    enum { Decode, Mark, WriteFull, WebRead, WebWrite, Thumb, Count };
-    std::vector<Step> steps = {{"decode"},          {"watermark"},       {"write full copy"},
-                               {"web: read+resize"}, {"web: write q85"}, {"thumbnail"}};
-    const auto fail = [](const QString &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    };
-
-    QElapsedTimer all;
-    all.start();
+    double batchTotal = 0;
+    double webTotal = 0;
     for (const QString &name : photos) {
         const QString source = QDir(dir).filePath(name);
         const QString base = QFileInfo(name).completeBaseName();
         const QString full = QDir(out).filePath(base + QStringLiteral("-hd.jpg"));
-        QString error;
+
+        Settings batch = settingsFor(Use::GalleryBatch, options, 0xFFFFFF, mark, std::nullopt, {}, out);
+        batch.fullSizeCopy.path = full;
+        batch.photo.path = QDir(out).filePath(base + QStringLiteral("-web.jpg"));
+        batch.thumbnailFile.path = QDir(out).filePath(base + QStringLiteral("-tn.jpg"));
         QElapsedTimer t;
-
         t.start();
-        QImage photo = PhotoFiles::readPhoto(source, &error);
-        if (photo.isNull())
-            return fail(error);
-        steps[Decode].total += t.nsecsElapsed() / 1e6;
+        const Result prepared = prepare({source, QImage()}, batch);
+        batchTotal += t.nsecsElapsed() / 1e6;
+        if (!prepared.prepared() || !prepared.photo.ok || !prepared.thumbnailFile.ok
+            || !prepared.fullSize.ok) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(prepared.error));
+            return 1;
+        }
 
+        Settings web = settingsFor(Use::Export, webOnly, 0xFFFFFF, std::nullopt, std::nullopt);
+        web.photo.path = QDir(out).filePath(base + QStringLiteral("-web-from-copy.jpg"));
         t.restart();
-        const QImage mark = WatermarkRendering::MakeImgWatermark(&settings, photo.width());
-        WatermarkRendering::drawWatermark(photo, mark,
-                                          WatermarkRendering::RetPosXWatermark(&settings, photo),
-                                          WatermarkRendering::RetPosYWatermark(&settings, photo));
-        steps[Mark].total += t.nsecsElapsed() / 1e6;
-
-        t.restart();
-        if (!PhotoFiles::writeJpeg(photo, full, 1024, &error))
-            return fail(error);
-        photo = QImage();
-        steps[WriteFull].total += t.nsecsElapsed() / 1e6;
-
-        t.restart();
-        ModulePrepPhoto::MReglagCadre(true, true, true, 15);
-        const QImage web =
-            ModulePrepPhoto::MTraitFichier(full, 1024, true, false, false, false, &error);
-        if (web.isNull())
-            return fail(error);
-        steps[WebRead].total += t.nsecsElapsed() / 1e6;
-
-        t.restart();
-        if (!PhotoFiles::writeJpeg(web, QDir(out).filePath(base + QStringLiteral("-web.jpg")),
-                                   kWebQuality, &error))
-            return fail(error);
-        steps[WebWrite].total += t.nsecsElapsed() / 1e6;
-
-        t.restart();
-        const QImage thumb =
-            ModulePrepPhoto::MTraitFichier(full, 128, true, false, false, true, &error);
-        if (thumb.isNull()
-            || !PhotoFiles::writeJpeg(thumb, QDir(out).filePath(base + QStringLiteral("-tn.jpg")),
-                                      kWebQuality, &error))
-            return fail(error);
-        steps[Thumb].total += t.nsecsElapsed() / 1e6;
+        const Result step = prepare({full, QImage()}, web);
+        webTotal += t.nsecsElapsed() / 1e6;
+        if (!step.prepared() || !step.photo.ok) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(full), qPrintable(step.error + step.photo.error));
+            return 1;
+        }
     }
-    const double total = all.nsecsElapsed() / 1e6;
     const int n = int(photos.size());
     const double decodedMB = kWidth * double(kHeight) * 4 / (1024.0 * 1024.0);
 
     std::printf("photos: %d (%dx%d)\n", n, kWidth, kHeight);
-    std::printf("%-20s %10s\n", "step", "ms/photo");
-    for (const Step &s : steps)
-        std::printf("%-20s %10.1f\n", s.name, s.total / n);
-    std::printf("%-20s %10.1f\n", "web-size step",
-                (steps[WebRead].total + steps[WebWrite].total) / n);
-    std::printf("%-20s %10.1f\n", "all steps", total / n);
+    std::printf("%-44s %10s\n", "PhotoPreparation::prepare", "ms/photo");
+    std::printf("%-44s %10.1f\n", "gallery batch (copy, web size, thumbnail)", batchTotal / n);
+    std::printf("%-44s %10.1f\n", "web-size step from the full-quality copy", webTotal / n);
     const double peak = peakMegabytes();
     std::printf("peak memory: %.0f MB (%.2f x the %.0f MB of one decoded photo)\n", peak,
                 peak / decodedMB, decodedMB);
-    std::printf("web_ms=%.1f\n", (steps[WebRead].total + steps[WebWrite].total) / n);
+    std::printf("web_ms=%.1f\n", webTotal / n);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Photo preparation benchmark: builds bench_prepare, generates COUNT 6000 x 4000
-# JPEG photos, prepares them as the transfers do and prints the time of each
-# step and the peak memory. When vipsthumbnail is installed it is timed on the
+# JPEG photos, prepares them through PhotoPreparation::prepare as the gallery
+# batch does, then times the web-size step alone, and prints the peak memory. When vipsthumbnail is installed it is timed on the
 # same full-quality copies (one call for all of them) and compared with the
 # web-size step (target: at most 1.5 times vipsthumbnail's time).
 #

@@ -3,20 +3,24 @@
 #include "app/FichierPreference.h"
 #include "platform/HttpGet.h"
 
+#include <QMetaObject>
 #include <QRegularExpression>
 
 namespace UpdateCheck {
 
 namespace {
-const QString kDefaultHost = QStringLiteral("maj.example.org");
 const QString kPath = QStringLiteral("/Veltrason/Telecharg/mirvaneversion.txt");
-constexpr int kIdleTimeoutSeconds = 15;
+int g_idleTimeoutSeconds = 15;
 } // namespace
 
 QString host()
 {
-    const QString stored = FichierPreference::PrefItemLecture(QStringLiteral("PPUpdateHost"), QString());
-    return stored.trimmed().isEmpty() ? kDefaultHost : stored.trimmed();
+    return FichierPreference::PrefItemLecture(QStringLiteral("PPUpdateHost"), QString()).trimmed();
+}
+
+void setIdleTimeoutSeconds(int seconds)
+{
+    g_idleTimeoutSeconds = qMax(1, seconds);
 }
 
 QString versionFileUrl(const QString &hostName)
@@ -59,20 +63,46 @@ bool announcesNewer(const QString &reply, const QString &longVersion)
     return leadingNumber(version) >= leadingNumber(running);
 }
 
-void start(QObject *context, const QString &longVersion,
-           std::function<void(bool newer, const QString &reply)> done)
+bool namesProgram(const QString &reply, const QString &longVersion)
 {
+    const QString firstLine = reply.section(QLatin1Char('\r'), 0, 0);
+    const QString name = firstLine.section(QLatin1Char(';'), 0, 0);
+    const QString program = longVersion.section(QLatin1Char(' '), 0, 0);
+    return firstLine.contains(QLatin1Char(';')) && !program.isEmpty()
+           && name.compare(program, Qt::CaseInsensitive) == 0;
+}
+
+void start(QObject *context, const QString &longVersion,
+           std::function<void(UpdateAnswer answer, const QString &reply)> done)
+{
+    const QString server = host();
+    if (server.isEmpty()) {
+        QMetaObject::invokeMethod(
+            context,
+            [done = std::move(done)] {
+                if (done)
+                    done(UpdateAnswer::NoServer, QString());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     // The request belongs to the context: it goes, and is cancelled, with it.
     auto *get = new platform::HttpGet(context);
     QObject::connect(get, &platform::HttpGet::finished, context,
-                     [get, longVersion, done = std::move(done)](const QByteArray &body, bool tooLarge) {
+                     [get, longVersion, done = std::move(done)](const QByteArray &body,
+                                                                platform::HttpGet::Result result) {
                          get->deleteLater();
-                         const QString reply = normalizeLineEnds(QString::fromUtf8(body));
-                         const bool newer = !tooLarge && announcesNewer(reply, longVersion);
+                         QString reply = normalizeLineEnds(QString::fromUtf8(body));
+                         UpdateAnswer answer = UpdateAnswer::NotMade;
+                         if (result == platform::HttpGet::Result::Complete && namesProgram(reply, longVersion))
+                             answer = announcesNewer(reply, longVersion) ? UpdateAnswer::Newer
+                                                                         : UpdateAnswer::Latest;
+                         else
+                             reply.clear();
                          if (done)
-                             done(newer, reply);
+                             done(answer, reply);
                      });
-    get->start(versionFileUrl(host()), kIdleTimeoutSeconds, kMaxReplyBytes);
+    get->start(versionFileUrl(server), g_idleTimeoutSeconds, kMaxReplyBytes);
 }
 
 } // namespace UpdateCheck

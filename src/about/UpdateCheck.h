@@ -3,6 +3,8 @@
 // "mirvaneversion.txt" fetched over plain HTTP, one "application;version;date"
 // line per application, this program's first.
 
+#include "app/UpdateAnswer.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,8 +12,9 @@
 
 namespace UpdateCheck {
 
-// The update server's host name: the preference "PPUpdateHost" when it is
-// set, a neutral default otherwise. "host:port" is accepted.
+// The update server's host name: the preference "PPUpdateHost", empty when
+// it is not set (the program ships with no update server; nothing is asked
+// until the preference file names one). "host:port" is accepted.
 QString host();
 QString versionFileUrl(const QString &host);
 
@@ -24,15 +27,25 @@ double leadingNumber(const QString &text);
 // written exactly as the running one and whose number is not smaller.
 bool announcesNewer(const QString &normalizedReply, const QString &longVersion);
 
-// The largest version file taken; a longer answer counts as no newer
-// version (and an empty reply).
+// True when the reply's first line is this program's: its first ";" field
+// is the long version's first word (the program's name), whatever the case.
+bool namesProgram(const QString &normalizedReply, const QString &longVersion);
+
+// The largest version file taken; a longer answer is no version file.
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 
-// Fetches the version file in the background (15 seconds without progress at
-// most) and calls `done` from the event loop with the judgement and the
-// normalised reply; never during this call. Nothing is called when `context`
-// is destroyed first, and destroying it cancels the request.
+// How long the check waits without progress (connecting included): 15
+// seconds unless set otherwise (tests wait less for a silent server).
+void setIdleTimeoutSeconds(int seconds);
+
+// Fetches the version file in the background and calls `done` from the
+// event loop with the answer and the normalised reply; never during this
+// call. Without a host nothing is asked: the answer is NoServer. The check is
+// NotMade, with an empty reply, unless a whole answer with a success status
+// came whose first line is this program's; then the judgement above decides.
+// Nothing is called when `context` is destroyed first, and destroying it
+// cancels the request.
 void start(QObject *context, const QString &longVersion,
-           std::function<void(bool newer, const QString &reply)> done);
+           std::function<void(UpdateAnswer answer, const QString &reply)> done);
 
 } // namespace UpdateCheck

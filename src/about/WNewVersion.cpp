@@ -110,26 +110,34 @@ void WNewVersion::MContrlDerVersion()
 {
     // The check runs in the background and belongs to the window: closing
     // the window meanwhile cancels it and drops its outcome.
-    App::instance()->MTestNewVersion(this, [this](bool newer, const QString &reply) {
-        MMontreReponse(newer, reply);
+    App::instance()->MTestNewVersion(this, [this](UpdateAnswer answer, const QString &reply) {
+        MMontreReponse(answer, reply);
     });
 }
 
-void WNewVersion::MMontreReponse(bool newer, const QString &reply)
+void WNewVersion::MMontreReponse(UpdateAnswer answer, const QString &reply)
 {
     App *app = App::instance();
     QPalette palette = ChMess->palette();
-    if (newer) {
-        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        ChMess->setText(app->Dico(QStringLiteral("KMsgNewVer"),
-                                  QStringLiteral("UNE NOUVELLE VERSION EST DISPONIBLE : "))
-                        + QLatin1Char('\n'));
-    } else {
-        palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
-        ChMess->setText(app->Dico(QStringLiteral("KMsgLastVer"),
-                                  QStringLiteral("VOUS AVEZ LA DERNIERE VERSION !"))
-                        + QLatin1Char('\n'));
+    QString message;
+    switch (answer) {
+    case UpdateAnswer::Newer:
+        message = app->Dico(QStringLiteral("KMsgNewVer"), QStringLiteral("UNE NOUVELLE VERSION EST DISPONIBLE : "));
+        break;
+    case UpdateAnswer::Latest:
+        message = app->Dico(QStringLiteral("KMsgLastVer"), QStringLiteral("VOUS AVEZ LA DERNIERE VERSION !"));
+        break;
+    case UpdateAnswer::NotMade:
+        message = app->Dico(QStringLiteral("KMsgVerNotMade"),
+                            QStringLiteral("La recherche de mise à jour n'a pas pu être faite."));
+        break;
+    case UpdateAnswer::NoServer:
+        message = app->Dico(QStringLiteral("KMsgVerNoServer"),
+                            QStringLiteral("Aucun serveur de mise à jour n'est défini."));
+        break;
     }
+    palette.setColor(QPalette::WindowText, answer == UpdateAnswer::Newer ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    ChMess->setText(message + QLatin1Char('\n'));
     ChMess->setPalette(palette);
     MTraitReponse(reply);
     show();

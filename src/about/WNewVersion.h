@@ -2,6 +2,8 @@
 // The update window: the running version, the update check's answer and the
 // lines of the version file.
 
+#include "app/UpdateAnswer.h"
+
 #include <QWidget>
 
 class ListBox;
@@ -20,7 +22,7 @@ public:
     void MOuvrir();
     // Starts the check; its outcome shows when it comes (then checked()).
     void MContrlDerVersion();
-    void MMontreReponse(bool newer, const QString &reply);
+    void MMontreReponse(UpdateAnswer answer, const QString &reply);
     void MTraitReponse(const QString &reply);
 
     void BtnNewControle_Action();

@@ -194,7 +194,7 @@ bool App::MyMessageBox(const QString &message)
 }
 
 void App::MTestNewVersion(QObject *context,
-                         std::function<void(bool newer, const QString &reply)> done)
+                         std::function<void(UpdateAnswer answer, const QString &reply)> done)
 {
     if (!m_versionCheck && m_updateCheck) {
         m_updateCheck(context, LongVersion(), std::move(done));
@@ -204,9 +204,11 @@ void App::MTestNewVersion(QObject *context,
         context,
         [check = m_versionCheck, done = std::move(done)] {
             QString reply;
-            const bool newer = check && check(reply);
+            const UpdateAnswer answer = !check        ? UpdateAnswer::NoServer
+                                        : check(reply) ? UpdateAnswer::Newer
+                                                       : UpdateAnswer::Latest;
             if (done)
-                done(newer, reply);
+                done(answer, reply);
         },
         Qt::QueuedConnection);
 }

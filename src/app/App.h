@@ -4,6 +4,7 @@
 // every window uses (questions, preference saving, translation).
 
 #include "app/LanguageDictionary.h"
+#include "app/UpdateAnswer.h"
 #include "platform/Dictionary.h"
 
 #include <QApplication>
@@ -42,8 +43,6 @@ public:
 
     // The watermark settings: none until the watermark window's first Valider.
     std::shared_ptr<platform::Dictionary> PPLacard;
-    // The watermark window activated last (guarded: null once it is gone).
-    QPointer<QWidget> PFenActive;
 
     QString PPrefLang = QStringLiteral("French");
     LanguageDictionary DicoLang;
@@ -64,11 +63,11 @@ public:
     void MPrefEcritureDaWeb();
     bool MsgQuitAppli();
     bool MyMessageBox(const QString &message);
-    // The update check, in the background: `done` gets the judgement and the
+    // The update check, in the background: `done` gets the answer and the
     // version file's text later, from the event loop (never during this
     // call), unless `context` is destroyed first.
     void MTestNewVersion(QObject *context,
-                         std::function<void(bool newer, const QString &reply)> done);
+                         std::function<void(UpdateAnswer answer, const QString &reply)> done);
     void LoadDictionnary(const QString &language);
     // Qt's own texts (file dialogs, standard buttons) in that language when
     // Qt has a translation for it; in English otherwise.
@@ -91,13 +90,13 @@ public:
     // The real update check, in the background (the program installs the
     // one of the help and update folder at start-up): it calls `done` later
     // from the event loop unless `context` is destroyed first. While none is
-    // installed the check answers "no newer version".
+    // installed the check answers that no update server is set.
     using UpdateStarter = std::function<void(QObject *context, const QString &longVersion,
-                                             std::function<void(bool, const QString &)> done)>;
+                                             std::function<void(UpdateAnswer, const QString &)> done)>;
     void setUpdateCheck(UpdateStarter start);
     // Replaces the update check (the fetch of the version file and its
-    // judgement; it runs when its answer is delivered); an empty function
-    // restores the installed one.
+    // judgement, true for a newer version; it runs when its answer is
+    // delivered); an empty function restores the installed one.
     void setVersionCheck(std::function<bool(QString &)> check);
 
 private:

@@ -138,12 +138,4 @@ void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepa
     }
 }
 
-void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
-                   const Options &options, const PhotoPreparation::Settings &settings,
-                   QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report)
-{
-    storePhoto(sourcePath, PhotoPreparation::prepare({sourcePath, QImage()}, workerSettings(settings)),
-               workingFolder, options, queue, report);
-}
-
 } // namespace FtpBatch

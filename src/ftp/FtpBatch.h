@@ -68,10 +68,4 @@ void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepa
                 const QString &workingFolder, const Options &options,
                 QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report);
 
-// One photo from start to end, on the calling thread: prepared with
-// `settings` (the batch's), then stored as storePhoto() does.
-void MTraitFichier(const QString &sourcePath, const QString &workingFolder,
-                   const Options &options, const PhotoPreparation::Settings &settings,
-                   QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report);
-
 } // namespace FtpBatch

@@ -780,27 +780,12 @@ void WDaFTP::BtnTransfertPict_Action()
     MTraiterToutLePaquet();
 }
 
-namespace {
-
-PhotoBatchSource &photoSource()
-{
-    static PhotoBatchSource source;
-    return source;
-}
-
-} // namespace
-
-void WDaFTP::setPhotoSource(PhotoBatchSource source)
-{
-    photoSource() = std::move(source);
-}
-
 void WDaFTP::MTraiterToutLePaquet()
 {
     // The rows, the options and the preparation settings as they stand now:
     // the photos are prepared while the window goes on.
-    const PhotoBatchSource &source = photoSource();
-    const PhotoBatch batch = source ? source(PhotoPreparation::Use::FtpBatch) : PhotoBatch();
+    const PhotoBatch batch =
+        m_photoBatchSource ? m_photoBatchSource(PhotoPreparation::Use::FtpBatch) : PhotoBatch();
     if (batch.rows.isEmpty()) {
         QApplication::beep();
         platform::msgBox(dico("KNoFiles", QStringLiteral("Pas de fichier à traiter !")), this);

@@ -41,9 +41,9 @@ public:
     // sheet is hidden or closed. Tests replace it.
     static std::function<void(QDialog *sheet)> &sheetRunner();
     // Where the batch upload gets its photos, options and preparation
-    // settings when it starts (the main window's, set at start-up); unset,
-    // the batch has no photos.
-    static void setPhotoSource(PhotoBatchSource source);
+    // settings when it starts (the main window's, handed over when it opens
+    // this window); unset, the batch has no photos.
+    void setPhotoBatchSource(PhotoBatchSource source) { m_photoBatchSource = std::move(source); }
 
     ~WDaFTP() override;
 
@@ -140,5 +140,6 @@ private:
     QString m_batchFailure;     // what failed first
     bool m_problemShown = false;
     QPointer<QObject> m_batchRun; // the batch whose photos are being prepared
+    PhotoBatchSource m_photoBatchSource;
     static QPointer<WDaFTP> s_instance;
 };

@@ -91,25 +91,6 @@ void drawFrame(QImage &canvas, const Layout &l, const FrameSettings &frame)
 
 } // namespace
 
-void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize)
-{
-    PTopCadre = frame;
-    PTopBordure = border;
-    PTopOmbre = shadow;
-    PTailleCadre = frameSize;
-}
-
-FrameSettings currentFrame()
-{
-    return {PTopCadre, PTopBordure, PTopOmbre, PTailleCadre, PCouleurCadre};
-}
-
-Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
-                    bool noFrame)
-{
-    return MCalculCadre(source, size, byMaxSide, byHeight, byWidth, noFrame, currentFrame());
-}
-
 Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
                     bool noFrame, const FrameSettings &frame)
 {
@@ -153,11 +134,6 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
     return l;
 }
 
-QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame)
-{
-    return MDessineCadre(source, layout, noFrame, currentFrame());
-}
-
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
                      const FrameSettings &frame)
 {
@@ -193,12 +169,6 @@ QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
 }
 
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
-                   bool byWidth, bool noFrame)
-{
-    return MTraitImage(source, size, byMaxSide, byHeight, byWidth, noFrame, currentFrame());
-}
-
-QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame, const FrameSettings &frame)
 {
     if (source.isNull())
@@ -207,12 +177,6 @@ QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHei
                          MCalculCadre(source.size(), size, byMaxSide, byHeight, byWidth, noFrame,
                                       frame),
                          noFrame, frame);
-}
-
-QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
-                     bool byWidth, bool noFrame, QString *error)
-{
-    return MTraitFichier(path, size, byMaxSide, byHeight, byWidth, noFrame, currentFrame(), error);
 }
 
 QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,

@@ -1,11 +1,6 @@
 #pragma once
 // Image preparation: resize onto a white canvas with frame, border lines and
-// shadow, rotation by whole degrees, and the shared settings of the
-// preparation (frame flags and size, frame colour).
-//
-// Every caller sets the frame settings with MReglagCadre immediately before
-// its MTraitImage; nothing that could let another caller run may come between
-// the two, since the settings are shared module variables.
+// shadow, rotation by whole degrees, and the main window's last frame colour.
 
 #include <QImage>
 #include <QRgb>
@@ -15,23 +10,12 @@
 
 namespace ModulePrepPhoto {
 
-// The frame is on.
-inline bool PTopCadre = false;
-// The border lines are on (drawn only with the frame).
-inline bool PTopBordure = false;
-// The shadow is on (drawn only with the frame).
-inline bool PTopOmbre = false;
-// Frame width in pixels.
-inline qint32 PTailleCadre = 15;
 // Colour of the frame bands, 0xRRGGBB (any alpha byte is ignored). Set only by
 // the main window's frame-colour choice; the transfers use the last chosen.
 inline QRgb PCouleurCadre = 0xFFFFFF;
 
-// Stores the frame settings used by the next MTraitImage.
-void MReglagCadre(bool frame, bool border, bool shadow, qint32 frameSize);
-
-// The frame settings as one value. The forms below that take one touch no
-// shared variable and may run in any thread at the same time.
+// The frame settings as one value. The routines below read no shared
+// variable and may run in any thread at the same time.
 struct FrameSettings {
     bool frame = false;
     bool border = false; // drawn only with the frame
@@ -39,9 +23,6 @@ struct FrameSettings {
     qint32 size = 15;    // width of the bands in pixels
     QRgb colour = 0xFFFFFF;
 };
-
-// The settings MReglagCadre and the frame-colour choice last stored.
-FrameSettings currentFrame();
 
 // Where the picture goes on the prepared canvas: at (frame, frame), width x
 // height; the canvas adds 2 x frame + shadow to each side of the picture.
@@ -53,11 +34,9 @@ struct Layout {
     QSize picture() const { return {width, height}; }
 };
 
-// The layout MTraitImage gives a source of the given size, from the current
-// frame settings. A size below 8 means no limit. The limited side of the
+// The layout MTraitImage gives a source of the given size with these frame
+// settings. A size below 8 means no limit. The limited side of the
 // canvas comes out at the requested size; no side of the picture ever grows.
-Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
-                    bool noFrame);
 Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
                     bool noFrame, const FrameSettings &frame);
 
@@ -67,16 +46,12 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 // does a canvas too large to allocate. A 32-bit RGB source that would be
 // drawn unchanged (its own size, no frame) is returned itself (shared).
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
-                   bool byWidth, bool noFrame);
-QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame, const FrameSettings &frame);
 
 // MTraitImage on the picture stored in a file, decoding it straight at the
 // size it gets inside the frame: the same layout and the same averaging, far
 // faster and lighter for large JPEG photos. A file that cannot be read gives a
 // null picture and, when given, sets *error.
-QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
-                     bool byWidth, bool noFrame, QString *error = nullptr);
 QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
                      bool byWidth, bool noFrame, const FrameSettings &frame,
                      QString *error = nullptr);
@@ -85,7 +60,6 @@ QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHe
 // picture rectangle unless it already has that size. MTraitImage is
 // MCalculCadre followed by this; the file preparation uses it with a picture
 // decoded at reduced size.
-QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame);
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
                      const FrameSettings &frame);
 

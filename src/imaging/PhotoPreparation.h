@@ -98,8 +98,6 @@ struct Settings {
     bool thumbnail = false;  // make a thumbnail of the prepared picture
     Resize thumbnailSize;
     Output thumbnailFile;
-
-    bool operator==(const Settings &) const = default;
 };
 
 // Where the source comes from: a picture already decoded (used as is), else

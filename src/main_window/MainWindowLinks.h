@@ -5,13 +5,16 @@
 // entries replace the real windows when set (tests use them so that no window
 // opens or blocks).
 
+#include "imaging/PhotoBatch.h"
+
 #include <functional>
 
 class QWidget;
 
 struct MainWindowLinks {
     std::function<void()> showGalleryTransfer;  // WDaPOST (by default the real one)
-    std::function<void()> showFtpTransfer;      // WDaFTP, shown (not modal)
+    // WDaFTP, shown (not modal), given the main window's photos for its batch.
+    std::function<void(PhotoBatchSource photos)> showFtpTransfer;
     // WGestionnaireSite shown modally; when unset the main window shows the
     // site manager itself and waits until it has closed.
     std::function<void()> showSiteManagerModal;

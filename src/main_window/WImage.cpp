@@ -544,20 +544,8 @@ void WImage::MTransfertPost()
         show();
         return;
     }
-    // The gallery window asks for the photos when its batch starts; the
-    // batch's watermark becomes this window's last mark.
-    const QPointer<WImage> self(this);
-    WDaPOST::instance()->setPhotoBatchSource([self](PhotoPreparation::Use use) {
-        if (!self)
-            return PhotoBatch();
-        PhotoBatch batch = self->photoBatch(use);
-        const PhotoPreparation::Settings &s = batch.preparation;
-        if (s.watermark)
-            self->PimageWaterMark = s.mark ? WatermarkRendering::MakeImgWatermark(
-                                                 *s.mark, s.markWidthLimit)
-                                           : QImage();
-        return batch;
-    });
+    // The gallery window asks for the photos when its batch starts.
+    WDaPOST::instance()->setPhotoBatchSource(photoBatchSource());
 }
 
 void WImage::MTranfertFTP()
@@ -570,7 +558,7 @@ void WImage::MTranfertFTP()
         return;
     }
     if (auto &show = mainWindowLinks().showFtpTransfer)
-        show();
+        show(photoBatchSource());
     else
         notAvailable();
 }
@@ -982,11 +970,6 @@ void WImage::Event_DropObject(const QList<QUrl> &items)
     emit rowsAdded();
 }
 
-bool WImage::LBList_MouseDown(int, int)
-{
-    return false;
-}
-
 void WImage::LBList_Change()
 {
     if (LBList->ListCount() > 0)
@@ -1129,21 +1112,6 @@ void WImage::previewReady(const PreviewRenderer::Result &result)
     }
 }
 
-QImage WImage::MakeImgWatermark()
-{
-    return WatermarkRendering::MakeImgWatermark(App::instance()->PPLacard.get(), PImage);
-}
-
-qint32 WImage::RetPosXWatermark(const QImage &target) const
-{
-    return WatermarkRendering::RetPosXWatermark(App::instance()->PPLacard.get(), target);
-}
-
-qint32 WImage::RetPosYWatermark(const QImage &target) const
-{
-    return WatermarkRendering::RetPosYWatermark(App::instance()->PPLacard.get(), target);
-}
-
 // --- Menus ------------------------------------------------------------------
 
 QAction *WImage::menuItem(const char *name) const
@@ -1276,6 +1244,12 @@ QList<QPair<QString, QString>> WImage::savedPreferences() const
         {QStringLiteral("PPWImgBtLargeur"), MBool2Text(RadioLargeur->isChecked())},
         {QStringLiteral("PPWImgBtHauteur"), MBool2Text(RadioHauteur->isChecked())},
     };
+}
+
+PhotoBatchSource WImage::photoBatchSource() const
+{
+    const QPointer<const WImage> self(this);
+    return [self](PhotoPreparation::Use use) { return self ? self->photoBatch(use) : PhotoBatch(); };
 }
 
 PhotoBatch WImage::photoBatch(PhotoPreparation::Use use) const

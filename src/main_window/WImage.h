@@ -65,6 +65,10 @@ public:
     // What a transfer window's batch gets when it starts: every row of the
     // picture list, the options, and the preparation settings of `use`.
     PhotoBatch photoBatch(PhotoPreparation::Use use) const;
+    // What this window hands both transfer windows when it opens them: a
+    // source that takes photoBatch() when their batch starts and changes
+    // nothing of this window; an empty batch once this window is gone.
+    PhotoBatchSource photoBatchSource() const;
     // The window's preference items as the controls stand, key and text in
     // the order the preference file stores them (frame, size, limited side).
     QList<QPair<QString, QString>> savedPreferences() const;
@@ -108,7 +112,6 @@ public:
     void BtnOptionWatermark_Action();
 
     // Picture list.
-    bool LBList_MouseDown(int x, int y);
     void LBList_Change();
     void BtMoins_Action();
     void BtnTriNames_Action();
@@ -153,12 +156,6 @@ public:
     void MCalculPos();
     // Loads the current row's picture as the preview's input.
     void MRedess();
-
-    // The watermark: the mark built from the watermark settings and the
-    // selected picture, and the place of its top-left corner on a picture.
-    QImage MakeImgWatermark();
-    qint32 RetPosXWatermark(const QImage &target) const;
-    qint32 RetPosYWatermark(const QImage &target) const;
 
     // Counts the selected rows into the export and transfer captions.
     void MCalcPhoto();

@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "options/ColourChoice.h"
 #include "options/OptionsLayout.h"
-#include "options/Watermark.h"
 #include "platform/Text.h"
 
 #if __has_include("app/MenuImage.h")
@@ -52,7 +51,7 @@ private:
 
 QPointer<WPCouleur> WPCouleur::s_instance;
 
-WPCouleur *WPCouleur::instance(QWidget *owner)
+WPCouleur *WPCouleur::instance(QWidget *owner, Chosen chosen)
 {
     if (!s_instance || s_instance->m_closed) {
         s_instance = new WPCouleur(owner);
@@ -60,6 +59,8 @@ WPCouleur *WPCouleur::instance(QWidget *owner)
         s_instance->Event_Open();
         s_instance->show();
     }
+    s_instance->m_owner = owner;
+    s_instance->m_chosen = std::move(chosen);
     return s_instance;
 }
 
@@ -194,16 +195,12 @@ void WPCouleur::PopColor_Open()
 
 void WPCouleur::BtnOK_Action()
 {
-    // The watermark window may have closed since the picker opened: then
-    // there is nothing to colour any more and the picker only closes.
-    auto *window = qobject_cast<Watermark *>(App::instance()->PFenActive.data());
-    if (window && !window->isClosedWindow()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-        window->setCaptionColour(currentColour());
-    }
+    // The window that opened the picker may have gone since: then there is
+    // nothing to colour any more and the picker only closes.
+    const Chosen chosen = m_owner ? m_chosen : Chosen();
     close();
+    if (chosen)
+        chosen(currentColour());
 }
 
 void WPCouleur::BtnCancel_Action()

@@ -1,12 +1,14 @@
 #pragma once
 // The colour picker of the watermark caption: three sliders of sixteen
-// levels, seven named colours, a swatch and the colour's code. Valider gives
-// the colour to the preview of the watermark window activated last
-// (App::PFenActive) and closes. It is a window of its own, a child of the
-// watermark window, so it stays usable while that modal window is up.
+// levels, seven named colours, a swatch and the colour's code. Valider hands
+// the colour to the window that opened the picker (through the function it
+// gave) and closes. It is a window of its own, a child of that window, so it
+// stays usable while that modal window is up.
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -19,8 +21,12 @@ class QLabel;
 class WPCouleur : public QMainWindow {
     Q_OBJECT
 public:
+    // What Valider does with the colour chosen.
+    using Chosen = std::function<void(const QColor &)>;
     // The open picker, else a new one at black, shown as a window of owner.
-    static WPCouleur *instance(QWidget *owner = nullptr);
+    // Valider hands the colour to `chosen`, the function of the latest
+    // opener, and only while `owner` exists.
+    static WPCouleur *instance(QWidget *owner, Chosen chosen);
     ~WPCouleur() override;
 
     bool isClosedWindow() const { return m_closed; }
@@ -75,6 +81,8 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_closed = false;
+    QPointer<QWidget> m_owner;
+    Chosen m_chosen;
 
     static QPointer<WPCouleur> s_instance;
 };

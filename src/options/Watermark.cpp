@@ -252,7 +252,15 @@ void Watermark::TextWatermark_TextChange()
 
 void Watermark::BtnColor_MouseUp()
 {
-    WPCouleur *picker = WPCouleur::instance(this);
+    // The picker hands its colour back to this window while it is open.
+    WPCouleur *picker = WPCouleur::instance(this, [window = QPointer<Watermark>(this)](const QColor &colour) {
+        if (!window || window->isClosedWindow())
+            return;
+        window->show();
+        window->raise();
+        window->activateWindow();
+        window->setCaptionColour(colour);
+    });
     picker->show();
     picker->raise();
     picker->activateWindow();
@@ -290,11 +298,6 @@ void Watermark::BtnOK_Action()
 void Watermark::BtnCancel_Action()
 {
     reject();
-}
-
-void Watermark::Event_Activate()
-{
-    App::instance()->PFenActive = this;
 }
 
 void Watermark::Event_Open()
@@ -378,13 +381,6 @@ void Watermark::done(int result)
 {
     m_closed = true;
     QDialog::done(result);
-}
-
-bool Watermark::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        Event_Activate();
-    return QDialog::event(event);
 }
 
 void Watermark::keyPressEvent(QKeyEvent *event)

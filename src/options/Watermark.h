@@ -44,7 +44,6 @@ public:
     void BtnColor_MouseUp();
     void BtnOK_Action();
     void BtnCancel_Action();
-    void Event_Activate();
     void Event_Open();
     // Measures the caption in the preview's font and size and places it.
     void DoCalPosition();
@@ -56,7 +55,6 @@ public slots:
     void done(int result) override;
 
 protected:
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

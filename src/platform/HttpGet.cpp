@@ -21,6 +21,7 @@ struct HttpGet::Job {
     QByteArray body;
     qsizetype limit = 0;
     bool tooLarge = false;
+    bool complete = false;
 };
 
 namespace {
@@ -59,6 +60,7 @@ void fetch(HttpGet::Job &job, const QByteArray &address, int idleTimeoutSeconds)
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 0L); // an answer without a status line is none
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
@@ -69,7 +71,10 @@ void fetch(HttpGet::Job &job, const QByteArray &address, int idleTimeoutSeconds)
     // The time-out runs anew whenever more of the answer arrives.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(idleTimeoutSeconds));
-    curl_easy_perform(easy); // whatever arrived is the answer
+    long status = 0;
+    const CURLcode code = curl_easy_perform(easy);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    job.complete = code == CURLE_OK && status >= 200 && status < 300;
     curl_easy_cleanup(easy);
 }
 
@@ -117,7 +122,10 @@ void HttpGet::start(const QString &url, int idleTimeoutSeconds, qsizetype maxByt
                 if (!owner || owner->m_job != job)
                     return;
                 owner->m_job.reset();
-                emit owner->finished(job->tooLarge ? QByteArray() : job->body, job->tooLarge);
+                const Result result = job->tooLarge ? Result::TooLarge
+                                      : job->complete ? Result::Complete
+                                                      : Result::Failed;
+                emit owner->finished(job->tooLarge ? QByteArray() : job->body, result);
             },
             Qt::QueuedConnection);
     }).detach();

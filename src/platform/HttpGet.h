@@ -20,13 +20,22 @@ public:
     // Cancels a request still running: its answer is never reported.
     ~HttpGet() override;
 
+    // How a request ended.
+    enum class Result {
+        Complete, // a whole answer with a success status (2xx) came
+        TooLarge, // the answer was longer than the limit
+        Failed,   // no whole answer (unreachable, refused, silent, not HTTP)
+                  // or an error status
+    };
+    Q_ENUM(Result)
+
     // Fetches an address. finished() follows once, from the event loop, never
     // during this call. The wait ends when nothing more has arrived for
-    // idleTimeoutSeconds; what had arrived by then is the body (empty when
-    // nothing came, or when the host cannot be reached). An answer longer
-    // than maxBytes is dropped as it arrives: the body is then empty and
-    // tooLarge true. Only plain HTTP is spoken and redirections are not
-    // followed. A request already running is cancelled first.
+    // idleTimeoutSeconds (connecting included). The body is what had arrived
+    // (empty when nothing came); an answer longer than maxBytes is dropped as
+    // it arrives, and the body is then empty. Only plain HTTP is spoken and
+    // redirections are not followed. A request already running is cancelled
+    // first.
     void start(const QString &url, int idleTimeoutSeconds, qsizetype maxBytes = kDefaultLimit);
     void cancel();
     bool isRunning() const { return bool(m_job); }
@@ -35,8 +44,8 @@ public:
     struct Job;
 
 signals:
-    // The body of the answer, whatever its status.
-    void finished(const QByteArray &body, bool tooLarge);
+    // The body of the answer, whatever its status, and how the request ended.
+    void finished(const QByteArray &body, platform::HttpGet::Result result);
 
 private:
     std::shared_ptr<Job> m_job;

@@ -274,8 +274,8 @@ void WGestionnaireSite::Event_Open()
     RecupOldFile(QLatin1String(OldSiteFiles::kFtpFolder), 1);
     // The update check runs in the background, so that it never holds the
     // opening back; a newer version opens the update window.
-    app->MTestNewVersion(this, [](bool newer, const QString &) {
-        if (!newer)
+    app->MTestNewVersion(this, [](UpdateAnswer answer, const QString &) {
+        if (answer != UpdateAnswer::Newer)
             return;
         if (WNewVersion::isOpen())
             WNewVersion::instance()->MOuvrir();

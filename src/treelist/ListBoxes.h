@@ -15,8 +15,8 @@
 // out, FindByNameNode compares ref1; set(reply) builds the tree from the
 // parsed reply of pwg.categories.getAdminList.
 //
-// Both: signals Open() (first show, or Event_Open()), ErrMsg(code) (-1 node
-// already in the tree, -2 child for a leaf) and DebugMsg(text) (never raised).
+// Both: signals Open() (first show, or Event_Open()) and ErrMsg(code) (-1 node
+// already in the tree, -2 child for a leaf).
 // Typical site-manager use:
 //     lb->Append(QString(), true);           // a new folder
 //     vy_LBNodePtr n = lb->GetLastAddedNode(); n->name = ...;

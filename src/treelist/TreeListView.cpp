@@ -221,11 +221,6 @@ void TreeListView::setInitialValue(const QString &value)
         m_rows->SetHeading(true, value.section(QLatin1Char('\n'), 0, 0));
 }
 
-void TreeListView::SetHasHeading(bool shown)
-{
-    m_rows->SetHeading(shown, m_rows->Heading());
-}
-
 void TreeListView::EditCell(int row, int column)
 {
     if (column != 0 || row < 0 || row >= m_rows->ListCount())

@@ -33,8 +33,6 @@ public:
     // cell otherwise puts the text into the cell and runs cellEditEnded.
     void EditCell(int row, int column);
     std::function<bool(int, int, const QString &)> onCellKeyDown;
-    // Shows or hides the heading row.
-    void SetHasHeading(bool shown);
 
     // Model roles beside the text and the picture (DecorationRole).
     enum Role { IndentRole = Qt::UserRole + 1, FolderRole, OpenRole };
@@ -46,7 +44,6 @@ public:
 
 Q_SIGNALS:
     void Open();
-    void DebugMsg(const QString &text);
     void ErrMsg(int code);
 
 protected:

@@ -22,14 +22,18 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(UpdateAnswer)
+
 namespace {
 
-// A one-page HTTP server on loopback: every request gets the same body,
-// after `delayMs` (or never, when silent).
+// A one-page HTTP server on loopback: every request gets the same answer,
+// after `delayMs` (or never, when silent): `body` behind a header of that
+// status, or `body` alone when the status is empty (an answer that is not HTTP).
 class VersionServer : public QObject {
 public:
-    explicit VersionServer(QByteArray body, bool silent = false, int delayMs = 0)
-        : m_body(std::move(body)), m_silent(silent), m_delayMs(delayMs)
+    explicit VersionServer(QByteArray body, bool silent = false, int delayMs = 0,
+                           QByteArray status = "200 OK")
+        : m_body(std::move(body)), m_silent(silent), m_delayMs(delayMs), m_status(std::move(status))
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
@@ -42,8 +46,10 @@ public:
                     path = m_request.split(' ').value(1);
                     m_request.clear();
                     QTimer::singleShot(m_delayMs, s, [this, s] {
-                        s->write("HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: "
-                                 + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                        if (!m_status.isEmpty())
+                            s->write("HTTP/1.0 " + m_status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                                     + QByteArray::number(m_body.size()) + "\r\n\r\n");
+                        s->write(m_body);
                         s->disconnectFromHost();
                     });
                 });
@@ -63,12 +69,23 @@ private:
     QByteArray m_request;
     bool m_silent;
     int m_delayMs;
+    QByteArray m_status;
 };
+
+// A loopback port that nothing listens on: connections to it are refused.
+quint16 refusingPort()
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    return closed.serverPort();
+}
+
+using Result = platform::HttpGet::Result;
 
 // The real update check through the application object, against a server.
 struct CheckOutcome {
     bool done = false;
-    bool newer = false;
+    UpdateAnswer answer = UpdateAnswer::Latest;
     QString reply;
 };
 
@@ -82,6 +99,7 @@ private Q_SLOTS:
         mvtest::dialogs().reset();
         FichierPreference::store().clear();
         App::instance()->DicoLang.clear();
+        UpdateCheck::setIdleTimeoutSeconds(15);
     }
 
     void judgement_data()
@@ -136,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(spy.wait(10000));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy[0][0].toByteArray(), QByteArray("MirvaneMac;2.0;d\r\n"));
-        QCOMPARE(spy[0][1].toBool(), false);
+        QCOMPARE(spy[0][1].value<Result>(), Result::Complete);
         QVERIFY(!get.isRunning());
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks))); // 300 ms of a 10 ms timer
     }
@@ -159,32 +177,38 @@ private Q_SLOTS:
         QSignalSpy spy(&get, &platform::HttpGet::finished);
         get.start(server.url(), 15);
         QVERIFY(spy.wait(20000));
-        QCOMPARE(spy[0][1].toBool(), tooLarge);
+        QCOMPARE(spy[0][1].value<Result>(), tooLarge ? Result::TooLarge : Result::Complete);
         QCOMPARE(spy[0][0].toByteArray().size(), tooLarge ? 0 : size);
     }
 
-    void unreachableOrSilentServerGivesEmptyReply()
+    // A refused connection, a silent server, an answer that is not HTTP and
+    // an error status all end as failed, never as a complete answer.
+    void getFailures()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closed.serverPort();
-        closed.close();
         platform::HttpGet refused;
         QSignalSpy refusedSpy(&refused, &platform::HttpGet::finished);
-        refused.start("http://127.0.0.1:" + QString::number(port) + "/x", 2);
+        refused.start("http://127.0.0.1:" + QString::number(refusingPort()) + "/x", 2);
         QCOMPARE(refusedSpy.count(), 0);
         QVERIFY(refusedSpy.wait(10000));
         QCOMPARE(refusedSpy[0][0].toByteArray(), QByteArray());
+        QCOMPARE(refusedSpy[0][1].value<Result>(), Result::Failed);
 
         VersionServer silent("", true);
         platform::HttpGet idle;
         QSignalSpy idleSpy(&idle, &platform::HttpGet::finished);
-        QElapsedTimer timer;
-        timer.start();
         idle.start(silent.url(), 1);
         QVERIFY(idleSpy.wait(10000));
         QCOMPARE(idleSpy[0][0].toByteArray(), QByteArray());
-        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(idleSpy[0][1].value<Result>(), Result::Failed);
+
+        for (const QByteArray &status : {QByteArray(), QByteArray("404 Not Found")}) {
+            VersionServer server("MirvaneMac;2.0;d\r\n", false, 0, status);
+            platform::HttpGet get;
+            QSignalSpy spy(&get, &platform::HttpGet::finished);
+            get.start(server.url(), 5);
+            QVERIFY(spy.wait(10000));
+            QCOMPARE(spy[0][1].value<Result>(), Result::Failed);
+        }
     }
 
     // Destroying a request that runs cancels it; nothing is reported.
@@ -199,38 +223,108 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
     }
 
+    // The real check through the application object: only a whole answer
+    // whose first line is this program's tells the version; anything else
+    // (a refused connection, a silent server, garbage, an error page, an
+    // answer too large) is a check that could not be made.
     void realCheckFromLocalServer_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("newer");
+        QTest::addColumn<QByteArray>("status"); // "refused", "silent", or the HTTP status ("" for none)
+        QTest::addColumn<UpdateAnswer>("answer");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("newer") << QByteArray("MirvaneMac;99.0;2026-01-01\r\nOther;1.0;2020\n") << true
-                               << "MirvaneMac;99.0;2026-01-01\rOther;1.0;2020\r";
-        QTest::newRow("older") << QByteArray("MirvaneMac;0.9;2001\n") << false << "MirvaneMac;0.9;2001\r";
+        QTest::newRow("newer") << QByteArray("MirvaneMac;99.0;2026-01-01\r\nOther;1.0;2020\n") << QByteArray("200 OK")
+                               << UpdateAnswer::Newer << "MirvaneMac;99.0;2026-01-01\rOther;1.0;2020\r";
+        QTest::newRow("older") << QByteArray("MirvaneMac;0.9;2001\n") << QByteArray("200 OK") << UpdateAnswer::Latest
+                               << "MirvaneMac;0.9;2001\r";
+        QTest::newRow("name in other case") << QByteArray("mirvanemac;0.9;2001") << QByteArray("200 OK")
+                                            << UpdateAnswer::Latest << "mirvanemac;0.9;2001";
+        QTest::newRow("refused connection") << QByteArray() << QByteArray("refused") << UpdateAnswer::NotMade << "";
+        QTest::newRow("silent server") << QByteArray() << QByteArray("silent") << UpdateAnswer::NotMade << "";
+        QTest::newRow("garbage, not HTTP") << QByteArray("\x01\x02\xff garbage\r\n\r\n") << QByteArray()
+                                           << UpdateAnswer::NotMade << "";
+        QTest::newRow("garbage body") << QByteArray("\x01\x02\xff;;\n") << QByteArray("200 OK")
+                                      << UpdateAnswer::NotMade << "";
+        QTest::newRow("empty body") << QByteArray() << QByteArray("200 OK") << UpdateAnswer::NotMade << "";
+        QTest::newRow("error page") << QByteArray("<html>not found</html>") << QByteArray("200 OK")
+                                    << UpdateAnswer::NotMade << "";
+        QTest::newRow("version file, error status") << QByteArray("MirvaneMac;0.9;2001\n")
+                                                    << QByteArray("404 Not Found") << UpdateAnswer::NotMade << "";
         // A newer version announced in an answer beyond 64 KiB is not believed.
         QTest::newRow("too large") << QByteArray("MirvaneMac;99.0;d\r\n").append(QByteArray(70 * 1024, 'x'))
-                                   << false << "";
+                                   << QByteArray("200 OK") << UpdateAnswer::NotMade << "";
     }
     void realCheckFromLocalServer()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, newer);
+        QFETCH(QByteArray, status);
+        QFETCH(UpdateAnswer, answer);
         QFETCH(QString, reply);
-        VersionServer server(body);
-        FichierPreference::PrefItemEcriture("PPUpdateHost", server.host());
+        const bool refused = status == "refused";
+        const bool silent = status == "silent";
+        VersionServer server(body, silent, 0, status);
+        UpdateCheck::setIdleTimeoutSeconds(1);
+        FichierPreference::PrefItemEcriture(
+            "PPUpdateHost", refused ? "127.0.0.1:" + QString::number(refusingPort()) : server.host());
         App *app = App::instance();
         app->setVersionCheck(nullptr);
         QObject context;
         CheckOutcome outcome;
-        app->MTestNewVersion(&context, [&](bool n, const QString &r) {
-            outcome = {true, n, r};
+        app->MTestNewVersion(&context, [&](UpdateAnswer a, const QString &r) {
+            outcome = {true, a, r};
         });
         app->setVersionCheck([](QString &r) { r.clear(); return false; });
         QVERIFY(!outcome.done);
         QTRY_VERIFY_WITH_TIMEOUT(outcome.done, 20000);
-        QCOMPARE(outcome.newer, newer);
+        QCOMPARE(outcome.answer, answer);
         QCOMPARE(outcome.reply, reply);
-        QCOMPARE(server.path, QByteArray("/Veltrason/Telecharg/mirvaneversion.txt"));
+        if (!refused)
+            QCOMPARE(server.connections, 1);
+        if (!refused && !silent)
+            QCOMPARE(server.path, QByteArray("/Veltrason/Telecharg/mirvaneversion.txt"));
+    }
+
+    // The program names no update server of its own: until the preference
+    // file names one, no check sends a request, and the window says so.
+    void noServerSetAsksNothing()
+    {
+        App *app = App::instance();
+        app->setVersionCheck(nullptr);
+        QObject context;
+        CheckOutcome outcome;
+        app->MTestNewVersion(&context, [&](UpdateAnswer a, const QString &r) {
+            outcome = {true, a, r};
+        });
+        QVERIFY(context.findChildren<platform::HttpGet *>().isEmpty());
+        QVERIFY(!outcome.done); // later, from the event loop
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(outcome.answer, UpdateAnswer::NoServer);
+        QCOMPARE(outcome.reply, QString());
+
+        // Blank counts as not set.
+        FichierPreference::PrefItemEcriture("PPUpdateHost", "  ");
+        WNewVersion *w = WNewVersion::instance();
+        QVERIFY(w->findChildren<platform::HttpGet *>().isEmpty());
+        auto *mess = w->findChild<QLabel *>("ChMess");
+        QTRY_COMPARE(mess->text(), QString("Aucun serveur de mise à jour n'est défini.\n"));
+        QCOMPARE(w->findChild<ListBox *>("LBApplic")->ListCount(), 0);
+
+        // A check that fails says so, in the dictionary's words when it has them.
+        FichierPreference::PrefItemEcriture("PPUpdateHost", "127.0.0.1:" + QString::number(refusingPort()));
+        QSignalSpy checked(w, &WNewVersion::checked);
+        w->findChild<QPushButton *>("BtnNewControle")->click();
+        QVERIFY(checked.wait(20000));
+        QCOMPARE(mess->text(), QString("La recherche de mise à jour n'a pas pu être faite.\n"));
+        QCOMPARE(mess->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        app->DicoLang.addFileContent(QByteArray("KMsgVerNotMade;Check not made").toBase64());
+        w->findChild<QPushButton *>("BtnNewControle")->click();
+        QVERIFY(checked.wait(20000));
+        QCOMPARE(mess->text(), QString("Check not made\n"));
+
+        QPointer<WNewVersion> guard(w);
+        w->findChild<QPushButton *>("BtnSortir")->click();
+        QTRY_VERIFY(guard.isNull());
+        app->setVersionCheck([](QString &r) { r.clear(); return false; });
     }
 
     // The site manager's opening runs the check and opens the update window

@@ -29,6 +29,18 @@ QStringList describe(const QList<CommandeFTPClasse> &queue)
     return out;
 }
 
+// One photo from start to end on this thread, as the batch's workers and its
+// GUI-thread step do it.
+void prepareAndStore(const QString &sourcePath, const QString &workingFolder,
+                     const FtpBatch::Options &options, const PhotoPreparation::Settings &settings,
+                     QList<CommandeFTPClasse> &queue,
+                     const std::function<void(FtpBatch::Message)> &report)
+{
+    FtpBatch::storePhoto(sourcePath,
+                         PhotoPreparation::prepare({sourcePath, QImage()}, FtpBatch::workerSettings(settings)),
+                         workingFolder, options, queue, report);
+}
+
 } // namespace
 
 class TestFtpBatch : public QObject {
@@ -110,8 +122,8 @@ void TestFtpBatch::onePhotoQueued()
     FtpBatch::Options o = sized(300);
     QList<CommandeFTPClasse> queue;
     QList<FtpBatch::Message> messages;
-    FtpBatch::MTraitFichier(src, work.path(), o, settings(o), queue,
-                            [&](FtpBatch::Message m) { messages << m; });
+    prepareAndStore(src, work.path(), o, settings(o), queue,
+                    [&](FtpBatch::Message m) { messages << m; });
     QVERIFY(messages.isEmpty());
     QCOMPARE(describe(queue), QStringList({"PUT IMG_1234.jpg <IMG_1234.jpg>", "mkdir thumbnail",
                                            "cd thumbnail", "PUT TN-IMG_1234.jpg <TN-IMG_1234.jpg>",
@@ -123,8 +135,8 @@ void TestFtpBatch::onePhotoQueued()
     // other than 1, 2 or 3 keeps the prepared picture's size.
     queue.clear();
     o.image.highResol = true;
-    FtpBatch::MTraitFichier(src, work.path(), o, settings(o, QStringLiteral("9")), queue,
-                            [&](FtpBatch::Message m) { messages << m; });
+    prepareAndStore(src, work.path(), o, settings(o, QStringLiteral("9")), queue,
+                    [&](FtpBatch::Message m) { messages << m; });
     QCOMPARE(describe(queue).mid(5), QStringList({"mkdir pwg_high", "cd pwg_high",
                                                   "PUT IMG_1234.JPG <IMG_1234.JPG>", "cd "}));
     QCOMPARE(QFileInfo(queue.at(0).PFichier).fileName(), QStringLiteral("IMG_1234001.jpg"));
@@ -138,7 +150,7 @@ void TestFtpBatch::unprefixedThumbnailKeepsPhoto()
     FtpBatch::Options o = sized(200);
     o.redPrefix.clear();
     QList<CommandeFTPClasse> queue;
-    FtpBatch::MTraitFichier(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
+    prepareAndStore(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
     QCOMPARE(describe(queue), QStringList({"PUT p.jpg <p.jpg>", "mkdir thumbnail", "cd thumbnail",
                                            "PUT p.jpg <p.jpg>", "cd "}));
     QCOMPARE(QImageReader(queue.at(0).PFichier).size(), QSize(200, 200));
@@ -149,7 +161,7 @@ void TestFtpBatch::unprefixedThumbnailKeepsPhoto()
     // photo's remote place, so none is sent.
     queue.clear();
     o.redDossier.clear();
-    FtpBatch::MTraitFichier(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
+    prepareAndStore(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
     QCOMPARE(describe(queue), QStringList({"PUT p001.jpg <p001.jpg>"}));
 }
 
@@ -167,8 +179,8 @@ void TestFtpBatch::unreadableSourceSkipped()
     o.image.angle = 90;
     QList<CommandeFTPClasse> queue;
     int messages = 0;
-    FtpBatch::MTraitFichier(bad, work.path(), o, settings(o), queue,
-                            [&](FtpBatch::Message) { ++messages; });
+    prepareAndStore(bad, work.path(), o, settings(o), queue,
+                    [&](FtpBatch::Message) { ++messages; });
     QVERIFY(queue.isEmpty());
     QCOMPARE(messages, 0);
     QVERIFY(QDir(work.path()).isEmpty());

@@ -74,7 +74,11 @@ struct MainStandIn {
         options.size = size;
         options.highResol = highResol;
         options.quality = 80;
-        WDaFTP::setPhotoSource([this](PhotoPreparation::Use use) {
+    }
+    // What the main window hands the FTP window when it opens it.
+    PhotoBatchSource source()
+    {
+        return [this](PhotoPreparation::Use use) {
             const App *app = App::instance();
             PhotoBatch batch;
             batch.rows = rows;
@@ -83,9 +87,8 @@ struct MainStandIn {
                 use, options, 0xFFFFFF, std::nullopt, std::nullopt,
                 {app->PPRedTail, app->PPRedBtRadio});
             return batch;
-        });
+        };
     }
-    ~MainStandIn() { WDaFTP::setPhotoSource(nullptr); }
     void setNewName(const QString &name)
     {
         options.newName = true;
@@ -584,6 +587,7 @@ void TestWDaFTP::batchUpload()
     main.add("second.jpg", true, {300, 600});
 
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     // The second photo's folders are there already: their refusal stays in
     // the trace and the batch is a success.
@@ -632,6 +636,7 @@ void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
     }
     const int workersBefore = FtpBatchRun::preparedInWorkers();
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     mvtest::dialogs().reset();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
@@ -682,6 +687,7 @@ void TestWDaFTP::batchFailureNamed()
     main.add("a.jpg", true);
     main.add("b.jpg", true);
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     if (failure == "no server") {
         MV_REQUIRE_FTP(gone);
         w->ShellFTP->PPortFTP = gone.port();
@@ -728,6 +734,7 @@ void TestWDaFTP::batchNamesChecked()
     else
         App::instance()->PPRedDossier = value;
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     mvtest::dialogs().reset();
     w->BtnTransfertPict->click();
     QString shown = value;

@@ -463,7 +463,8 @@ private slots:
     }
 
     // The main window opens the gallery window and hands it its list, its
-    // options and its mark, drawn on the full-size copy.
+    // options and its mark, drawn on the full-size copy; taking them changes
+    // nothing of the main window (its last mark stays).
     void withTheRealMainWindow()
     {
         auto settings = std::make_shared<platform::Dictionary>();
@@ -489,6 +490,9 @@ private slots:
         window->BtnTransfert_Action(); // the gallery window
         WDaPOST *w = waitIdle(WDaPOST::existing());
         QVERIFY(w);
+        QImage lastMark(1, 1, QImage::Format_RGB32);
+        lastMark.fill(Qt::red);
+        window->PimageWaterMark = lastMark;
         andWait(w, [w] { w->BtnTransfertFile->click(); });
         const auto images = server->images();
         QCOMPARE(images.size(), 1);
@@ -501,7 +505,7 @@ private slots:
             for (int x = 0; x < 110; ++x)
                 dark += qGray(high.pixel(x, y)) < 128 ? 1 : 0;
         QVERIFY(dark > 0);
-        QCOMPARE(window->PimageWaterMark.size(), QSize(110, 19));
+        QCOMPARE(window->PimageWaterMark.cacheKey(), lastMark.cacheKey());
 
         closeWindow();
         delete WImage::existing();

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(readPhotoScaled(path(name), QSize(10, 10), &error).isNull());
         QVERIFY(!error.isEmpty());
         error.clear();
-        QVERIFY(ModulePrepPhoto::MTraitFichier(path(name), 100, true, false, false, false, &error)
+        QVERIFY(ModulePrepPhoto::MTraitFichier(path(name), 100, true, false, false, false, {}, &error)
                     .isNull());
         QVERIFY(!error.isEmpty());
     }
@@ -333,13 +333,12 @@ private Q_SLOTS:
         QFETCH(bool, frame);
         const QString file = path("photo.jpg");
         QVERIFY(writeJpeg(mvtest::scene(source.width(), source.height()), file, 1024));
-        ModulePrepPhoto::PCouleurCadre = 0x336699;
-        ModulePrepPhoto::MReglagCadre(frame, true, true, 10);
+        const ModulePrepPhoto::FrameSettings settings{frame, true, true, 10, 0x336699};
         const QImage memory =
-            ModulePrepPhoto::MTraitImage(readPhoto(file), size, true, false, false, false);
+            ModulePrepPhoto::MTraitImage(readPhoto(file), size, true, false, false, false, settings);
         QString error;
         const QImage fromFile =
-            ModulePrepPhoto::MTraitFichier(file, size, true, false, false, false, &error);
+            ModulePrepPhoto::MTraitFichier(file, size, true, false, false, false, settings, &error);
         QVERIFY2(!fromFile.isNull(), qPrintable(error));
         QCOMPARE(fromFile.size(), memory.size());
         QCOMPARE(fromFile.format(), QImage::Format_RGB32);

@@ -133,16 +133,15 @@ std::shared_ptr<platform::Dictionary> markDictionary(Place place)
     return d;
 }
 
-// The preview as the main window made it step by step with the shared frame
-// settings: resize and frame, watermark, rotation.
+// The preview made step by step, one routine at a time: resize and frame,
+// watermark, rotation.
 QImage stepByStepPreview(const QImage &picture, const ImageOptions &o, QRgb colour,
                          const platform::Dictionary *marks, const QImage &selected)
 {
-    ModulePrepPhoto::PCouleurCadre = colour;
-    ModulePrepPhoto::MReglagCadre(o.frame, o.border, o.shadow, o.frameSize);
+    const ModulePrepPhoto::FrameSettings frame{o.frame, o.border, o.shadow, o.frameSize, colour};
     QImage result = ModulePrepPhoto::MTraitImage(picture, o.size, o.resize && o.byMaxSide,
                                                  o.resize && o.byHeight, o.resize && o.byWidth,
-                                                 false);
+                                                 false, frame);
     if (o.watermark) {
         const QImage mark = WatermarkRendering::MakeImgWatermark(marks, selected);
         if (!mark.isNull())
@@ -284,8 +283,7 @@ class TestPhotoPreparation : public QObject {
 private slots:
     void init()
     {
-        // Whatever the shared frame settings hold, the preparation ignores them.
-        ModulePrepPhoto::MReglagCadre(true, true, true, 33);
+        // Whatever the main window's frame colour, the preparation uses its own.
         ModulePrepPhoto::PCouleurCadre = 0x00FF00;
     }
 
@@ -460,8 +458,11 @@ private slots:
         FtpBatch::Options names;
         names.image = r.options;
         QList<CommandeFTPClasse> queue;
-        FtpBatch::MTraitFichier(file, folder, names, settingsOf(Use::FtpBatch, r, selected, folder),
-                                queue, [](FtpBatch::Message) { QFAIL("no message expected"); });
+        FtpBatch::storePhoto(file,
+                             PhotoPreparation::prepare({file, QImage()},
+                                                       FtpBatch::workerSettings(settingsOf(
+                                                           Use::FtpBatch, r, selected, folder))),
+                             folder, names, queue, [](FtpBatch::Message) { QFAIL("no message expected"); });
         const QString name = QFileInfo(file).fileName();
         const QString photoPath = QDir(folder).filePath(name);
         const QString thumbPath = QDir(folder).filePath(QStringLiteral("TN-") + name);
@@ -530,7 +531,7 @@ private slots:
             ModulePrepPhoto::MTraitImage(expected, r.thumbnails.size.toInt(),
                                          thumbMode == SizeMode::MaxSide,
                                          thumbMode == SizeMode::Height,
-                                         thumbMode == SizeMode::Width, true),
+                                         thumbMode == SizeMode::Width, true, {}),
             plain, quality1024(o.quality)));
         QVERIFY(near(decoded(thumbPath), decoded(plain)));
     }
@@ -550,7 +551,7 @@ private slots:
         const platform::Dictionary *marks = r.marks.get();
         const ImageOptions &o = r.options;
 
-        // The Parts' steps, one by one.
+        // The same steps, one routine at a time.
         QImage full = photo.convertToFormat(QImage::Format_RGB32);
         const QImage mark = o.watermark ? WatermarkRendering::MakeImgWatermark(marks, selected)
                                         : QImage();

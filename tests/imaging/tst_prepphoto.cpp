@@ -34,25 +34,22 @@ QRgb rgbAt(const QImage &img, int x, int y)
     return img.pixel(x, y) & 0xFFFFFF;
 }
 
-void resetSettings()
-{
-    MReglagCadre(false, false, false, 15);
-    PCouleurCadre = 0xFFFFFF;
-}
-
 } // namespace
 
 class TestPrepPhoto : public QObject {
     Q_OBJECT
+    // The frame settings of the case at hand.
+    FrameSettings frame;
+
 private Q_SLOTS:
-    void init() { resetSettings(); }
+    void init() { frame = {}; }
 
     void sizes_data()
     {
         QTest::addColumn<QSize>("source");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("mode"); // M longer side, H height, W width, - none, letters combine
-        QTest::addColumn<bool>("frame");
+        QTest::addColumn<bool>("framed");
         QTest::addColumn<bool>("shadow");
         QTest::addColumn<int>("frameSize");
         QTest::addColumn<bool>("noFrame");
@@ -111,20 +108,20 @@ private Q_SLOTS:
         QFETCH(QSize, source);
         QFETCH(int, size);
         QFETCH(QString, mode);
-        QFETCH(bool, frame);
+        QFETCH(bool, framed);
         QFETCH(bool, shadow);
         QFETCH(int, frameSize);
         QFETCH(bool, noFrame);
         QFETCH(QSize, picture);
         QFETCH(QSize, canvas);
 
-        MReglagCadre(frame, true, shadow, frameSize);
+        frame = {framed, true, shadow, frameSize, frame.colour};
         const bool m = mode.contains('M'), h = mode.contains('H'), w = mode.contains('W');
-        const Layout layout = MCalculCadre(source, size, m, h, w, noFrame);
+        const Layout layout = MCalculCadre(source, size, m, h, w, noFrame, frame);
         QCOMPARE(layout.picture(), picture);
 
         const QImage src = filled(source.width(), source.height());
-        const QImage out = MTraitImage(src, size, m, h, w, noFrame);
+        const QImage out = MTraitImage(src, size, m, h, w, noFrame, frame);
         QCOMPARE(out.size(), canvas);
         QCOMPARE(out.format(), QImage::Format_RGB32);
         // The picture itself sits at (T, T).
@@ -135,7 +132,7 @@ private Q_SLOTS:
 
     void nullSource()
     {
-        QVERIFY(MTraitImage(QImage(), 800, true, false, false, false).isNull());
+        QVERIFY(MTraitImage(QImage(), 800, true, false, false, false, frame).isNull());
         QVERIFY(mRotate(QImage(), 90).isNull());
     }
 
@@ -153,13 +150,13 @@ private Q_SLOTS:
     void frameBorderShadow()
     {
         QFETCH(QRgb, colour);
-        PCouleurCadre = colour;
+        frame.colour = colour;
         const QRgb band = colour & 0xFFFFFF;
 
         struct Case { bool border, shadow; };
         for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-            MReglagCadre(true, c.border, c.shadow, 10);
-            const QImage out = MTraitImage(filled(300, 200), 200, true, false, false, false);
+            frame = {true, c.border, c.shadow, 10, frame.colour};
+            const QImage out = MTraitImage(filled(300, 200), 200, true, false, false, false, frame);
             const int T = 10, E = c.shadow ? 2 : 0;
             const int w = 200 - 2 * T - E;
             const int h = w * 200 / 300;
@@ -208,8 +205,8 @@ private Q_SLOTS:
     // edge and the inner one falls outside the canvas.
     void zeroWidthFrameWithBorder()
     {
-        MReglagCadre(true, true, false, 0);
-        const QImage out = MTraitImage(filled(40, 30), 0, false, false, false, false);
+        frame = {true, true, false, 0, frame.colour};
+        const QImage out = MTraitImage(filled(40, 30), 0, false, false, false, false, frame);
         QCOMPARE(out.size(), QSize(40, 30));
         QCOMPARE(rgbAt(out, 0, 0), 0xBBBBBBu);
         QCOMPARE(rgbAt(out, 39, 29), 0xBBBBBBu);
@@ -221,17 +218,17 @@ private Q_SLOTS:
     // The frame flag off: border and shadow flags change nothing.
     void flagsWithoutFrame()
     {
-        MReglagCadre(false, true, true, 15);
-        const QImage out = MTraitImage(filled(40, 30), 0, false, false, false, false);
+        frame = {false, true, true, 15, frame.colour};
+        const QImage out = MTraitImage(filled(40, 30), 0, false, false, false, false, frame);
         QCOMPARE(out, filled(40, 30));
     }
 
     // No room inside the frame: still a valid picture, the frame's size at least.
     void noRoomStillDrawsFrame()
     {
-        PCouleurCadre = 0xFF0000;
-        MReglagCadre(true, true, true, 15);
-        const QImage out = MTraitImage(filled(3000, 2000), 20, true, false, false, false);
+        frame.colour = 0xFF0000;
+        frame = {true, true, true, 15, frame.colour};
+        const QImage out = MTraitImage(filled(3000, 2000), 20, true, false, false, false, frame);
         QCOMPARE(out.size(), QSize(36, 36));
         QCOMPARE(rgbAt(out, 5, 5), 0xFF0000u);
         QCOMPARE(rgbAt(out, 16, 16), kPicture);
@@ -242,7 +239,7 @@ private Q_SLOTS:
     {
         QImage src(50, 40, QImage::Format_ARGB32);
         src.fill(Qt::transparent);
-        const QImage out = MTraitImage(src, 0, false, false, false, false);
+        const QImage out = MTraitImage(src, 0, false, false, false, false, frame);
         QCOMPARE(out.format(), QImage::Format_RGB32);
         QCOMPARE(rgbAt(out, 25, 20), 0xFFFFFFu);
     }
@@ -268,7 +265,7 @@ private Q_SLOTS:
                 const int phase = checker ? (x + y) % period : x % period;
                 src.setPixel(x, y, phase == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
             }
-        const QImage out = MTraitImage(src, 200, true, false, false, false);
+        const QImage out = MTraitImage(src, 200, true, false, false, false, frame);
         QCOMPARE(out.size(), QSize(200, 200));
         const int mean = 255 * (period - 1) / period;
         int lo = 255, hi = 0;

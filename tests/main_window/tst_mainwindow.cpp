@@ -109,6 +109,7 @@ bool shownAfter(Action action)
 struct Links {
     int gallery = 0;
     int ftp = 0;
+    PhotoBatchSource ftpPhotos; // what the FTP window was handed
     QList<int> quits;
 };
 Links g_links;
@@ -125,7 +126,10 @@ private slots:
         App::instance()->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
         MainWindowLinks &links = mainWindowLinks();
         links.showGalleryTransfer = [] { ++g_links.gallery; };
-        links.showFtpTransfer = [] { ++g_links.ftp; };
+        links.showFtpTransfer = [](PhotoBatchSource photos) {
+            ++g_links.ftp;
+            g_links.ftpPhotos = std::move(photos);
+        };
         links.quitApplication = [](int status) { g_links.quits << status; };
     }
 
@@ -1203,6 +1207,13 @@ private slots:
         window->BtnTransfert_Action();
         QCOMPARE(g_links.gallery, gallery);
         QCOMPARE(g_links.ftp, ftp);
+        // The FTP window is handed this window's photos and options.
+        QCOMPARE(bool(g_links.ftpPhotos), ftp == 1);
+        if (ftp == 1) {
+            const PhotoBatch photos = g_links.ftpPhotos(PhotoPreparation::Use::FtpBatch);
+            QCOMPARE(photos.rows.size(), window->photoBatch(PhotoPreparation::Use::FtpBatch).rows.size());
+            QCOMPARE(photos.options.size, window->imageOptions().size);
+        }
         QCOMPARE(mvtest::dialogs().messageTexts(),
                  refused ? QStringList{"IMPOSSIBLE, il faut changer le nom de l'image !"}
                          : QStringList{});

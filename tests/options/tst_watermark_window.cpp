@@ -83,7 +83,12 @@ class TestWatermarkWindow : public QObject {
         QPushButton *colour = child<QPushButton>(w, "BtnColor");
         QTest::mousePress(colour, Qt::LeftButton);
         QTest::mouseRelease(colour, Qt::LeftButton, {}, QPoint(-20, -20));
-        WPCouleur *picker = WPCouleur::instance(w);
+        WPCouleur *picker = nullptr;
+        for (WPCouleur *open : w->findChildren<WPCouleur *>())
+            if (!open->isClosedWindow())
+                picker = open;
+        if (!picker)
+            qFatal("no picker open");
         if (!QTest::qWaitForWindowExposed(picker))
             qWarning("picker not exposed");
         return picker;
@@ -324,14 +329,6 @@ private Q_SLOTS:
         QVERIFY(!w->findChild<WPCouleur *>());
     }
 
-    void activationRecordsTheWindow()
-    {
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            QSKIP("no window activation on this platform");
-        QCOMPARE(App::instance()->PFenActive.data(), static_cast<QWidget *>(w.data()));
-    }
-
     void pickerStartsBlackAndFollowsTheSliders()
     {
         WPCouleur *picker = openPicker();
@@ -386,9 +383,10 @@ private Q_SLOTS:
         QCOMPARE(code->text(), QStringLiteral("Blanc"));
     }
 
+    // The picker colours the window that opened it, whichever window was
+    // activated last (here: none).
     void pickerValiderColoursThePreviewOnly()
     {
-        w->Event_Activate();
         WPCouleur *picker = openPicker();
         QPointer<WPCouleur> guard = picker;
         child<QComboBox>(picker, "PopColor")->setCurrentIndex(3); // Rouge
@@ -412,18 +410,25 @@ private Q_SLOTS:
         QCOMPARE(stored("tcolor").value<QColor>(), QColor(255, 0, 0));
     }
 
+    // The window that opened the picker has gone, and a new watermark window
+    // is open and active: Valider colours neither, it only closes the picker.
     void pickerValidatedAfterItsWindowClosed()
     {
-        w->Event_Activate();
         QPointer<WPCouleur> picker = openPicker();
         // The picker outlives the watermark window here: it was made a
         // window of its own, as after the window was deleted and reopened.
         picker->setParent(nullptr, Qt::Window);
+        QPointer<Watermark> opener = w;
         w->BtnCancel_Action();
-        settle();
+        reopen();
+        QVERIFY(w != opener);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QColor before = preview()->textColor;
         child<QSlider>(picker, "SLRouge")->setValue(15);
         picker->BtnOK_Action();
         QVERIFY(picker->isClosedWindow());
+        QCOMPARE(preview()->textColor, before);
         settle();
         QVERIFY(!picker);
     }

@@ -105,12 +105,11 @@ bool openTransferWindow(const WindowRun &run)
     app->PPRedBtRadio = QStringLiteral("1");
     app->PPRedDossier = QStringLiteral("thumbnail");
     app->PPLacard = std::make_shared<platform::Dictionary>(watermarkSettings());
-    // The FTP window gets its photos as the program's entry gives them.
-    mainWindowLinks().showFtpTransfer = [] { WDaFTP::showOrRaise(); };
-    WDaFTP::setPhotoSource([](PhotoPreparation::Use use) {
-        const WImage *main = WImage::existing();
-        return main ? main->photoBatch(use) : PhotoBatch();
-    });
+    // The FTP window gets its photos as the program's entry hands them.
+    mainWindowLinks().showFtpTransfer = [](PhotoBatchSource photos) {
+        WDaFTP::showOrRaise();
+        WDaFTP::existing()->setPhotoBatchSource(std::move(photos));
+    };
 
     // The main window: the photos, then the options of both benchmarks of
     // the batches (longer side 1024, a 15-pixel white frame with border and

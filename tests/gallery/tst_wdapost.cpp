@@ -108,6 +108,9 @@ private slots:
         server->addCategory(5, "Animaux", "5");
         main = std::make_unique<FakePictureList>();
         useSite(server->host());
+        // The test gallery is plain HTTP on its port: accepted beforehand,
+        // as the user would have, except where a test asks.
+        WDaPOST::acceptPlain(server->host());
         mvtest::dialogs().reset();
     }
     void cleanup()

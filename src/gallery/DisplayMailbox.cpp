@@ -7,6 +7,7 @@ namespace gallery {
 DisplayMailbox::DisplayMailbox(QObject *parent) : QObject(parent), m_timer(this)
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &DisplayMailbox::deliver);
 }
 

@@ -421,8 +421,12 @@ void TestGalleryServer::setHold(bool hold)
         QMutexLocker lock(&m_lock);
         m_hold = hold;
     }
-    if (hold)
-        return;
+    if (!hold)
+        sendHeld();
+}
+
+void TestGalleryServer::sendHeld()
+{
     QMetaObject::invokeMethod(m_context, [this] {
         for (const auto &held : std::as_const(m_held))
             if (held.first)

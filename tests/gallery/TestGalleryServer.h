@@ -83,6 +83,8 @@ public:
     // While on, replies are kept back (the requests are recorded); off sends
     // those kept.
     void setHold(bool hold);
+    // Sends the replies kept back so far; later ones are still kept.
+    void sendHeld();
 
     QString user = QStringLiteral("alice");
     QString password = QStringLiteral("s3cret");

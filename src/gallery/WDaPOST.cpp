@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 QPointer<WDaPOST> WDaPOST::s_instance;
@@ -532,10 +533,16 @@ void WDaPOST::GetShowCat()
     m_worker->run(
         [client = m_client.get(), outcome] { *outcome = client->GetCategories(); },
         [this, outcome] {
-            if (!*outcome)
+            if (!*outcome) {
                 m_client->reportTransportError(outcome->error());
-            else if (outcome->value())
+            } else if (outcome->value()) {
                 lb->set(*outcome->value());
+                // Freeing a long parsed list is left to a pool thread.
+                auto list = std::make_shared<platform::Dictionary>(std::move(*outcome->value()));
+                *outcome = std::optional<platform::Dictionary>();
+                QThreadPool::globalInstance()->start(
+                    [list = std::move(list)]() mutable { list.reset(); });
+            }
             setCursor(Qt::ArrowCursor);
         });
 }

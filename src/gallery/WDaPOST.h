@@ -18,6 +18,16 @@
 // over. Closing the window cancels what runs, logs out when a session is
 // open, and the window goes once the logout is answered (existing() is null
 // from the close on).
+//
+// Before its first login to a host, the window asks the host how it answers
+// with a request that carries nothing secret (GalleryCurl::probe). A host
+// that answers over HTTPS is stored at once; when only plain HTTP answers,
+// the user is asked (once per host: a "Oui" is stored) whether the password
+// may go in clear, and on "Annuler" nothing more is sent.
+//
+// The worker's progress steps and replies reach the controls through a
+// DisplayMailbox: the bar and the trace show their latest state at most once
+// per frame, and the hidden trace is only filled when "Trace" shows it.
 
 #include "gallery/DisplayMailbox.h"
 #include "gallery/GalleryBatch.h"
@@ -74,7 +84,9 @@ public:
     QPushButton *BtnCreerCat = nullptr;
     QPushButton *BtnTrace = nullptr;
     QProgressBar *PGExec = nullptr;
-    // How the gallery is reached, once known: shown when it is plain HTTP.
+    // How the gallery is reached, once known: shown when it is plain HTTP,
+    // when TLS was refused or plain HTTP declined, in a row of its own above
+    // the buttons (DoCalcPos) as high as its text.
     QLabel *StatSecurite = nullptr;
 
     // The hosts that have answered over HTTPS, kept in the preference file

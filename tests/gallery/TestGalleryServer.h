@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QWaitCondition>
 
 class TestGalleryServer : public QThread {
 public:
@@ -64,6 +65,9 @@ public:
 
     // Everything below is guarded by the server's lock.
     QList<Request> requests() const;
+    // Blocks the calling thread (its events wait) until a request of that
+    // method has been recorded; false when the time ran out first.
+    bool waitForMethod(const QString &method, int timeoutMs);
     QStringList methods() const;
     void clearRequests();
 
@@ -96,6 +100,7 @@ private:
     QByteArray answer(const Request &request, QByteArray *setCookie);
 
     mutable QMutex m_lock;
+    QWaitCondition m_recorded; // a request was recorded
     QSemaphore m_ready;
     Tls m_tls;
     quint16 m_port = 0;

@@ -441,6 +441,44 @@ private slots:
         QDir(ModulePrepPhoto::PChildRep).removeRecursively();
     }
 
+    // The Base64 pieces of a photo move the bar and change the reply many
+    // times while the window's thread is busy elsewhere: it then draws the
+    // bar once with the latest value, and the hidden trace is left alone.
+    void progressIsDrawnFromTheLatestValue()
+    {
+        const QString path = sources.filePath("large.jpg");
+        QVERIFY(mvtest::scene(3000, 2000).save(path, "JPEG", 95));
+        main->addRow(path, true);
+        main->options.highResol = true; // the full-size copy goes in many pieces
+        WDaPOST *w = openWindow();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        QSignalSpy replyShown(w->MyText, &QPlainTextEdit::textChanged);
+        server->setHold(true);
+        server->clearRequests();
+        QSignalSpy idle(w, &WDaPOST::idle);
+        w->BtnTransfertFile->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty(), 60000); // the photo's upload
+        w->PGExec->installEventFilter(&counter);
+        server->setHold(false);
+        // Every piece goes while this thread does nothing.
+        QVERIFY(server->waitForMethod("pwg.images.add", 60000));
+        const qsizetype pieces = server->methods().count("pwg.images.addChunk");
+        QVERIFY(pieces >= 10);
+        QVERIFY(idle.wait(60000));
+        // At most: the latest steps, the photo's end, the batch's end.
+        QVERIFY2(counter.paints <= 3, qPrintable(QString::number(counter.paints)));
+        QCOMPARE(replyShown.size(), 0);
+        QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
+        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+    }
+
     // Closing the window while a batch runs stops it: no further photo is
     // begun, the session is closed, and the window goes.
     void closingCancelsTheBatch()

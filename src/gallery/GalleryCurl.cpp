@@ -260,10 +260,11 @@ Result<> GalleryCurl::send(const QString &host, const QString &method,
         curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
         m_testCaSet = true;
     } else if (m_testCaSet) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_defaultCaFile.isEmpty() ? nullptr
-                                                                         : m_defaultCaFile.constData());
-        curl_easy_setopt(easy, CURLOPT_CAPATH, m_defaultCaPath.isEmpty() ? nullptr
-                                                                         : m_defaultCaPath.constData());
+        auto orNull = [](const QByteArray &text) {
+            return text.isEmpty() ? nullptr : text.constData();
+        };
+        curl_easy_setopt(easy, CURLOPT_CAINFO, orNull(m_defaultCaFile));
+        curl_easy_setopt(easy, CURLOPT_CAPATH, orNull(m_defaultCaPath));
         m_testCaSet = false;
     }
 

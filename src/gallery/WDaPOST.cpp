@@ -309,7 +309,8 @@ void WDaPOST::updateControls()
     }
 }
 
-void WDaPOST::runRequest(std::function<gallery::Result<>()> operation, std::function<void()> after)
+void WDaPOST::runRequest(std::function<gallery::Result<>()> operation,
+                         std::function<void()> after)
 {
     auto outcome = std::make_shared<gallery::Result<>>();
     m_worker->run([operation = std::move(operation), outcome] { *outcome = operation(); },
@@ -447,8 +448,9 @@ void WDaPOST::SendLogin()
                   [this, probe, host] {
                       if (!*probe) {
                           // Nothing got through: told as a failed login is.
-                          platform::msgBox(dico("KErrConect", QStringLiteral("Connection "
-                                                                             "Impossible, Vérifier vos paramètres")),
+                          platform::msgBox(m_client->dico(QStringLiteral("KErrConect"),
+                                                          QStringLiteral("Connection Impossible, "
+                                                                         "Vérifier vos paramètres")),
                                            this);
                           showSecurity(probe->code());
                           return;
@@ -485,7 +487,8 @@ void WDaPOST::startLogin()
             *result = client->SendLogin();
             // A session opened over HTTPS: the host is stored from here, on
             // the program's own loop, even when the window goes at once.
-            if (*result == 0 && client->curl().security() == gallery::GalleryCurl::Security::Encrypted)
+            using Security = gallery::GalleryCurl::Security;
+            if (*result == 0 && client->curl().security() == Security::Encrypted)
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [host] { rememberHttps(host); },
                     Qt::QueuedConnection);
@@ -559,8 +562,9 @@ void WDaPOST::AppendCat(const QString &name)
     }
     const auto node = lb->GetNodeAtRow(lb->ListIndex());
     const QString parent = node ? node->ref1 : QString();
-    runRequest([client = m_client.get(), name, parent] { return client->SendCreatCat(name, parent); },
-               [this] { GetShowCat(); });
+    runRequest(
+        [client = m_client.get(), name, parent] { return client->SendCreatCat(name, parent); },
+        [this] { GetShowCat(); });
 }
 
 QString WDaPOST::FindListIDSelected() const

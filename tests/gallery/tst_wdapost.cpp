@@ -593,6 +593,25 @@ private slots:
         QVERIFY(w->StatSecurite->isHidden());
     }
 
+    // A refused certificate: nothing is sent, nothing asked, and the label
+    // says so.
+    void refusedCertificateSendsNothing()
+    {
+        forgetHosts();
+        TestGalleryServer rogue(TestGalleryServer::Tls{certs + "/rogue.pem", certs + "/rogue.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", rogue.port()});
+        WDaPOST *w = openWindow();
+        QVERIFY(!w->PLogin);
+        QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QCOMPARE(w->StatSecurite->text(),
+                 WDaPOST::securityText(WDaPOST::SecurityNote::TlsRefused));
+        QVERIFY(w->StatSecurite->isVisible());
+        QVERIFY(rogue.requests().isEmpty());
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(!WDaPOST::httpsRemembered(server->host()));
+        QVERIFY(!WDaPOST::plainAccepted(server->host()));
+    }
+
     // Only plain HTTP answers: the user is asked before anything secret is
     // sent; "Oui" is kept for the host, "Annuler" sends nothing.
     void plainHttpIsAskedFirst_data()

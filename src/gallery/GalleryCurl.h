@@ -34,7 +34,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <type_traits>
 #include <variant>
 
@@ -112,7 +111,7 @@ public:
     // security() as it then stands, or the transfer's error.
     Result<Security> probe(const QString &host);
 
-    // For the tests only: trust this CA file instead of the system's store,
+    // For the tests only: trust this CA file instead of libcurl's own store,
     // and try HTTPS on this port (0: the host's own) before the host's port,
     // so that loopback test galleries with a port of their own use TLS.
     struct TestTls {

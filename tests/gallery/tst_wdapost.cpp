@@ -593,6 +593,23 @@ private slots:
         QVERIFY(w->StatSecurite->isHidden());
     }
 
+    // A host accepted in plain HTTP that answers over HTTPS again gets its
+    // login over HTTPS, and is then known as an HTTPS host.
+    void acceptedPlainHostNowOverHttps()
+    {
+        forgetHosts();
+        WDaPOST::acceptPlain(server->host());
+        TestGalleryServer tls(TestGalleryServer::Tls{certs + "/good.pem", certs + "/good.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", tls.port()});
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(messages().isEmpty());
+        QVERIFY(w->StatSecurite->isHidden());
+        QCOMPARE(tls.methods(), QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
+        QVERIFY(server->requests().isEmpty());
+        QTRY_VERIFY(WDaPOST::httpsRemembered(server->host()));
+    }
+
     // A refused certificate: nothing is sent, nothing asked, and the label
     // says so.
     void refusedCertificateSendsNothing()

@@ -41,10 +41,10 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
     batch->message = record;
     batch->send = [client = run.client, categories = run.categories,
                    high = run.options.highResol](const gallery::PreparedPhoto &photo) {
-        client->SendImage(photo, categories, high);
+        return client->SendImage(photo, categories, high);
     };
     batch->transportError = [state](const gallery::TransportError &error) {
-        state->outcome.messages << QStringLiteral("transport error %1").arg(error.code());
+        state->outcome.messages << QStringLiteral("transport error %1").arg(error.code);
     };
     QObject::connect(batch, &gallery::GalleryBatch::finished, batch,
                      [state, batch, client = run.client, done] {

@@ -571,6 +571,7 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     }
     const platform::Dictionary settings = bench::watermarkSettings();
     gallery::GalleryCurl curl;
+    curl.setPlainAllowed(true); // the test gallery is plain HTTP on loopback
     gallery::GalleryClient client(curl);
     client.site = {server.host(), kUser, kPassword};
     QStringList loginMessages;

@@ -319,24 +319,12 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome,
         return;
     }
     if (!worker) {
-        int code = 0;
-        try {
-            send(files);
-        } catch (const TransportError &error) {
-            code = error.code();
-        }
-        afterPhoto(row, code);
+        afterPhoto(row, send(files).code());
         return;
     }
     auto code = std::make_shared<int>(0);
     worker->run(
-        [send = send, files, code] {
-            try {
-                send(files);
-            } catch (const TransportError &error) {
-                *code = error.code();
-            }
-        },
+        [send = send, files, code] { *code = send(files).code(); },
         [this, row, code, run] {
             if (run == m_run && m_running)
                 afterPhoto(row, *code);
@@ -350,7 +338,7 @@ void GalleryBatch::afterPhoto(qsizetype row, int transportCode)
         if (setBusy)
             setBusy(false);
         if (transportError)
-            transportError(TransportError(transportCode));
+            transportError(TransportError{transportCode});
         end(true);
         return;
     }

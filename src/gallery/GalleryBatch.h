@@ -58,9 +58,10 @@ public:
     // The wait cursor on (true) or off.
     std::function<void(bool busy)> setBusy;
     std::function<void()> clearReply;
-    // The upload of one prepared photo; may throw TransportError. It runs on
-    // the worker's thread when there is a worker, else here at once.
-    std::function<void(const PreparedPhoto &photo)> send;
+    // The upload of one prepared photo; a transport error comes back from
+    // it. It runs on the worker's thread when there is a worker, else here
+    // at once.
+    std::function<Result<>(const PreparedPhoto &photo)> send;
     GalleryWorker *worker = nullptr;
     // A transfer that failed: reported, and the batch stops.
     std::function<void(const TransportError &error)> transportError;

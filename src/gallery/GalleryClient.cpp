@@ -35,7 +35,8 @@ void GalleryClient::show(const QString &text) const
         qWarning("%s", qUtf8Printable(text));
 }
 
-int GalleryClient::request(const QString &method, const QList<FormField> &fields, bool header)
+Result<> GalleryClient::request(const QString &method, const QList<FormField> &fields,
+                                bool header)
 {
     if (method == kLogin)
         m_curl.newCookieSession();
@@ -43,18 +44,10 @@ int GalleryClient::request(const QString &method, const QList<FormField> &fields
     m_curl.clearReply();
     if (replyChanged)
         replyChanged();
-    const int result = m_curl.post(site.host, method, fields, header);
+    const Result<> result = m_curl.post(site.host, method, fields, header);
     if (replyChanged)
         replyChanged();
     return result;
-}
-
-void GalleryClient::requestOrThrow(const QString &method, const QList<FormField> &fields,
-                                   bool header)
-{
-    const int result = request(method, fields, header);
-    if (result != 0)
-        throw TransportError(result);
 }
 
 void GalleryClient::EraseHeader()
@@ -78,29 +71,29 @@ bool GalleryClient::VerifSend()
 
 void GalleryClient::reportTransportError(const TransportError &error)
 {
-    show(text("KError", QStringLiteral("Erreur=")) + QString::number(error.code()));
-}
-
-bool GalleryClient::guarded(const std::function<void()> &operation)
-{
-    try {
-        operation();
-        return true;
-    } catch (const TransportError &error) {
-        reportTransportError(error);
-        return false;
-    }
+    show(text("KError", QStringLiteral("Erreur=")) + QString::number(error.code));
 }
 
 // --- Session and categories -------------------------------------------------
 
+Result<GalleryCurl::Security> GalleryClient::ProbeSecurity()
+{
+    m_curl.clearReply();
+    if (replyChanged)
+        replyChanged();
+    const Result<GalleryCurl::Security> result = m_curl.probe(site.host);
+    if (replyChanged)
+        replyChanged();
+    return result;
+}
+
 int GalleryClient::SendLogin()
 {
-    const int result = request(kLogin, {{QStringLiteral("username"), site.user},
-                                        {QStringLiteral("password"), site.password}});
-    if (result != 0) {
+    const Result<> result = request(kLogin, {{QStringLiteral("username"), site.user},
+                                             {QStringLiteral("password"), site.password}});
+    if (!result) {
         show(text("KErrConect", QStringLiteral("Connection Impossible, Vérifier vos paramètres")));
-        return result;
+        return result.code();
     }
     if (VerifSend())
         return 0;
@@ -108,38 +101,43 @@ int GalleryClient::SendLogin()
     return -1;
 }
 
-void GalleryClient::SendLogout()
+Result<> GalleryClient::SendLogout()
 {
-    requestOrThrow(kLogout);
+    if (Result<> sent = request(kLogout); !sent)
+        return sent;
     EraseHeader();
+    return {};
 }
 
-void GalleryClient::Status()
+Result<> GalleryClient::Status()
 {
-    requestOrThrow(kStatus);
+    if (Result<> sent = request(kStatus); !sent)
+        return sent;
     EraseHeader();
+    return {};
 }
 
-int GalleryClient::GetCategories(platform::Dictionary *categories)
+Result<std::optional<platform::Dictionary>> GalleryClient::GetCategories()
 {
-    requestOrThrow(QStringLiteral("pwg.categories.getAdminList"));
-    if (VerifSend()) {
-        if (categories)
-            *categories = parsedReply().value_or(platform::Dictionary());
-        return 0;
-    }
+    if (Result<> sent = request(QStringLiteral("pwg.categories.getAdminList")); !sent)
+        return sent.error();
+    EraseHeader();
+    std::optional<platform::Dictionary> reply = parsedReply();
+    if (reply && statOk(*reply))
+        return reply;
     show(text("KErrGetCat", QStringLiteral("Erreur lecture Catégories sur le serveur")));
-    return -1;
+    return std::optional<platform::Dictionary>();
 }
 
-int GalleryClient::SendCreatCat(const QString &name, const QString &parent)
+Result<> GalleryClient::SendCreatCat(const QString &name, const QString &parent)
 {
     // Without a parent (nothing selected, or a gallery without categories)
     // the new category goes to the top level.
     QList<FormField> fields{{QStringLiteral("name"), name}};
     if (!parent.isEmpty())
         fields.append({QStringLiteral("parent"), parent});
-    requestOrThrow(QStringLiteral("pwg.categories.add"), fields);
+    if (Result<> sent = request(QStringLiteral("pwg.categories.add"), fields); !sent)
+        return sent;
     EraseHeader();
     const auto reply = parsedReply();
     if (reply && statOk(*reply)) {
@@ -149,7 +147,7 @@ int GalleryClient::SendCreatCat(const QString &name, const QString &parent)
     } else {
         show(text("KErrAddCatVirt", QStringLiteral("Erreur de création de la catégorie virtuelle")));
     }
-    return 0;
+    return {};
 }
 
 bool GalleryClient::nameShown(const QStringList &rows, const QString &name)
@@ -179,10 +177,12 @@ QString GalleryClient::FindListIDSelected(const QStringList &selectedIds)
     return selectedIds.join(QLatin1Char(';'));
 }
 
-QString GalleryClient::ServeurVerifFile(const QString &originalSum)
+Result<QString> GalleryClient::ServeurVerifFile(const QString &originalSum)
 {
-    requestOrThrow(QStringLiteral("pwg.images.exist"),
-                   {{QStringLiteral("md5sum_list"), originalSum}});
+    if (Result<> sent = request(QStringLiteral("pwg.images.exist"),
+                                {{QStringLiteral("md5sum_list"), originalSum}});
+        !sent)
+        return sent.error();
     EraseHeader();
     const auto reply = parsedReply();
     if (!reply || !statOk(*reply)) {
@@ -194,30 +194,35 @@ QString GalleryClient::ServeurVerifFile(const QString &originalSum)
     return result ? memberText(*result, originalSum) : QString();
 }
 
-void GalleryClient::ServeurSetImageInfo(const QString &imageId, const QString &categories)
+Result<> GalleryClient::ServeurSetImageInfo(const QString &imageId, const QString &categories)
 {
-    requestOrThrow(QStringLiteral("pwg.images.setInfo"),
-                   {{QStringLiteral("image_id"), imageId},
-                    {QStringLiteral("categories"), categories}});
+    if (Result<> sent = request(QStringLiteral("pwg.images.setInfo"),
+                                {{QStringLiteral("image_id"), imageId},
+                                 {QStringLiteral("categories"), categories}});
+        !sent)
+        return sent;
     EraseHeader();
+    return {};
 }
 
-int GalleryClient::SendChunkPart(const QByteArray &piece, const QString &originalSum,
-                                 const QString &position, const QString &type)
+Result<int> GalleryClient::SendChunkPart(const QByteArray &piece, const QString &originalSum,
+                                         const QString &position, const QString &type)
 {
-    requestOrThrow(QStringLiteral("pwg.images.addChunk"),
-                   {{QStringLiteral("data"), piece},
-                    {QStringLiteral("original_sum"), originalSum},
-                    {QStringLiteral("type"), type},
-                    {QStringLiteral("position"), position}},
-                   false);
+    if (Result<> sent = request(QStringLiteral("pwg.images.addChunk"),
+                                {{QStringLiteral("data"), piece},
+                                 {QStringLiteral("original_sum"), originalSum},
+                                 {QStringLiteral("type"), type},
+                                 {QStringLiteral("position"), position}},
+                                false);
+        !sent)
+        return sent.error();
     if (VerifSend())
         return 0;
     show(text("KErrTransmit", QStringLiteral("Erreur de transmission")));
     return -1;
 }
 
-bool GalleryClient::SendChunks(const QString &path, const QString &type,
+Result<bool> GalleryClient::SendChunks(const QString &path, const QString &type,
                                const QString &originalSum)
 {
     QByteArray content;
@@ -245,7 +250,9 @@ bool GalleryClient::SendChunks(const QString &path, const QString &type,
         const QByteArray piece = next.result();
         if (start + bytesPerPiece < content.size())
             next = QtConcurrent::run(encode, start + bytesPerPiece);
-        SendChunkPart(piece, originalSum, QString::number(position), type);
+        if (const Result<int> sent = SendChunkPart(piece, originalSum, QString::number(position), type);
+            !sent)
+            return sent.error();
         if (advanceProgress)
             advanceProgress(2);
     }
@@ -260,16 +267,16 @@ void GalleryClient::readError(const QString &path)
          + QFileInfo(path).fileName());
 }
 
-void GalleryClient::SendImage(const QString &highFile, const QString &webFile,
-                              const QString &thumbFile, const QString &categories,
-                              bool sendHighResolution)
+Result<> GalleryClient::SendImage(const QString &highFile, const QString &webFile,
+                                  const QString &thumbFile, const QString &categories,
+                                  bool sendHighResolution)
 {
-    SendImage(PreparedPhoto{highFile, webFile, thumbFile, {}, {}, {}}, categories,
+    return SendImage(PreparedPhoto{highFile, webFile, thumbFile, {}, {}, {}}, categories,
               sendHighResolution);
 }
 
-void GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categories,
-                              bool sendHighResolution)
+Result<> GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categories,
+                                  bool sendHighResolution)
 {
     const QString &highFile = photo.high;
     const QString &webFile = photo.web;
@@ -282,31 +289,42 @@ void GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categor
     const auto originalSum = sumOf(photo.highSum, highFile);
     if (!originalSum) {
         readError(highFile);
-        return;
+        return {};
     }
-    const QString imageId = ServeurVerifFile(*originalSum);
-    if (!imageId.isEmpty()) {
-        ServeurSetImageInfo(imageId, categories);
+    const Result<QString> imageId = ServeurVerifFile(*originalSum);
+    if (!imageId)
+        return imageId.error();
+    if (!imageId->isEmpty()) {
+        if (Result<> filed = ServeurSetImageInfo(*imageId, categories); !filed)
+            return filed;
         const auto reply = parsedReply();
         if (!reply || !statOk(*reply))
             show(text("KErrSetImageInfo", QStringLiteral("Erreur de mise à jour Informations image")));
-        return;
+        return {};
     }
 
     // A file that cannot be read stops this photo before its registration:
     // registering it without its files would leave a broken image behind.
-    if (!SendChunks(webFile, QStringLiteral("file"), *originalSum))
-        return;
+    const auto sendFile = [&](const QString &path, const char *type) -> Result<bool> {
+        return SendChunks(path, QLatin1String(type), *originalSum);
+    };
+    const Result<bool> web = sendFile(webFile, "file");
+    if (!web || !*web)
+        return web ? Result<>() : web.error();
     const auto fileSum = sumOf(photo.webSum, webFile);
-    if (!SendChunks(thumbFile, QStringLiteral("thumb"), *originalSum))
-        return;
+    const Result<bool> thumb = sendFile(thumbFile, "thumb");
+    if (!thumb || !*thumb)
+        return thumb ? Result<>() : thumb.error();
     const auto thumbnailSum = sumOf(photo.thumbSum, thumbFile);
     if (!fileSum || !thumbnailSum) {
         readError(!fileSum ? webFile : thumbFile);
-        return;
+        return {};
     }
-    if (sendHighResolution && !SendChunks(highFile, QStringLiteral("high"), *originalSum))
-        return;
+    if (sendHighResolution) {
+        const Result<bool> high = sendFile(highFile, "high");
+        if (!high || !*high)
+            return high ? Result<>() : high.error();
+    }
 
     const QString name = QFileInfo(webFile).fileName();
     QList<FormField> fields{{QStringLiteral("original_sum"), *originalSum},
@@ -319,11 +337,12 @@ void GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categor
     // Newer galleries take the file type from this name's extension and
     // refuse the photo without it.
     fields.append({QStringLiteral("original_filename"), name});
-    requestOrThrow(QStringLiteral("pwg.images.add"), fields);
+    if (Result<> sent = request(QStringLiteral("pwg.images.add"), fields); !sent)
+        return sent;
     EraseHeader();
     const auto reply = parsedReply();
     if (reply && statOk(*reply))
-        return;
+        return {};
     const platform::Dictionary failure = reply.value_or(platform::Dictionary());
     const QString err = memberText(failure, QStringLiteral("err"));
     const QString gallerySays = memberText(failure, QStringLiteral("message"));
@@ -332,6 +351,7 @@ void GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categor
         detail = text("KMsgFileExist", gallerySays);
     show(text("KMsgError", QStringLiteral("Erreur : ")) + err + QStringLiteral("  ") + name
          + QLatin1Char(' ') + detail);
+    return {};
 }
 
 } // namespace gallery

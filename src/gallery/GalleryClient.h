@@ -10,7 +10,7 @@
 // on that thread; a test or a tool may call them from any one thread.
 //
 // A transport error (the transfer itself failed) of any request but the login
-// throws TransportError: the current operation stops there, and whoever
+// stops the current operation there and comes back as its Result; whoever
 // started it (a button of the window, the batch) reports it with
 // reportTransportError and leaves the window usable.
 
@@ -65,12 +65,9 @@ public:
     GalleryCurl &curl() { return m_curl; }
     QString replyText() const { return m_curl.reply(); }
 
-    // The frame. request() sends one method and returns the transfer's
-    // result (0 or libcurl's code); requestOrThrow() throws TransportError
-    // instead of returning a non-zero code.
-    int request(const QString &method, const QList<FormField> &fields = {}, bool header = true);
-    void requestOrThrow(const QString &method, const QList<FormField> &fields = {},
-                        bool header = true);
+    // The frame: sends one method; the transfer's error, if any, comes back.
+    Result<> request(const QString &method, const QList<FormField> &fields = {},
+                     bool header = true);
     // Cuts the reply before its first "{".
     void EraseHeader();
     // EraseHeader, then whether the reply is a JSON object whose stat is
@@ -81,20 +78,22 @@ public:
 
     // "Erreur=" and the code, in a message.
     void reportTransportError(const TransportError &error);
-    // Runs an operation; a transport error inside it is reported and false
-    // returned.
-    bool guarded(const std::function<void()> &operation);
 
     // Session and categories.
+    // How the host answers, found without sending anything secret (see
+    // GalleryCurl::probe); nothing is shown.
+    Result<GalleryCurl::Security> ProbeSecurity();
     // 0 session opened, -1 refused, else the transfer's error code.
     int SendLogin();
-    void SendLogout();
-    void Status();
-    // 0 list read (the parsed reply in *categories), -1 refused.
-    int GetCategories(platform::Dictionary *categories);
-    // The transfer's result: 0 whenever a reply came, accepted or not. An
-    // empty parent sends no "parent" field: a top-level category.
-    int SendCreatCat(const QString &name, const QString &parent);
+    Result<> SendLogout();
+    Result<> Status();
+    // The parsed reply when the gallery gave its list; none when it refused
+    // (the message shown). The reply is read and parsed here, on the
+    // caller's thread.
+    Result<std::optional<platform::Dictionary>> GetCategories();
+    // A reply came, accepted or not (its message shown). An empty parent
+    // sends no "parent" field: a top-level category.
+    Result<> SendCreatCat(const QString &name, const QString &parent);
     // Whether `name`, trimmed, equals one of the shown rows (case ignored).
     static bool nameShown(const QStringList &rows, const QString &name);
 
@@ -105,20 +104,21 @@ public:
     // The selected categories' ids joined by ";".
     static QString FindListIDSelected(const QStringList &selectedIds);
     // The gallery's id of the photo with that sum; empty when it is unknown.
-    QString ServeurVerifFile(const QString &originalSum);
-    void ServeurSetImageInfo(const QString &imageId, const QString &categories);
+    Result<QString> ServeurVerifFile(const QString &originalSum);
+    Result<> ServeurSetImageInfo(const QString &imageId, const QString &categories);
     // 0 when the gallery took the piece, -1 when it did not.
-    int SendChunkPart(const QByteArray &piece, const QString &originalSum, const QString &position,
-                      const QString &type);
+    Result<int> SendChunkPart(const QByteArray &piece, const QString &originalSum,
+                              const QString &position, const QString &type);
     // False when the file could not be read (nothing sent then).
-    bool SendChunks(const QString &path, const QString &type, const QString &originalSum);
+    Result<bool> SendChunks(const QString &path, const QString &type, const QString &originalSum);
     // Files one prepared photo in the categories: setInfo for a photo the
     // gallery knows, else its files in pieces and the registration.
-    void SendImage(const QString &highFile, const QString &webFile, const QString &thumbFile,
-                   const QString &categories, bool sendHighResolution);
+    Result<> SendImage(const QString &highFile, const QString &webFile, const QString &thumbFile,
+                       const QString &categories, bool sendHighResolution);
     // The same with the sums the photo's files came with (a sum left empty is
     // computed from its file).
-    void SendImage(const PreparedPhoto &photo, const QString &categories, bool sendHighResolution);
+    Result<> SendImage(const PreparedPhoto &photo, const QString &categories,
+                       bool sendHighResolution);
 
 private:
     QString text(const char *key, const QString &frenchDefault) const;

@@ -40,7 +40,7 @@ GalleryCurl::GalleryCurl()
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Certificates and host names are checked against the system's store.
+    // Certificates and host names are checked against libcurl's own store.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writePiece);
@@ -51,6 +51,13 @@ GalleryCurl::GalleryCurl()
     // The cookie engine, in memory only: nothing is written to disk.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     setIdleTimeout(kDefaultIdleTimeoutSeconds);
+    // libcurl's own CA file and folder, put back when the tests' one goes.
+    char *caFile = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &caFile) == CURLE_OK && caFile)
+        m_defaultCaFile = caFile;
+    char *caPath = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CAPATH, &caPath) == CURLE_OK && caPath)
+        m_defaultCaPath = caPath;
 }
 
 void GalleryCurl::setIdleTimeout(int seconds)
@@ -204,34 +211,62 @@ bool GalleryCurl::tlsFailure(int code)
     }
 }
 
-int GalleryCurl::post(const QString &host, const QString &method, const QList<FormField> &fields,
-                      bool header)
+Result<> GalleryCurl::post(const QString &host, const QString &method,
+                           const QList<FormField> &fields, bool header)
+{
+    return send(host, method, fields, header, m_plainAllowed && !m_httpsRequired);
+}
+
+Result<GalleryCurl::Security> GalleryCurl::probe(const QString &host)
+{
+    newCookieSession();
+    const Result<> sent = send(host, QStringLiteral("pwg.session.getStatus"), {}, true,
+                               !m_httpsRequired);
+    if (!sent)
+        return sent.error();
+    return m_security;
+}
+
+Result<> GalleryCurl::send(const QString &host, const QString &method,
+                           const QList<FormField> &fields, bool header, bool plainPermitted)
 {
     m_reply.clear();
     CURL *easy = easyOf(m_easy);
     if (!easy)
-        return CURLE_FAILED_INIT;
+        return TransportError{CURLE_FAILED_INIT};
     if (m_aborting)
-        return CURLE_ABORTED_BY_CALLBACK;
+        return TransportError{CURLE_ABORTED_BY_CALLBACK};
     int hostPort = 0;
     if (!hostParts(host, nullptr, &hostPort))
-        return CURLE_URL_MALFORMAT;
+        return TransportError{CURLE_URL_MALFORMAT};
     // One request at a time on the handle.
     if (m_busy.exchange(true))
-        return CURLE_AGAIN;
+        return TransportError{CURLE_AGAIN};
 
     // A host with a port of its own (only tests write one) is plain HTTP on
     // that port, unless the tests' TLS setting is given.
     const TestTls tls = testTlsSetting();
     const bool testTls = !tls.caFile.isEmpty();
-    if (m_security == Security::Unknown && hostPort > 0 && !testTls)
-        m_security = Security::Plain;
+    const bool portOfItsOwn = hostPort > 0 && !testTls && !m_httpsRequired;
 
+    // libcurl refuses the "http" scheme itself unless this request may use it.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, plainPermitted ? "http,https" : "https");
     curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
-    const QByteArray caFile = QFile::encodeName(tls.caFile);
-    curl_easy_setopt(easy, CURLOPT_CAINFO, testTls ? caFile.constData() : nullptr);
-    if (testTls)
+    // Real galleries are checked against libcurl's own default store; only
+    // the tests' setting names a CA file (and then no CA folder).
+    if (testTls) {
+        const QByteArray caFile = QFile::encodeName(tls.caFile);
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
         curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+        m_testCaSet = true;
+    } else if (m_testCaSet) {
+        auto orNull = [](const QByteArray &text) {
+            return text.isEmpty() ? nullptr : text.constData();
+        };
+        curl_easy_setopt(easy, CURLOPT_CAINFO, orNull(m_defaultCaFile));
+        curl_easy_setopt(easy, CURLOPT_CAPATH, orNull(m_defaultCaPath));
+        m_testCaSet = false;
+    }
 
     curl_mime *form = curl_mime_init(easy);
     auto addPart = [form](const QString &name, const QByteArray &value) {
@@ -263,18 +298,21 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     int result;
     if (m_security == Security::Plain) {
         result = transfer("http", 0);
+    } else if (m_security == Security::Unknown && portOfItsOwn) {
+        result = transfer("http", 0);
+        if (result == CURLE_OK)
+            m_security = Security::Plain;
     } else {
         result = transfer("https", testTls ? tls.httpsPort : 0);
         if (result == CURLE_OK && m_security == Security::Unknown) {
             m_security = Security::Encrypted;
-            if (httpsConfirmed)
-                httpsConfirmed();
         } else if (result == CURLE_COULDNT_CONNECT && m_security == Security::Unknown
-                   && !m_httpsRequired) {
+                   && !m_httpsRequired && plainPermitted) {
             // Nothing takes a connection on the HTTPS port: plain HTTP, which
             // the window then shows. A TLS failure never comes here.
-            m_security = Security::Plain;
             result = transfer("http", 0);
+            if (result == CURLE_OK)
+                m_security = Security::Plain;
         }
     }
 
@@ -283,7 +321,9 @@ int GalleryCurl::post(const QString &host, const QString &method, const QList<Fo
     curl_mime_free(form);
     curl_slist_free_all(headers);
     m_busy = false;
-    return result;
+    if (result != CURLE_OK)
+        return TransportError{result};
+    return {};
 }
 
 } // namespace gallery

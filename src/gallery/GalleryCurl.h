@@ -4,19 +4,23 @@
 //
 // Each request is one HTTP POST of a multipart form to
 // "https://" + host + "/ws.php?format=json", its first field "method". The
-// certificate and the host name are checked against the system's store; any
+// certificate and the host name are checked against libcurl's own store; any
 // TLS failure (untrusted or expired certificate, wrong name, handshake) ends
-// the request with libcurl's code before anything is sent. Only when nothing
-// accepts a connection on the HTTPS port does the handle turn to plain
-// "http://" (security() tells it, and the window shows it), and never for a
-// host that has answered over HTTPS before (setHttpsRequired). A host written
-// with a port of its own (a form only tests use) is plain HTTP on that port
-// unless the tests' TLS setting is given.
+// the request with libcurl's code before anything is sent.
+//
+// Plain "http://" is used only when nothing accepts a connection on the
+// HTTPS port, and then only for what the handle is allowed to send that way:
+// probe() (a status request with no form data and no cookie) always, every
+// other request only once the user has accepted plain HTTP for the host
+// (setPlainAllowed), and never for a host that has answered over HTTPS
+// before (setHttpsRequired). libcurl itself refuses the "http" scheme on the
+// handle otherwise. A host written with a port of its own (a form only tests
+// use) is plain HTTP on that port unless the tests' TLS setting is given.
 //
 // The whole reply (status line and header lines too when asked) is collected
-// in reply(), up to kMaxReplyBytes. Options stay on the handle from one request to the next, as
-// libcurl's do: the cookies the login reply sets are kept in memory and sent
-// with every later request.
+// in reply(), up to kMaxReplyBytes. Options stay on the handle from one
+// request to the next, as libcurl's do: the cookies the login reply sets are
+// kept in memory and sent with every later request.
 //
 // post() blocks until the transfer ends: the window runs it on its worker
 // thread (GalleryWorker), never on its own. A handle serves one thread at a
@@ -30,8 +34,8 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
-#include <exception>
+#include <type_traits>
+#include <variant>
 
 namespace gallery {
 
@@ -43,15 +47,38 @@ struct FormField {
     QByteArray value;
 };
 
-// A request that did not reach its end: libcurl's error code (CURLcode).
-class TransportError : public std::exception {
+// A request that did not reach its end: libcurl's error code (CURLcode), a
+// positive number.
+struct TransportError {
+    int code = 0;
+};
+
+// What an operation that sends requests gives back: its value, or the
+// transport error that stopped it there. Result<> carries no value.
+template <typename T = std::monostate>
+class [[nodiscard]] Result {
 public:
-    explicit TransportError(int code) : m_code(code) {}
-    int code() const { return m_code; }
-    const char *what() const noexcept override { return "gallery transfer failed"; }
+    Result()
+        requires std::is_same_v<T, std::monostate>
+    {
+    }
+    Result(T value) : m_outcome(std::in_place_index<0>, std::move(value)) {}
+    Result(TransportError error) : m_outcome(std::in_place_index<1>, error) {}
+
+    bool ok() const { return m_outcome.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    // The value; only when ok().
+    const T &value() const { return std::get<0>(m_outcome); }
+    T &value() { return std::get<0>(m_outcome); }
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
+    // The error; only when !ok().
+    TransportError error() const { return std::get<1>(m_outcome); }
+    // 0 when ok(), else libcurl's code.
+    int code() const { return ok() ? 0 : error().code; }
 
 private:
-    int m_code;
+    std::variant<T, TransportError> m_outcome;
 };
 
 class GalleryCurl {
@@ -72,12 +99,19 @@ public:
     Security security() const { return m_security; }
     // The host has answered over HTTPS before: no plain HTTP, ever.
     void setHttpsRequired(bool required) { m_httpsRequired = required; }
-    // Called (on the request's thread) when the host first answers over HTTPS.
-    std::function<void()> httpsConfirmed;
+    // The user has accepted that this host be spoken to over plain HTTP.
+    void setPlainAllowed(bool allowed) { m_plainAllowed = allowed; }
     // Whether libcurl's code is a TLS failure.
     static bool tlsFailure(int code);
 
-    // For the tests only: trust this CA file instead of the system's store,
+    // Finds out how the host answers without sending anything secret: a new
+    // cookie session, then pwg.session.getStatus with no other form data,
+    // over HTTPS, and over plain HTTP only when nothing accepts a connection
+    // on the HTTPS port (and the host is not required to use HTTPS). Gives
+    // security() as it then stands, or the transfer's error.
+    Result<Security> probe(const QString &host);
+
+    // For the tests only: trust this CA file instead of libcurl's own store,
     // and try HTTPS on this port (0: the host's own) before the host's port,
     // so that loopback test galleries with a port of their own use TLS.
     struct TestTls {
@@ -113,11 +147,14 @@ public:
 
     // Sends one request and waits for its end. Empties the reply first. With
     // `header` on, the status line and header lines come ahead of the body in
-    // reply(). Returns 0 when the transfer succeeded (whatever the gallery
-    // answered), otherwise libcurl's error code, a positive number. A host
-    // that hostParts refuses sends nothing and gives CURLE_URL_MALFORMAT (3).
-    int post(const QString &host, const QString &method, const QList<FormField> &fields,
-             bool header);
+    // reply(). Succeeds when the transfer did (whatever the gallery
+    // answered), otherwise gives libcurl's error code. A host that hostParts
+    // refuses sends nothing and gives CURLE_URL_MALFORMAT (3); a request that
+    // would have to go over plain HTTP without leave sends nothing and gives
+    // CURLE_UNSUPPORTED_PROTOCOL (1) or, when HTTPS did not connect,
+    // CURLE_COULDNT_CONNECT (7).
+    Result<> post(const QString &host, const QString &method, const QList<FormField> &fields,
+                  bool header);
 
     // The last reply as text (UTF-8), possibly cut by setReply.
     QString reply() const;
@@ -135,10 +172,15 @@ public:
 
 private:
     static TestTls &testTlsSetting();
+    Result<> send(const QString &host, const QString &method, const QList<FormField> &fields,
+                  bool header, bool plainPermitted);
 
     void *m_easy = nullptr; // CURL *
     Security m_security = Security::Unknown;
-    bool m_httpsRequired = false;
+    std::atomic<bool> m_httpsRequired = false;
+    std::atomic<bool> m_plainAllowed = false;
+    bool m_testCaSet = false; // the tests' CA file is on the handle
+    QByteArray m_defaultCaFile, m_defaultCaPath;
     QByteArray m_reply;
     std::atomic<bool> m_busy = false;
     std::atomic<bool> m_aborting = false;

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 QPointer<WDaPOST> WDaPOST::s_instance;
@@ -131,7 +132,7 @@ void WDaPOST::CreateControls()
 
     StatSecurite = new QLabel(w);
     StatSecurite->setObjectName(QStringLiteral("StatSecurite"));
-    StatSecurite->setGeometry(14, 372, 145, 36);
+    StatSecurite->setGeometry(14, 332, 562, 30);
     StatSecurite->setWordWrap(true);
     StatSecurite->hide();
 
@@ -158,20 +159,26 @@ void WDaPOST::Event_Open()
     App *app = App::instance();
     app->ChangeLangage(this);
     PLogin = false;
-    MyText->clear();
+    setReplyText(QString());
     if (!MySock)
         MySock = std::make_unique<gallery::GalleryCurl>();
     m_client = std::make_unique<gallery::GalleryClient>(*MySock);
+    m_display = std::make_unique<gallery::DisplayMailbox>();
+    connect(m_display.get(), &gallery::DisplayMailbox::arrived, this, &WDaPOST::showArrived);
     m_worker = std::make_unique<gallery::GalleryWorker>();
     gallery::GalleryCurl *handle = MySock.get();
     m_worker->aborting = [handle](bool on) { handle->setAborting(on); };
     const QString host = app->PPbase_BaseUrl;
     handle->setHttpsRequired(httpsRemembered(host));
+    handle->setPlainAllowed(plainAccepted(host));
     connect(m_worker.get(), &gallery::GalleryWorker::busyChanged, this, [this] { updateControls(); });
 
     // The client's calls come from the worker thread: messages are shown here
-    // (the request waits until the box is closed), the rest is handed over.
+    // (the request waits until the box is closed); the progress and the
+    // reply are left in the mailbox, which shows their latest state at most
+    // once per frame.
     gallery::GalleryWorker *worker = m_worker.get();
+    gallery::DisplayMailbox *display = m_display.get();
     m_client->site = {app->PPbase_BaseUrl, app->PPBase_User, app->PPBase_Password};
     m_client->dico = [app](const QString &key, const QString &fallback) {
         return app->Dico(key, fallback);
@@ -179,13 +186,9 @@ void WDaPOST::Event_Open()
     m_client->message = [this, worker](const QString &text) {
         worker->callHere([this, text] { platform::msgBox(text, this); });
     };
-    m_client->advanceProgress = [this, worker](int steps) {
-        worker->post([this, steps] { advanceProgress(steps); });
-    };
-    handle->httpsConfirmed = [worker, host] { worker->post([host] { rememberHttps(host); }); };
-    m_client->replyChanged = [this, worker] {
-        const QString reply = m_client->replyText();
-        worker->post([this, reply] { MyText->setPlainText(reply); });
+    m_client->advanceProgress = [display](int steps) { display->addSteps(steps); };
+    m_client->replyChanged = [display, client = m_client.get()] {
+        display->setReply(client->replyText());
     };
 
     const QString appData = platform::applicationDataFolder();
@@ -204,37 +207,85 @@ void WDaPOST::Event_Open()
     SendLogin();
 }
 
+QString WDaPOST::securityText(SecurityNote note)
+{
+    switch (note) {
+    case SecurityNote::None:
+        break;
+    case SecurityNote::Plain:
+        return dico("KStatNonChiffre",
+                    QStringLiteral("Connexion non chiffrée : le mot de passe circule en clair."));
+    case SecurityNote::TlsRefused:
+        return dico("KStatTLSRefus", QStringLiteral("Connexion sécurisée refusée (certificat ou "
+                                                    "échange TLS) : rien n'a été envoyé."));
+    case SecurityNote::PlainDeclined:
+        return dico("KStatClairRefus",
+                    QStringLiteral("Connexion en clair refusée : rien n'a été envoyé."));
+    }
+    return QString();
+}
+
 void WDaPOST::showSecurity(int loginResult)
 {
-    QString text;
     if (MySock->security() == gallery::GalleryCurl::Security::Plain)
-        text = dico("KStatNonChiffre", QStringLiteral("Connexion non chiffrée : le mot de passe "
-                                                      "circule en clair."));
+        showSecurityNote(SecurityNote::Plain);
     else if (gallery::GalleryCurl::tlsFailure(loginResult))
-        text = dico("KStatTLSRefus", QStringLiteral("Connexion sécurisée refusée (certificat ou "
-                                                    "échange TLS) : rien n'a été envoyé."));
+        showSecurityNote(SecurityNote::TlsRefused);
+    else
+        showSecurityNote(SecurityNote::None);
+}
+
+void WDaPOST::showSecurityNote(SecurityNote note)
+{
+    const QString text = securityText(note);
     StatSecurite->setText(text);
     StatSecurite->setVisible(!text.isEmpty());
+    DoCalcPos();
 }
+
+namespace {
+
+QStringList hostList(const char *key)
+{
+    return FichierPreference::PrefItemLecture(QLatin1String(key), QString())
+        .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+bool hostListed(const char *key, const QString &host)
+{
+    return hostList(key).contains(host.trimmed().toLower());
+}
+
+void addHost(const char *key, const QString &host)
+{
+    if (hostListed(key, host))
+        return;
+    QStringList hosts = hostList(key);
+    hosts << host.trimmed().toLower();
+    FichierPreference::PrefItemEcriture(QLatin1String(key), hosts.join(QLatin1Char(';')));
+    FichierPreference::PrefEcriture();
+}
+
+} // namespace
 
 bool WDaPOST::httpsRemembered(const QString &host)
 {
-    const QStringList hosts =
-        FichierPreference::PrefItemLecture(QLatin1String(kHttpsHostsKey), QString())
-            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return hosts.contains(host.trimmed().toLower());
+    return hostListed(kHttpsHostsKey, host);
 }
 
 void WDaPOST::rememberHttps(const QString &host)
 {
-    if (httpsRemembered(host))
-        return;
-    QStringList hosts =
-        FichierPreference::PrefItemLecture(QLatin1String(kHttpsHostsKey), QString())
-            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    hosts << host.trimmed().toLower();
-    FichierPreference::PrefItemEcriture(QLatin1String(kHttpsHostsKey), hosts.join(QLatin1Char(';')));
-    FichierPreference::PrefEcriture();
+    addHost(kHttpsHostsKey, host);
+}
+
+bool WDaPOST::plainAccepted(const QString &host)
+{
+    return hostListed(kPlainHostsKey, host);
+}
+
+void WDaPOST::acceptPlain(const QString &host)
+{
+    addHost(kPlainHostsKey, host);
 }
 
 bool WDaPOST::busy() const
@@ -250,27 +301,25 @@ void WDaPOST::updateControls()
     BtnCreerCat->setEnabled(PLogin && !working);
     BtnStatus->setEnabled(!working);
     lb->setEnabled(!working);
-    if (!working)
+    if (!working) {
+        // All is over: what the worker left is shown now, not a frame later.
+        if (m_display)
+            showArrived();
         emit idle();
+    }
 }
 
-void WDaPOST::runRequest(std::function<void()> operation, std::function<void()> after)
+void WDaPOST::runRequest(std::function<gallery::Result<>()> operation,
+                         std::function<void()> after)
 {
-    auto failure = std::make_shared<int>(0);
-    m_worker->run(
-        [operation = std::move(operation), failure] {
-            try {
-                operation();
-            } catch (const gallery::TransportError &error) {
-                *failure = error.code();
-            }
-        },
-        [this, failure, after = std::move(after)] {
-            if (*failure != 0)
-                m_client->reportTransportError(gallery::TransportError(*failure));
-            else if (after)
-                after();
-        });
+    auto outcome = std::make_shared<gallery::Result<>>();
+    m_worker->run([operation = std::move(operation), outcome] { *outcome = operation(); },
+                  [this, outcome, after = std::move(after)] {
+                      if (!*outcome)
+                          m_client->reportTransportError(outcome->error());
+                      else if (after)
+                          after();
+                  });
 }
 
 void WDaPOST::closeEvent(QCloseEvent *event)
@@ -313,6 +362,13 @@ void WDaPOST::DoCalcPos()
                                                : windowTop(control->parentWidget())));
     };
     int y = GroupBtn->y() - 8;
+    // The security note, when there is one, takes a row of its own above the
+    // buttons, across the window and as high as its text.
+    if (!StatSecurite->isHidden()) {
+        const int height = StatSecurite->heightForWidth(StatSecurite->width());
+        StatSecurite->setGeometry(StatSecurite->x(), y - height, StatSecurite->width(), height);
+        y -= 8 + height;
+    }
     if (!MyText->isHidden()) {
         setTop(MyText, y - MyText->height());
         y -= 8 + MyText->height();
@@ -327,6 +383,8 @@ void WDaPOST::DoCalcPos()
 void WDaPOST::BtnTrace_Action()
 {
     MyText->setVisible(MyText->isHidden());
+    if (!MyText->isHidden())
+        showReply();
     BtnStatus->setVisible(!MyText->isHidden());
     DoCalcPos();
 }
@@ -363,7 +421,7 @@ void WDaPOST::BtnCreerCat_Action()
 
 void WDaPOST::BtnStatus_Action()
 {
-    runRequest([client = m_client.get()] { client->Status(); });
+    runRequest([client = m_client.get()] { return client->Status(); });
 }
 
 void WDaPOST::BtnTransfertFile_Action()
@@ -375,39 +433,91 @@ void WDaPOST::BtnTransfertFile_Action()
 
 void WDaPOST::SendLogin()
 {
-    auto result = std::make_shared<int>(0);
-    m_worker->run([client = m_client.get(), result] { *result = client->SendLogin(); },
-                  [this, result] {
-                      showSecurity(*result);
-                      if (*result != 0)
+    // A host known to answer over HTTPS, or one whose plain HTTP the user
+    // has accepted, gets the login at once. Any other is asked first how it
+    // answers, with nothing secret: only plain HTTP, and the user says
+    // whether the password may go in clear before anything more is sent.
+    const QString host = m_client->site.host;
+    if (httpsRemembered(host) || plainAccepted(host)) {
+        startLogin();
+        return;
+    }
+    using Security = gallery::GalleryCurl::Security;
+    auto probe = std::make_shared<gallery::Result<Security>>(Security::Unknown);
+    m_worker->run([client = m_client.get(), probe] { *probe = client->ProbeSecurity(); },
+                  [this, probe, host] {
+                      if (!*probe) {
+                          // Nothing got through: told as a failed login is.
+                          platform::msgBox(m_client->dico(QStringLiteral("KErrConect"),
+                                                          QStringLiteral("Connection Impossible, "
+                                                                         "Vérifier vos paramètres")),
+                                           this);
+                          showSecurity(probe->code());
                           return;
-                      PLogin = true;
-                      GetShowCat();
-                      BtnStatus->hide();
-                      updateControls();
+                      }
+                      if (probe->value() == Security::Plain) {
+                          if (!App::instance()->MyMessageBox(plainQuestion(host))) {
+                              showSecurityNote(SecurityNote::PlainDeclined);
+                              return;
+                          }
+                          acceptPlain(host);
+                          MySock->setPlainAllowed(true);
+                      } else {
+                          // Stored before the login is sent: nothing can drop it.
+                          rememberHttps(host);
+                          MySock->setHttpsRequired(true);
+                      }
+                      startLogin();
                   });
+}
+
+QString WDaPOST::plainQuestion(const QString &host)
+{
+    return dico("KMsgHttpClair", QStringLiteral("La galerie %1 ne répond pas en HTTPS : le mot de "
+                                                "passe circulera en clair. Continuer ?"))
+        .arg(host);
+}
+
+void WDaPOST::startLogin()
+{
+    auto result = std::make_shared<int>(0);
+    const QString host = m_client->site.host;
+    m_worker->run(
+        [client = m_client.get(), result, host] {
+            *result = client->SendLogin();
+            // A session opened over HTTPS: the host is stored from here, on
+            // the program's own loop, even when the window goes at once.
+            using Security = gallery::GalleryCurl::Security;
+            if (*result == 0 && client->curl().security() == Security::Encrypted)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [host] { rememberHttps(host); },
+                    Qt::QueuedConnection);
+        },
+        [this, result] {
+            showSecurity(*result);
+            if (*result != 0)
+                return;
+            PLogin = true;
+            GetShowCat();
+            BtnStatus->hide();
+            updateControls();
+        });
 }
 
 void WDaPOST::SendLogout()
 {
-    MyText->clear();
+    setReplyText(QString());
     if (!PLogin || !m_client) {
         if (m_closing)
             deleteLater();
         return;
     }
-    auto failure = std::make_shared<int>(0);
+    auto outcome = std::make_shared<gallery::Result<>>();
     m_worker->run(
-        [client = m_client.get(), failure] {
-            try {
-                client->SendLogout();
-            } catch (const gallery::TransportError &error) {
-                *failure = error.code();
-            }
-        },
-        [this, failure] {
-            if (*failure != 0) {
-                m_client->reportTransportError(gallery::TransportError(*failure));
+        [client = m_client.get(), outcome] { *outcome = client->SendLogout(); },
+        [this, outcome] {
+            if (!*outcome) {
+                m_client->reportTransportError(outcome->error());
             } else {
                 PLogin = false;
                 BtnStatus->hide();
@@ -421,22 +531,21 @@ void WDaPOST::SendLogout()
 void WDaPOST::GetShowCat()
 {
     setCursor(Qt::WaitCursor);
-    auto reply = std::make_shared<platform::Dictionary>();
-    auto result = std::make_shared<int>(-1);
-    auto failure = std::make_shared<int>(0);
+    using Categories = gallery::Result<std::optional<platform::Dictionary>>;
+    auto outcome = std::make_shared<Categories>(std::optional<platform::Dictionary>());
     m_worker->run(
-        [client = m_client.get(), reply, result, failure] {
-            try {
-                *result = client->GetCategories(reply.get());
-            } catch (const gallery::TransportError &error) {
-                *failure = error.code();
+        [client = m_client.get(), outcome] { *outcome = client->GetCategories(); },
+        [this, outcome] {
+            if (!*outcome) {
+                m_client->reportTransportError(outcome->error());
+            } else if (outcome->value()) {
+                lb->set(*outcome->value());
+                // Freeing a long parsed list is left to a pool thread.
+                auto list = std::make_shared<platform::Dictionary>(std::move(*outcome->value()));
+                *outcome = std::optional<platform::Dictionary>();
+                QThreadPool::globalInstance()->start(
+                    [list = std::move(list)]() mutable { list.reset(); });
             }
-        },
-        [this, reply, result, failure] {
-            if (*failure != 0)
-                m_client->reportTransportError(gallery::TransportError(*failure));
-            else if (*result == 0)
-                lb->set(*reply);
             setCursor(Qt::ArrowCursor);
         });
 }
@@ -453,8 +562,9 @@ void WDaPOST::AppendCat(const QString &name)
     }
     const auto node = lb->GetNodeAtRow(lb->ListIndex());
     const QString parent = node ? node->ref1 : QString();
-    runRequest([client = m_client.get(), name, parent] { client->SendCreatCat(name, parent); },
-               [this] { GetShowCat(); });
+    runRequest(
+        [client = m_client.get(), name, parent] { return client->SendCreatCat(name, parent); },
+        [this] { GetShowCat(); });
 }
 
 QString WDaPOST::FindListIDSelected() const
@@ -473,16 +583,55 @@ QString WDaPOST::FindListIDSelected() const
 
 void WDaPOST::setProgress(int value)
 {
+    // The steps the worker has left are overtaken by this value.
+    if (m_display)
+        m_display->takeSteps();
+    showProgress(value);
+}
+
+void WDaPOST::showProgress(int value)
+{
+    // The bar redraws itself on the next paint; never here and now.
     if (value < PGExec->minimum())
         PGExec->reset();
     else
         PGExec->setValue(qMin(value, PGExec->maximum()));
-    PGExec->repaint();
 }
 
 void WDaPOST::advanceProgress(int steps)
 {
-    setProgress(qMax(PGExec->value(), 0) + steps);
+    showProgress(qMax(PGExec->value(), 0) + steps);
+}
+
+void WDaPOST::showArrived()
+{
+    if (const int steps = m_display->takeSteps())
+        advanceProgress(steps);
+    if (std::optional<QString> reply = m_display->takeReply())
+        setReplyText(*reply);
+}
+
+void WDaPOST::setReplyText(const QString &reply)
+{
+    m_lastReply = reply;
+    m_replyShown = false;
+    if (!MyText->isHidden())
+        showReply();
+}
+
+QString WDaPOST::shownReply(const QString &reply)
+{
+    if (reply.size() <= kShownReplyChars)
+        return reply;
+    return reply.left(kShownReplyChars) + QStringLiteral("\n…");
+}
+
+void WDaPOST::showReply()
+{
+    if (m_replyShown)
+        return;
+    MyText->setPlainText(shownReply(m_lastReply));
+    m_replyShown = true;
 }
 
 void WDaPOST::Do_TraitePaquet()
@@ -507,7 +656,7 @@ void WDaPOST::Do_TraitePaquet()
     batch.beep = [] { QApplication::beep(); };
     batch.setProgress = [this](int value) { setProgress(value); };
     batch.setBusy = [this](bool busy) { setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor); };
-    batch.clearReply = [this] { MyText->clear(); };
+    batch.clearReply = [this] { setReplyText(QString()); };
     // The photos, the options and the categories as they are when the batch
     // starts: the category list is locked while the batch runs.
     const PhotoBatch photos =
@@ -515,7 +664,7 @@ void WDaPOST::Do_TraitePaquet()
     const QString categories = FindListIDSelected();
     batch.send = [client = m_client.get(), categories,
                   high = photos.options.highResol](const gallery::PreparedPhoto &photo) {
-        client->SendImage(photo, categories, high);
+        return client->SendImage(photo, categories, high);
     };
     batch.transportError = [this](const gallery::TransportError &error) {
         m_client->reportTransportError(error);

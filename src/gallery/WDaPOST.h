@@ -18,7 +18,18 @@
 // over. Closing the window cancels what runs, logs out when a session is
 // open, and the window goes once the logout is answered (existing() is null
 // from the close on).
+//
+// Before its first login to a host, the window asks the host how it answers
+// with a request that carries nothing secret (GalleryCurl::probe). A host
+// that answers over HTTPS is stored at once; when only plain HTTP answers,
+// the user is asked (once per host: a "Oui" is stored) whether the password
+// may go in clear, and on "Annuler" nothing more is sent.
+//
+// The worker's progress steps and replies reach the controls through a
+// DisplayMailbox: the bar and the trace show their latest state at most once
+// per frame, and the hidden trace is only filled when "Trace" shows it.
 
+#include "gallery/DisplayMailbox.h"
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
 #include "gallery/GalleryWorker.h"
@@ -73,7 +84,9 @@ public:
     QPushButton *BtnCreerCat = nullptr;
     QPushButton *BtnTrace = nullptr;
     QProgressBar *PGExec = nullptr;
-    // How the gallery is reached, once known: shown when it is plain HTTP.
+    // How the gallery is reached, once known: shown when it is plain HTTP,
+    // when TLS was refused or plain HTTP declined, in a row of its own above
+    // the buttons (DoCalcPos) as high as its text.
     QLabel *StatSecurite = nullptr;
 
     // The hosts that have answered over HTTPS, kept in the preference file
@@ -82,6 +95,26 @@ public:
     static constexpr const char *kHttpsHostsKey = "PPGalerieHttps";
     static bool httpsRemembered(const QString &host);
     static void rememberHttps(const QString &host);
+    // The hosts that only answer over plain HTTP and whose user has accepted
+    // that the password go in clear (asked once per host, before anything
+    // secret is sent; a "no" is not kept, the next opening asks again).
+    static constexpr const char *kPlainHostsKey = "PPGalerieHttpClair";
+    static bool plainAccepted(const QString &host);
+    static void acceptPlain(const QString &host);
+    // The question asked for such a host.
+    static QString plainQuestion(const QString &host);
+
+    // What the security label says.
+    enum class SecurityNote { None, Plain, TlsRefused, PlainDeclined };
+    static QString securityText(SecurityNote note);
+    // Shows the note (none hides the label) and lays the window out again.
+    void showSecurityNote(SecurityNote note);
+
+    // The gallery's last raw reply, which "Trace" shows (the first
+    // kShownReplyChars characters of it, a longer one cut there).
+    QString lastReply() const { return m_lastReply; }
+    static constexpr qsizetype kShownReplyChars = 65536;
+    static QString shownReply(const QString &reply);
 
     // A control's top in window coordinates (group boxes' buttons included).
     int windowTop(const QWidget *control) const;
@@ -125,9 +158,16 @@ private:
     void removeWorkingFolder() const;
     void advanceProgress(int steps);
     void setProgress(int value);
+    void showProgress(int value);
+    // What the worker left in the mailbox, shown.
+    void showArrived();
+    void setReplyText(const QString &reply);
+    void showReply();
+    void startLogin();
     // Runs `operation` on the worker thread; then `after` here, or, when a
     // transfer failed, the "Erreur=" message.
-    void runRequest(std::function<void()> operation, std::function<void()> after = {});
+    void runRequest(std::function<gallery::Result<>()> operation,
+                    std::function<void()> after = {});
     void updateControls();
     void showSecurity(int loginResult);
 
@@ -139,6 +179,10 @@ private:
     QString m_workingFolder;
     gallery::GalleryBatch *m_batch = nullptr; // child of the window
     PhotoBatchSource m_photoBatchSource;
+    QString m_lastReply;
+    bool m_replyShown = false; // MyText holds m_lastReply
+    // Outlives the worker, whose thread leaves values in it.
+    std::unique_ptr<gallery::DisplayMailbox> m_display;
     // Declared last so that it goes first: its thread ends before the client
     // and the handle it uses.
     std::unique_ptr<gallery::GalleryWorker> m_worker;

@@ -254,6 +254,7 @@ QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCook
 {
     QMutexLocker lock(&m_lock);
     m_requests.append(request);
+    m_recorded.wakeAll();
     if (!m_rawReply.isEmpty())
         return m_rawReply;
 
@@ -421,8 +422,12 @@ void TestGalleryServer::setHold(bool hold)
         QMutexLocker lock(&m_lock);
         m_hold = hold;
     }
-    if (hold)
-        return;
+    if (!hold)
+        sendHeld();
+}
+
+void TestGalleryServer::sendHeld()
+{
     QMetaObject::invokeMethod(m_context, [this] {
         for (const auto &held : std::as_const(m_held))
             if (held.first)
@@ -435,4 +440,17 @@ void TestGalleryServer::setRawReply(const QByteArray &body)
 {
     QMutexLocker lock(&m_lock);
     m_rawReply = body;
+}
+
+bool TestGalleryServer::waitForMethod(const QString &method, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_lock);
+    for (;;) {
+        for (const Request &r : std::as_const(m_requests))
+            if (r.method == method)
+                return true;
+        if (!m_recorded.wait(&m_lock, deadline))
+            return false;
+    }
 }

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QWaitCondition>
 
 class TestGalleryServer : public QThread {
 public:
@@ -64,6 +65,9 @@ public:
 
     // Everything below is guarded by the server's lock.
     QList<Request> requests() const;
+    // Blocks the calling thread (its events wait) until a request of that
+    // method has been recorded; false when the time ran out first.
+    bool waitForMethod(const QString &method, int timeoutMs);
     QStringList methods() const;
     void clearRequests();
 
@@ -83,6 +87,8 @@ public:
     // While on, replies are kept back (the requests are recorded); off sends
     // those kept.
     void setHold(bool hold);
+    // Sends the replies kept back so far; later ones are still kept.
+    void sendHeld();
 
     QString user = QStringLiteral("alice");
     QString password = QStringLiteral("s3cret");
@@ -94,6 +100,7 @@ private:
     QByteArray answer(const Request &request, QByteArray *setCookie);
 
     mutable QMutex m_lock;
+    QWaitCondition m_recorded; // a request was recorded
     QSemaphore m_ready;
     Tls m_tls;
     quint16 m_port = 0;

@@ -37,6 +37,7 @@ struct LiveGallery {
     GalleryWorker worker;
     LiveGallery(GalleryBatch &batch, QStringList &shown)
     {
+        curl.setPlainAllowed(true); // the test gallery is plain HTTP on its port
         client.site = {server.host(), server.user, server.password};
         client.message = [this, &shown](const QString &t) {
             worker.callHere([&shown, t] { shown << t; });
@@ -100,7 +101,10 @@ private slots:
         shown.clear();
         beeps = 0;
         failures.clear();
-        batch().send = [this](const PreparedPhoto &p) { sent << p; };
+        batch().send = [this](const PreparedPhoto &p) {
+            sent << p;
+            return Result<>();
+        };
         batch().setProgress = [this](int v) { progress << v; };
         batch().message = [this](const QString &t) { shown << t; };
         batch().beep = [this] { ++beeps; };
@@ -295,13 +299,13 @@ private slots:
     {
         batch().send = [this](const PreparedPhoto &p) {
             sent << p;
-            throw TransportError(7);
+            return Result<>(TransportError{7});
         };
         const QString source = photo("p.jpg", 300, 200);
         runBatch({{source, true}, {source, true}, {source, true}});
         QCOMPARE(sent.size(), 1);
         QCOMPARE(failures.size(), 1);
-        QCOMPARE(failures[0].code(), 7);
+        QCOMPARE(failures[0].code, 7);
         QCOMPARE(progress, QList<int>({-1, 0}));
         QVERIFY(shown.isEmpty());
     }
@@ -332,7 +336,7 @@ private slots:
         QCOMPARE(live.client.SendLogin(), 0);
         TestGalleryServer &server = live.server;
         GalleryClient &client = live.client;
-        batch().send = [&](const PreparedPhoto &p) { client.SendImage(p, "7", false); };
+        batch().send = [&](const PreparedPhoto &p) { return client.SendImage(p, "7", false); };
         QList<PhotoRow> rows;
         QList<QSize> sizes;
         const int widths[] = {500, 800, 1000, 625, 1600, 2000, 640};
@@ -372,13 +376,15 @@ private slots:
         QCOMPARE(live.client.SendLogin(), 0);
         TestGalleryServer &server = live.server;
         GalleryClient &client = live.client;
+        bool onTheGuiThread = false;
         batch().send = [&](const PreparedPhoto &p) {
-            QVERIFY(QThread::currentThread() != qApp->thread());
-            client.SendImage(p.high, p.web, p.thumb, "7", true);
+            onTheGuiThread = onTheGuiThread || QThread::currentThread() == qApp->thread();
+            return client.SendImage(p.high, p.web, p.thumb, "7", true);
         };
         const QString a = photo("a.jpg");
         runBatch({{a, true}, {photo("b.png", 800, 600), true}});
         QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        QVERIFY(!onTheGuiThread);
         const auto images = server.images();
         QCOMPARE(images.size(), 2);
         QCOMPARE(images[0].name, QStringLiteral("a.jpg"));

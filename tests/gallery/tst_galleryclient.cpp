@@ -55,6 +55,7 @@ class TestGalleryClient : public QObject {
     {
         client.reset();
         curl = std::make_unique<GalleryCurl>();
+        curl->setPlainAllowed(true); // the test gallery is plain HTTP on its port
         client = std::make_unique<GalleryClient>(*curl);
         client->site = {host, QStringLiteral("alice"), QStringLiteral("s3cret")};
         client->message = [this](const QString &t) { shown << t; };
@@ -134,15 +135,14 @@ private slots:
         QCOMPARE(first.fieldNames(), QStringList({"username", "password"}));
         QCOMPARE(first.field("password"), QStringLiteral("s3cret"));
 
-        platform::Dictionary categories;
-        QCOMPARE(client->GetCategories(&categories), 0);
+        QVERIFY(client->GetCategories());
         const QString cookie = server->requests().last().cookie;
         QVERIFY(cookie.startsWith("pwg_id="));
 
         // A second login starts a new cookie session: the old cookie is not sent.
         QCOMPARE(client->SendLogin(), 0);
         QVERIFY(server->requests().last().cookie.isEmpty());
-        client->GetCategories(nullptr);
+        QVERIFY(client->GetCategories());
         QVERIFY(!server->requests().last().cookie.isEmpty());
         QVERIFY(server->requests().last().cookie != cookie);
         QVERIFY(shown.isEmpty());
@@ -161,18 +161,23 @@ private slots:
         QCOMPARE(client->SendLogin(), 7);
         QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
 
-        // Any other request stops its operation with "Erreur=" and the code.
+        // Any other request stops its operation and gives back the code,
+        // which the caller reports as "Erreur=" and the code.
         shown.clear();
-        bool reachedEnd = false;
-        QVERIFY(!client->guarded([&] {
-            client->GetCategories(nullptr);
-            reachedEnd = true;
-        }));
-        QVERIFY(!reachedEnd);
+        const auto categories = client->GetCategories();
+        QCOMPARE(categories.code(), 7);
+        QVERIFY(shown.isEmpty());
+        client->reportTransportError(categories.error());
         QCOMPARE(shown, QStringList("Erreur=7"));
         translations["KError"] = QStringLiteral("Error=");
-        client->guarded([&] { client->Status(); });
+        client->reportTransportError(client->Status().error());
         QCOMPARE(shown.last(), QStringLiteral("Error=7"));
+
+        // A photo stops at its first request: no piece is tried after it.
+        const Photo p = photo();
+        QCOMPARE(client->SendImage(p.high, p.web, p.thumb, "3", false).code(), 7);
+        QCOMPARE(progress, 0);
+        QCOMPARE(shown.size(), 2);
     }
 
     void hostShapesNothingButTheHost_data()
@@ -208,8 +213,7 @@ private slots:
         QCOMPARE(client->SendLogin(), 3);
         QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
         QVERIFY(server->requests().isEmpty());
-        QVERIFY(!client->guarded([&] { client->Status(); }));
-        QCOMPARE(shown.last(), QStringLiteral("Erreur=3"));
+        QCOMPARE(client->Status().code(), 3);
         QVERIFY(server->requests().isEmpty());
     }
 
@@ -232,8 +236,10 @@ private slots:
         handle.setIdleTimeout(1);
         QElapsedTimer timer;
         timer.start();
+        handle.setPlainAllowed(true);
         const int code = handle.post(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
-                                     QStringLiteral("pwg.session.getStatus"), {}, false);
+                                     QStringLiteral("pwg.session.getStatus"), {}, false)
+                             .code();
         QCOMPARE(code, 28); // libcurl's time-out
         QVERIFY(timer.elapsed() < 20000);
     }
@@ -249,15 +255,14 @@ private slots:
         // A gallery that answers more: the transfer stops with "Erreur=23".
         QCOMPARE(client->SendLogin(), 0);
         server->setRawReply(QByteArray(GalleryCurl::kMaxReplyBytes, ' ') + "{}");
-        QVERIFY(!client->guarded([&] { client->Status(); }));
-        QCOMPARE(shown, QStringList("Erreur=23"));
+        QCOMPARE(client->Status().code(), 23);
         QVERIFY(client->replyText().size() <= GalleryCurl::kMaxReplyBytes);
     }
 
     void statusReplyIsCut()
     {
         server->setExtraHeader("X-Trace: no brace here");
-        client->guarded([&] { client->Status(); });
+        QVERIFY(client->Status());
         QVERIFY(client->replyText().startsWith("{\"result\""));
         QVERIFY(client->replyText().contains("guest"));
     }
@@ -268,7 +273,7 @@ private slots:
         QCOMPARE(client->SendLogin(), -1);
         QVERIFY(!client->VerifSend());
         server->setRawReply("{\"stat\":\"fail\",\"err\":1,\"message\":\"x\"}");
-        client->request("pwg.session.getStatus");
+        QVERIFY(client->request("pwg.session.getStatus"));
         QVERIFY(!client->VerifSend());
     }
 
@@ -277,14 +282,15 @@ private slots:
         server->addCategory(3, "Voyages", "3");
         server->addCategory(12, "Rome", "3,12");
         QCOMPARE(client->SendLogin(), 0);
-        platform::Dictionary reply;
-        QCOMPARE(client->GetCategories(&reply), 0);
-        const auto result = memberObject(reply, "result");
+        const auto reply = client->GetCategories();
+        QVERIFY(reply && reply->has_value());
+        const auto result = memberObject(**reply, "result");
         QVERIFY(result);
         QCOMPARE(result->value("categories").toList().size(), 2);
 
         server->setRefuse("pwg.categories.getAdminList", true);
-        QCOMPARE(client->GetCategories(&reply), -1);
+        const auto refused = client->GetCategories();
+        QVERIFY(refused && !refused->has_value());
         QCOMPARE(shown, QStringList("Erreur lecture Catégories sur le serveur"));
     }
 
@@ -292,7 +298,7 @@ private slots:
     {
         server->addCategory(3, "Voyages", "3");
         QCOMPARE(client->SendLogin(), 0);
-        QCOMPARE(client->SendCreatCat("Été 2026", "3"), 0);
+        QVERIFY(client->SendCreatCat("Été 2026", "3"));
         const auto sent = server->requests().last();
         QCOMPARE(sent.fieldNames(), QStringList({"name", "parent"}));
         QCOMPARE(sent.field("name"), QStringLiteral("Été 2026"));
@@ -301,10 +307,10 @@ private slots:
 
         translations["KMsgAddCatVirt"] = QStringLiteral("Catégorie créée");
         server->setRefuse("pwg.categories.add", true);
-        QCOMPARE(client->SendCreatCat("X", "3"), 0);
+        QVERIFY(client->SendCreatCat("X", "3"));
         QCOMPARE(shown.last(), QStringLiteral("Erreur de création de la catégorie virtuelle"));
         server->setRefuse("pwg.categories.add", false);
-        client->SendCreatCat("Y", "3");
+        QVERIFY(client->SendCreatCat("Y", "3"));
         QCOMPARE(shown.last(), QStringLiteral("Catégorie créée"));
     }
 
@@ -353,7 +359,8 @@ private slots:
         QCOMPARE(client->SendLogin(), 0);
         server->clearRequests();
         const QByteArray content = bytes(fileSize, 'c');
-        QVERIFY(client->SendChunks(writeFile(dir.filePath("f.jpg"), content), "thumb", "SUM"));
+        const auto sent = client->SendChunks(writeFile(dir.filePath("f.jpg"), content), "thumb", "SUM");
+        QVERIFY(sent && *sent);
         const auto requests = server->requests();
         QCOMPARE(requests.size(), pieceSizes.size());
         QString all;
@@ -382,7 +389,7 @@ private slots:
         const Photo p = photo(250000); // the web file takes two pieces
         QCOMPARE(client->SendLogin(), 0);
         server->clearRequests();
-        client->SendImage(p.high, p.web, p.thumb, "3;12", high);
+        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3;12", high));
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
 
         QStringList expected{"pwg.images.exist", "pwg.images.addChunk", "pwg.images.addChunk",
@@ -435,7 +442,7 @@ private slots:
         QFile::remove(web);
         QVERIFY(QFile::copy(p.web, web));
         QCOMPARE(client->SendLogin(), 0);
-        client->SendImage(p.high, web, p.thumb, "3", false);
+        QVERIFY(client->SendImage(p.high, web, p.thumb, "3", false));
         QCOMPARE(server->requests().last().field("original_filename"), webName);
         QCOMPARE(shown, shownText.isEmpty() ? QStringList() : QStringList(shownText));
         QCOMPARE(server->images().size(), shownText.isEmpty() ? 1 : 0);
@@ -447,7 +454,7 @@ private slots:
         server->addKnownImage(md5(p.highData), 42);
         QCOMPARE(client->SendLogin(), 0);
         server->clearRequests();
-        client->SendImage(p.high, p.web, p.thumb, "", false);
+        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "", false));
         QCOMPARE(server->methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo"}));
         QCOMPARE(server->requests().last().field("image_id"), QStringLiteral("42"));
         QVERIFY(server->requests().last().hasField("categories"));
@@ -455,7 +462,7 @@ private slots:
         QCOMPARE(progress, 0);
 
         server->setRefuse("pwg.images.setInfo", true);
-        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
         QCOMPARE(shown, QStringList("Erreur de mise à jour Informations image"));
     }
 
@@ -468,7 +475,7 @@ private slots:
         server->setRefuse("pwg.images.exist", true);
         server->setRefuse("pwg.images.addChunk", true);
         server->clearRequests();
-        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
         QCOMPARE(shown, QStringList({"Erreur de lecture fonction image existe",
                                      "Erreur de transmission", "Erreur de transmission",
                                      "Erreur : 500  web.jpg file sums do not match the pieces"}));
@@ -497,7 +504,7 @@ private slots:
         const Photo p = photo();
         server->setAddFailure(err, "Image already exists");
         QCOMPARE(client->SendLogin(), 0);
-        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
         QCOMPARE(shown, QStringList(expected));
     }
 
@@ -507,7 +514,7 @@ private slots:
         QCOMPARE(client->SendLogin(), 0);
         QFile::remove(p.thumb);
         server->clearRequests();
-        client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].contains("TN-web.jpg"));
         QVERIFY(!server->methods().contains("pwg.images.add"));

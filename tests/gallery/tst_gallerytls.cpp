@@ -47,26 +47,30 @@ private slots:
         TestGalleryServer tls(identity("good.pem", "good.key"));
         GalleryCurl::setTestTls({file("ca.pem"), 0});
         GalleryCurl curl;
-        int confirmed = 0;
-        curl.httpsConfirmed = [&] { ++confirmed; };
         auto client = clientFor(curl, tls.host());
+        const auto probe = client->ProbeSecurity();
+        QVERIFY(probe);
+        QCOMPARE(*probe, GalleryCurl::Security::Encrypted);
         QCOMPARE(client->SendLogin(), 0);
-        QCOMPARE(client->GetCategories(nullptr), 0); // the session cookie went over TLS
-        QCOMPARE(tls.methods(), QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
+        QVERIFY(client->GetCategories()); // the session cookie went over TLS
+        QCOMPARE(tls.methods(), QStringList({"pwg.session.getStatus", "pwg.session.login",
+                                             "pwg.categories.getAdminList"}));
+        QVERIFY(tls.requests().first().fields.isEmpty());
         QVERIFY(!tls.requests().last().cookie.isEmpty());
         QCOMPARE(curl.security(), GalleryCurl::Security::Encrypted);
-        QCOMPARE(confirmed, 1);
         QVERIFY(shown.isEmpty());
 
-        // Once spoken to over HTTPS, a lost HTTPS port is an error, never HTTP.
+        // Once spoken to over HTTPS, a lost HTTPS port is an error, never
+        // HTTP, even with the user's leave.
         TestGalleryServer plain;
+        curl.setPlainAllowed(true);
         GalleryCurl::setTestTls({file("ca.pem"), TestGalleryServer::closedPort()});
-        QVERIFY(!client->guarded([&] { client->Status(); }));
-        QCOMPARE(shown, QStringList("Erreur=7"));
+        QCOMPARE(client->Status().code(), 7);
+        QVERIFY(plain.requests().isEmpty());
     }
 
-    // Any TLS failure stops the login before anything is sent, and no
-    // plain HTTP is tried instead.
+    // Any TLS failure stops the probe and the login before anything is sent,
+    // and no plain HTTP is tried instead, even with the user's leave.
     void tlsFailureSendsNothing_data()
     {
         QTest::addColumn<QString>("cert");
@@ -89,7 +93,9 @@ private slots:
         TestGalleryServer plain;
         GalleryCurl::setTestTls({file("ca.pem"), httpsPort.port()});
         GalleryCurl curl;
+        curl.setPlainAllowed(true);
         auto client = clientFor(curl, plain.host());
+        QCOMPARE(client->ProbeSecurity().code(), code);
         QCOMPARE(client->SendLogin(), code);
         QVERIFY(GalleryCurl::tlsFailure(code));
         QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
@@ -98,21 +104,43 @@ private slots:
         QVERIFY(curl.security() != GalleryCurl::Security::Plain);
     }
 
-    void noHttpsListenerFallsBackToHttp()
+    // Nothing on the HTTPS port: the probe finds plain HTTP with a request
+    // that carries nothing secret; nothing else goes over plain HTTP until
+    // the user has accepted it.
+    void plainHttpOnlyWithLeave()
     {
         TestGalleryServer plain;
         GalleryCurl::setTestTls({file("ca.pem"), TestGalleryServer::closedPort()});
         GalleryCurl curl;
         auto client = clientFor(curl, plain.host());
-        QCOMPARE(client->SendLogin(), 0);
-        QCOMPARE(curl.security(), GalleryCurl::Security::Plain);
-        QCOMPARE(plain.methods(), QStringList("pwg.session.login"));
+        const auto probe = client->ProbeSecurity();
+        QVERIFY(probe);
+        QCOMPARE(*probe, GalleryCurl::Security::Plain);
+        QCOMPARE(plain.methods(), QStringList("pwg.session.getStatus"));
+        QVERIFY(plain.requests().first().fields.isEmpty());
+        QVERIFY(plain.requests().first().cookie.isEmpty());
 
-        // A host known to answer over HTTPS never gets plain HTTP.
+        QCOMPARE(client->SendLogin(), 1); // libcurl refuses "http" on the handle
+        QCOMPARE(plain.requests().size(), 1);
+
+        curl.setPlainAllowed(true);
+        QCOMPARE(client->SendLogin(), 0);
+        QCOMPARE(plain.methods(), QStringList({"pwg.session.getStatus", "pwg.session.login"}));
+
+        // Without a probe, a login without leave stops at the closed HTTPS port.
         plain.clearRequests();
+        GalleryCurl fresh;
+        auto direct = clientFor(fresh, plain.host());
+        QCOMPARE(direct->SendLogin(), 7);
+        QVERIFY(plain.requests().isEmpty());
+
+        // A host known to answer over HTTPS never gets plain HTTP, not even
+        // the probe.
         GalleryCurl remembered;
         remembered.setHttpsRequired(true);
+        remembered.setPlainAllowed(true);
         auto again = clientFor(remembered, plain.host());
+        QCOMPARE(again->ProbeSecurity().code(), 7);
         QCOMPARE(again->SendLogin(), 7);
         QVERIFY(plain.requests().isEmpty());
     }
@@ -122,6 +150,9 @@ private slots:
         TestGalleryServer plain;
         GalleryCurl curl;
         auto client = clientFor(curl, plain.host());
+        QCOMPARE(client->SendLogin(), 1);
+        QVERIFY(plain.requests().isEmpty());
+        curl.setPlainAllowed(true);
         QCOMPARE(client->SendLogin(), 0);
         QCOMPARE(curl.security(), GalleryCurl::Security::Plain);
     }

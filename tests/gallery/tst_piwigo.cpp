@@ -60,6 +60,7 @@ struct Session {
     {
         client.site = {host, user, password};
         client.message = [this](const QString &t) { shown << t; };
+        curl.setPlainAllowed(true); // the gallery is plain HTTP on loopback
     }
 };
 
@@ -76,8 +77,10 @@ int logIn(Session &s)
 // The user name the gallery puts on the session ("guest" without one).
 QString sessionUser(Session &s)
 {
-    if (!s.client.guarded([&] { s.client.Status(); }))
+    if (const Result<> status = s.client.Status(); !status) {
+        s.client.reportTransportError(status.error());
         return QString();
+    }
     const auto reply = s.client.parsedReply();
     const auto result = reply ? memberObject(*reply, QStringLiteral("result")) : std::nullopt;
     return result ? memberText(*result, QStringLiteral("username")) : QString();
@@ -86,13 +89,24 @@ QString sessionUser(Session &s)
 // The category list as the window reads it; false when it was refused.
 bool readCategories(Session &s, platform::Dictionary *reply)
 {
-    int result = -1;
-    return s.client.guarded([&] { result = s.client.GetCategories(reply); }) && result == 0;
+    const auto list = s.client.GetCategories();
+    if (!list) {
+        s.client.reportTransportError(list.error());
+        return false;
+    }
+    if (!list->has_value())
+        return false;
+    if (reply)
+        *reply = **list;
+    return true;
 }
 
 bool createCategory(Session &s, const QString &name, const QString &parent)
 {
-    return s.client.guarded([&] { s.client.SendCreatCat(name, parent); });
+    const Result<> created = s.client.SendCreatCat(name, parent);
+    if (!created)
+        s.client.reportTransportError(created.error());
+    return bool(created);
 }
 
 // Prepares the photos in the working folder and sends each into the
@@ -109,7 +123,7 @@ bool sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
     o.quality = 85;
     o.highResol = highResolution;
     batch.send = [&](const PreparedPhoto &photo) {
-        s.client.SendImage(photo, categories, highResolution);
+        return s.client.SendImage(photo, categories, highResolution);
     };
     batch.transportError = [&](const TransportError &e) { s.client.reportTransportError(e); };
     PhotoBatch photoBatch;

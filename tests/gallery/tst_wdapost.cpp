@@ -48,6 +48,43 @@ struct FakePictureList {
     }
 };
 
+// Answers as the test's recorder does, and notes what the gallery had
+// received when each question was asked.
+struct WatchingDialogs : platform::DialogPresenter {
+    TestGalleryServer *server = nullptr;
+    QList<QList<TestGalleryServer::Request>> receivedWhenAsked;
+    platform::DialogPresenter *previous = platform::setDialogPresenter(this);
+    ~WatchingDialogs() override { platform::setDialogPresenter(previous); }
+    platform::MessageAnswer message(const platform::MessageRequest &request) override
+    {
+        receivedWhenAsked << server->requests();
+        return mvtest::dialogs().message(request);
+    }
+    QStringList openFiles(const platform::OpenFilesRequest &r) override
+    {
+        return mvtest::dialogs().openFiles(r);
+    }
+    QString saveFile(const platform::SaveFileRequest &r) override
+    {
+        return mvtest::dialogs().saveFile(r);
+    }
+    QString folder(const platform::FolderRequest &r) override { return mvtest::dialogs().folder(r); }
+};
+
+bool passwordSent(const QList<TestGalleryServer::Request> &requests)
+{
+    for (const auto &r : requests)
+        if (r.hasField(QStringLiteral("password")))
+            return true;
+    return false;
+}
+
+QByteArray preferenceFile()
+{
+    QFile prefs(FichierPreference::filePath());
+    return prefs.open(QIODevice::ReadOnly) ? prefs.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestWDaPOST : public QObject {
@@ -56,6 +93,15 @@ class TestWDaPOST : public QObject {
     std::unique_ptr<TestGalleryServer> server;
     std::unique_ptr<FakePictureList> main;
     QTemporaryDir sources;
+    QTemporaryDir certDir;
+    QString certs; // the test CA and server identities
+
+    // No host is known yet: neither accepted in plain HTTP nor over HTTPS.
+    static void forgetHosts()
+    {
+        FichierPreference::PrefItemEcriture(QLatin1String(WDaPOST::kPlainHostsKey), QString());
+        FichierPreference::PrefItemEcriture(QLatin1String(WDaPOST::kHttpsHostsKey), QString());
+    }
 
     void useSite(const QString &host, const QString &password = QStringLiteral("s3cret"))
     {
@@ -99,7 +145,13 @@ class TestWDaPOST : public QObject {
     }
 
 private slots:
-    void initTestCase() { _InitFileTypes(); }
+    void initTestCase()
+    {
+        _InitFileTypes();
+        certs = TestGalleryServer::makeTestCertificates(certDir.path());
+        QVERIFY(!certs.isEmpty());
+        QVERIFY(QDir().mkpath(QFileInfo(FichierPreference::filePath()).absolutePath()));
+    }
 
     void init()
     {
@@ -109,11 +161,15 @@ private slots:
         server->addCategory(5, "Animaux", "5");
         main = std::make_unique<FakePictureList>();
         useSite(server->host());
+        // The test gallery is plain HTTP on its port: accepted beforehand,
+        // as the user would have, except where a test asks.
+        WDaPOST::acceptPlain(server->host());
         mvtest::dialogs().reset();
     }
     void cleanup()
     {
         closeWindow();
+        gallery::GalleryCurl::setTestTls({});
         main.reset();
         server.reset();
     }
@@ -351,6 +407,8 @@ private slots:
         main->addRow(jpeg("one.jpg"), false);
         main->addRow(jpeg("two.jpg"), true);
         WDaPOST *w = openWindow();
+        // The hidden reply area is never re-set per request.
+        QSignalSpy replyShown(w->MyText, &QPlainTextEdit::textChanged);
         w->lb->SetSelected(0, true);
         w->lb->SetSelected(1, true);
         QCOMPARE(w->FindListIDSelected(), QStringLiteral("3;5"));
@@ -365,6 +423,10 @@ private slots:
         });
         QVERIFY(w->BtnTransfertFile->isEnabled());
         QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
+        QCOMPARE(replyShown.size(), 0);
+        QVERIFY(w->lastReply().startsWith('{'));
+        w->BtnTrace->click();
+        QCOMPARE(w->MyText->toPlainText(), w->lastReply());
         const auto images = server->images();
         QCOMPARE(images.size(), 1);
         QCOMPARE(images[0].name, QStringLiteral("two.jpg"));
@@ -433,6 +495,44 @@ private slots:
         closeWindow();
         QCOMPARE(userFiles(), originals);
         QDir(folder).removeRecursively();
+    }
+
+    // The Base64 pieces of a photo move the bar and change the reply many
+    // times while the window's thread is busy elsewhere: it then draws the
+    // bar once with the latest value, and the hidden trace is left alone.
+    void progressIsDrawnFromTheLatestValue()
+    {
+        const QString path = sources.filePath("large.jpg");
+        QVERIFY(mvtest::scene(3000, 2000).save(path, "JPEG", 95));
+        main->addRow(path, true);
+        main->options.highResol = true; // the full-size copy goes in many pieces
+        WDaPOST *w = openWindow();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        QSignalSpy replyShown(w->MyText, &QPlainTextEdit::textChanged);
+        server->setHold(true);
+        server->clearRequests();
+        QSignalSpy idle(w, &WDaPOST::idle);
+        w->BtnTransfertFile->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!server->requests().isEmpty(), 60000); // the photo's upload
+        w->PGExec->installEventFilter(&counter);
+        server->setHold(false);
+        // Every piece goes while this thread does nothing.
+        QVERIFY(server->waitForMethod("pwg.images.add", 60000));
+        const qsizetype pieces = server->methods().count("pwg.images.addChunk");
+        QVERIFY(pieces >= 10);
+        QVERIFY(idle.wait(60000));
+        // At most: the latest steps, the photo's end, the batch's end.
+        QVERIFY2(counter.paints <= 3, qPrintable(QString::number(counter.paints)));
+        QCOMPARE(replyShown.size(), 0);
+        QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
+        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
     }
 
     // Closing the window while a batch runs stops it: no further photo is
@@ -521,27 +621,28 @@ private slots:
         QVERIFY(w->StatSecurite->text().contains(QStringLiteral("non chiffrée")));
     }
 
-    // A host that answered over HTTPS is kept in the preference file; later
-    // openings never fall back to plain HTTP for it.
+    // A host that answers over HTTPS is kept in the preference file before
+    // the password is sent, so closing the window at once loses nothing;
+    // later openings never fall back to plain HTTP for it.
     void httpsHostIsRemembered()
     {
-        QTemporaryDir certDir;
-        const QString certs = TestGalleryServer::makeTestCertificates(certDir.path());
-        QVERIFY(!certs.isEmpty());
-        QVERIFY(QDir().mkpath(QFileInfo(FichierPreference::filePath()).absolutePath()));
+        forgetHosts();
         auto tls = std::make_unique<TestGalleryServer>(
             TestGalleryServer::Tls{certs + "/good.pem", certs + "/good.key"});
         gallery::GalleryCurl::setTestTls({certs + "/ca.pem", tls->port()});
-        WDaPOST *w = openWindow();
-        QVERIFY(w->PLogin);
-        QVERIFY(w->StatSecurite->isHidden());
-        QCOMPARE(tls->methods(), QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
-        QVERIFY(server->requests().isEmpty());
+        tls->setHold(true);
+        QPointer<WDaPOST> w = WDaPOST::instance();
+        QTRY_COMPARE(tls->requests().size(), 1); // the probe
+        QVERIFY(!WDaPOST::httpsRemembered(server->host()));
+        tls->sendHeld();
+        QTRY_COMPARE(tls->methods(), QStringList({"pwg.session.getStatus", "pwg.session.login"}));
         QVERIFY(WDaPOST::httpsRemembered(server->host()));
-        closeWindow();
-        QFile prefs(FichierPreference::filePath());
-        QVERIFY(prefs.open(QIODevice::ReadOnly));
-        QVERIFY(prefs.readAll().contains("[-PPGalerieHttps-] " + server->host().toLatin1()));
+        QVERIFY(preferenceFile().contains("[-PPGalerieHttps-] " + server->host().toLatin1()));
+        QVERIFY(messages().isEmpty()); // nothing asked
+        closeWindow(); // the login is dropped on its way; the host stays known
+        QVERIFY(WDaPOST::httpsRemembered(server->host()));
+        QVERIFY(server->requests().isEmpty());
+        tls->setHold(false);
 
         tls.reset(); // the HTTPS side goes away; the plain one still answers
         gallery::GalleryCurl::setTestTls({certs + "/ca.pem", TestGalleryServer::closedPort()});
@@ -549,8 +650,182 @@ private slots:
         QVERIFY(!w->PLogin);
         QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
         QVERIFY(server->requests().isEmpty());
-        gallery::GalleryCurl::setTestTls({});
-        FichierPreference::PrefItemEcriture(QLatin1String(WDaPOST::kHttpsHostsKey), QString());
+        QVERIFY(w->StatSecurite->isHidden());
+    }
+
+    // A host accepted in plain HTTP that answers over HTTPS again gets its
+    // login over HTTPS, and is then known as an HTTPS host.
+    void acceptedPlainHostNowOverHttps()
+    {
+        forgetHosts();
+        WDaPOST::acceptPlain(server->host());
+        TestGalleryServer tls(TestGalleryServer::Tls{certs + "/good.pem", certs + "/good.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", tls.port()});
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(messages().isEmpty());
+        QVERIFY(w->StatSecurite->isHidden());
+        QCOMPARE(tls.methods(), QStringList({"pwg.session.login", "pwg.categories.getAdminList"}));
+        QVERIFY(server->requests().isEmpty());
+        QTRY_VERIFY(WDaPOST::httpsRemembered(server->host()));
+    }
+
+    // A refused certificate: nothing is sent, nothing asked, and the label
+    // says so.
+    void refusedCertificateSendsNothing()
+    {
+        forgetHosts();
+        TestGalleryServer rogue(TestGalleryServer::Tls{certs + "/rogue.pem", certs + "/rogue.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", rogue.port()});
+        WDaPOST *w = openWindow();
+        QVERIFY(!w->PLogin);
+        QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
+        QCOMPARE(w->StatSecurite->text(),
+                 WDaPOST::securityText(WDaPOST::SecurityNote::TlsRefused));
+        QVERIFY(w->StatSecurite->isVisible());
+        QVERIFY(rogue.requests().isEmpty());
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(!WDaPOST::httpsRemembered(server->host()));
+        QVERIFY(!WDaPOST::plainAccepted(server->host()));
+    }
+
+    // Only plain HTTP answers: the user is asked before anything secret is
+    // sent; "Oui" is kept for the host, "Annuler" sends nothing.
+    void plainHttpIsAskedFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("httpsTried"); // else a host with a port of its own
+        QTest::newRow("yes") << true << true;
+        QTest::newRow("no") << false << true;
+        QTest::newRow("yes, port of its own") << true << false;
+        QTest::newRow("no, port of its own") << false << false;
+    }
+    void plainHttpIsAskedFirst()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, httpsTried);
+        forgetHosts();
+        if (httpsTried)
+            gallery::GalleryCurl::setTestTls({certs + "/ca.pem", TestGalleryServer::closedPort()});
+        WatchingDialogs watching;
+        watching.server = server.get();
+        mvtest::dialogs().messageAnswers
+            << (yes ? platform::MessageAnswer::Action : platform::MessageAnswer::Cancel);
+        WDaPOST *w = openWindow();
+
+        const QString question = "La galerie " + server->host()
+                                 + " ne répond pas en HTTPS : le mot de passe circulera en "
+                                   "clair. Continuer ?";
+        QCOMPARE(messages(), QStringList(question));
+        QCOMPARE(mvtest::dialogs().messages.first().actionCaption, QStringLiteral("Oui"));
+        QCOMPARE(mvtest::dialogs().messages.first().cancelCaption, QStringLiteral("Annuler"));
+        // When asked, the gallery had only the probe: no form data, no cookie.
+        QCOMPARE(watching.receivedWhenAsked.size(), 1);
+        const auto asked = watching.receivedWhenAsked.first();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].method, QStringLiteral("pwg.session.getStatus"));
+        QVERIFY(asked[0].fields.isEmpty());
+        QVERIFY(asked[0].cookie.isEmpty());
+
+        QCOMPARE(WDaPOST::plainAccepted(server->host()), yes);
+        QCOMPARE(preferenceFile().contains("[-PPGalerieHttpClair-] " + server->host().toLatin1()),
+                 yes);
+        QVERIFY(!WDaPOST::httpsRemembered(server->host()));
+        QVERIFY(w->StatSecurite->isVisible());
+        if (!yes) {
+            QVERIFY(!w->PLogin);
+            QCOMPARE(w->StatSecurite->text(),
+                     QStringLiteral("Connexion en clair refusée : rien n'a été envoyé."));
+            closeWindow();
+            QCOMPARE(server->methods(), QStringList("pwg.session.getStatus"));
+            QVERIFY(!passwordSent(server->requests()));
+            return;
+        }
+        QVERIFY(w->PLogin);
+        QVERIFY(w->StatSecurite->text().contains(QStringLiteral("non chiffrée")));
+        QCOMPARE(server->methods(), QStringList({"pwg.session.getStatus", "pwg.session.login",
+                                                 "pwg.categories.getAdminList"}));
+
+        // Accepted once: the next opening logs in without asking.
+        closeWindow();
+        server->clearRequests();
+        mvtest::dialogs().reset();
+        w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(server->methods(), QStringList({"pwg.session.login",
+                                                 "pwg.categories.getAdminList"}));
+    }
+
+    // Every text of the security label fits in it, whole, and the label
+    // covers no other control, with and without the trace.
+    void securityTextsFit()
+    {
+        useSite(QStringLiteral("127.0.0.1:%1").arg(TestGalleryServer::closedPort()));
+        WDaPOST *w = openWindow();
+        using Note = WDaPOST::SecurityNote;
+        for (bool trace : {false, true}) {
+            if (trace != w->MyText->isVisible())
+                w->BtnTrace->click();
+            for (Note note : {Note::Plain, Note::TlsRefused, Note::PlainDeclined}) {
+                w->showSecurityNote(note);
+                QLabel *label = w->StatSecurite;
+                const QString text = WDaPOST::securityText(note);
+                QVERIFY(label->isVisible());
+                QCOMPARE(label->text(), text);
+                const QRect room = label->contentsRect();
+                const QRect needed = QFontMetrics(label->font())
+                                         .boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)),
+                                                       Qt::TextWordWrap, text);
+                QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                         qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                        .arg(text)
+                                        .arg(needed.width())
+                                        .arg(needed.height())
+                                        .arg(room.width())
+                                        .arg(room.height())));
+                const QRect place(label->mapTo(w, QPoint(0, 0)), label->size());
+                QVERIFY(QRect(QPoint(0, 0), w->size()).contains(place));
+                for (QWidget *other : QList<QWidget *>{w->lb, w->GroupBox2, w->PGExec, w->MyText,
+                                                       w->GroupBtn}) {
+                    if (other->isHidden())
+                        continue;
+                    const QRect at(other->mapTo(w, QPoint(0, 0)), other->size());
+                    QVERIFY2(!place.intersects(at), qPrintable(other->objectName()));
+                }
+            }
+        }
+        w->showSecurityNote(Note::None);
+        QVERIFY(w->StatSecurite->isHidden());
+    }
+
+    // A gallery of 20,000 categories: the reply is read and parsed on the
+    // worker thread, and the window gets the parsed list; its hidden trace is
+    // not filled with the long reply, and shows it cut once asked.
+    void longCategoryList()
+    {
+        // 2,000 at the top, nine inside each (after the fixture's three).
+        for (int k = 0; k < 20000; ++k) {
+            const int id = 100000 + k;
+            const int top = 100000 + k / 10 * 10;
+            server->addCategory(id, QStringLiteral("Catégorie %1").arg(k),
+                                id == top ? QString::number(id)
+                                          : QStringLiteral("%1,%2").arg(top).arg(id));
+        }
+        QPointer<WDaPOST> w = WDaPOST::instance();
+        w->setPhotoBatchSource(main->source());
+        QSignalSpy replyShown(w->MyText, &QPlainTextEdit::textChanged);
+        waitIdle(w);
+        QVERIFY(w->PLogin);
+        QCOMPARE(w->lb->ListCount(), 2002); // the top-level categories, closed
+        QCOMPARE(w->lb->Cell(3, 0), QStringLiteral("Catégorie 10"));
+        QCOMPARE(replyShown.size(), 0);
+        QVERIFY(w->lastReply().size() > WDaPOST::kShownReplyChars);
+        QVERIFY(w->lastReply().contains("Catégorie 19999"));
+        w->BtnTrace->click();
+        QCOMPARE(w->MyText->toPlainText(), WDaPOST::shownReply(w->lastReply()));
+        QVERIFY(w->MyText->toPlainText().startsWith(w->lastReply().left(1000)));
+        QVERIFY(w->MyText->toPlainText().size() <= WDaPOST::kShownReplyChars + 2);
     }
 
     void emptyPictureList()

@@ -577,7 +577,10 @@ private slots:
         QStringList shown;
         QList<gallery::PreparedPhoto> sent;
         batch.message = [&](const QString &t) { shown << t; };
-        batch.send = [&](const gallery::PreparedPhoto &p) { sent << p; };
+        batch.send = [&](const gallery::PreparedPhoto &p) {
+            sent << p;
+            return gallery::Result<>();
+        };
         QSignalSpy finished(&batch, &gallery::GalleryBatch::finished);
         batch.Do_TraitePaquet({{{file, true}}, o, settingsOf(Use::GalleryBatch, r, selected)});
         QVERIFY(!finished.isEmpty() || finished.wait(60000));

@@ -828,6 +828,7 @@ void TestWDaFTP::batchNeverWritesThroughALinkedWorkingFolder()
     MainStandIn main;
     main.add("IMG_1.jpg", true);
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     QTemporaryDir user;
     const QMap<QString, QByteArray> originals = {{"IMG_1.jpg", "the user's original"},
                                                  {"TN-IMG_1.jpg", "the user's thumbnail"}};

@@ -532,7 +532,7 @@ private slots:
         QVERIFY2(counter.paints <= 3, qPrintable(QString::number(counter.paints)));
         QCOMPARE(replyShown.size(), 0);
         QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
-        QDir(ModulePrepPhoto::PChildRep).removeRecursively();
+        QDir(WDaFTPRoutines::expectedWorkingFolder()).removeRecursively();
     }
 
     // Closing the window while a batch runs stops it: no further photo is

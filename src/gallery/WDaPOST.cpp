@@ -531,21 +531,28 @@ void WDaPOST::SendLogout()
 void WDaPOST::GetShowCat()
 {
     setCursor(Qt::WaitCursor);
-    using Categories = gallery::Result<std::optional<platform::Dictionary>>;
-    auto outcome = std::make_shared<Categories>(std::optional<platform::Dictionary>());
+    // The reply is read, and its tree built and the parsed list freed, on the
+    // worker's thread; the window only shows the finished tree.
+    struct Outcome {
+        gallery::Result<> status;
+        std::optional<treelist::CategoryTree> tree;
+    };
+    auto outcome = std::make_shared<Outcome>();
     m_worker->run(
-        [client = m_client.get(), outcome] { *outcome = client->GetCategories(); },
-        [this, outcome] {
-            if (!*outcome) {
-                m_client->reportTransportError(outcome->error());
-            } else if (outcome->value()) {
-                lb->set(*outcome->value());
-                // Freeing a long parsed list is left to a pool thread.
-                auto list = std::make_shared<platform::Dictionary>(std::move(*outcome->value()));
-                *outcome = std::optional<platform::Dictionary>();
-                QThreadPool::globalInstance()->start(
-                    [list = std::move(list)]() mutable { list.reset(); });
+        [client = m_client.get(), outcome] {
+            auto categories = client->GetCategories();
+            if (!categories) {
+                outcome->status = categories.error();
+                return;
             }
+            if (categories.value())
+                outcome->tree = treelist::CategoryList::build(*categories.value());
+        },
+        [this, outcome] {
+            if (!outcome->status)
+                m_client->reportTransportError(outcome->status.error());
+            else if (outcome->tree)
+                lb->set(std::move(*outcome->tree));
             setCursor(Qt::ArrowCursor);
         });
 }

@@ -69,6 +69,13 @@ WDaPOST::WDaPOST()
     Layout();
     CreateControls();
     AddMenuHandlers();
+    // On quitting: closed as by the user; it has ended once it is destroyed
+    // (after its logout and its batch's preparations).
+    App::instance()->addEnding(this, [this](std::function<void()> ended) {
+        connect(this, &QObject::destroyed, [ended] { ended(); });
+        if (!m_closing)
+            close();
+    });
 }
 
 WDaPOST::~WDaPOST() = default;
@@ -289,13 +296,24 @@ void WDaPOST::closeEvent(QCloseEvent *event)
     if (m_worker)
         m_worker->cancel();
     removeWorkingFolder();
-    if (!PLogin || !m_worker) {
-        event->accept();
-        return;
-    }
     event->ignore();
     hide();
-    SendLogout();
+    if (!PLogin || !m_worker)
+        leaveWhenIdle();
+    else
+        SendLogout();
+}
+
+void WDaPOST::leaveWhenIdle()
+{
+    // The batch's preparations are waited for here, not in its destructor,
+    // so that the program never stops for them.
+    if (m_batch && m_batch->preparing()) {
+        connect(m_batch, &gallery::GalleryBatch::preparationsEnded, this, &QObject::deleteLater,
+                Qt::UniqueConnection);
+        return;
+    }
+    deleteLater();
 }
 
 void WDaPOST::removeWorkingFolder() const
@@ -393,7 +411,7 @@ void WDaPOST::SendLogout()
     MyText->clear();
     if (!PLogin || !m_client) {
         if (m_closing)
-            deleteLater();
+            leaveWhenIdle();
         return;
     }
     auto failure = std::make_shared<int>(0);
@@ -414,7 +432,7 @@ void WDaPOST::SendLogout()
                 updateControls();
             }
             if (m_closing)
-                deleteLater();
+                leaveWhenIdle();
         });
 }
 

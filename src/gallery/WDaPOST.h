@@ -16,8 +16,8 @@
 // asked for. While requests or the batch run, busy() is true and the
 // buttons that cannot be used are disabled; idle() is emitted when all is
 // over. Closing the window cancels what runs, logs out when a session is
-// open, and the window goes once the logout is answered (existing() is null
-// from the close on).
+// open, and the window goes once the logout is answered and the batch's
+// preparations have ended (existing() is null from the close on).
 
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
@@ -123,6 +123,8 @@ private:
     void AddMenuHandlers();
     void Event_Open();
     void removeWorkingFolder() const;
+    // Closing: the window goes once its batch's preparations have ended.
+    void leaveWhenIdle();
     void advanceProgress(int steps);
     void setProgress(int value);
     // Runs `operation` on the worker thread; then `after` here, or, when a

@@ -55,12 +55,13 @@ public:
     // Runs on the owner's thread, in list order.
     using Ready = std::function<void(const Job &job, std::any &result)>;
 
-    // The memory that the decoded pictures of the photos being prepared may
-    // take together, by default.
-    static constexpr qint64 kDefaultBudget = qint64(768) << 20;
+    // The memory that the photos being prepared may take together, by
+    // default. With 24-megapixel photos (96 MB decoded, about 115 MB each
+    // while the gallery's preparation runs) that is 7 at a time, about 0.8 GB.
+    static constexpr qint64 kDefaultBudget = qint64(1) << 30;
     // A photo's cost: its decoded picture (4 bytes a pixel) times this, for
-    // the copies the preparation makes beside it (the encoded full-size copy,
-    // a converted picture).
+    // what the preparation holds beside it (the encoded full-size copy, the
+    // resized picture), with a margin.
     static constexpr double kCopiesPerPhoto = 1.5;
 
     explicit PhotoLookAhead(QObject *parent = nullptr);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -304,6 +305,58 @@ private slots:
         QCOMPARE(failures[0].code(), 7);
         QCOMPARE(progress, QList<int>({-1, 0}));
         QVERIFY(shown.isEmpty());
+    }
+
+    // The batch destroyed while its photos are being prepared (its window
+    // gone, the program quitting): the preparations are over when the
+    // destructor returns, none of their folders is left, and nothing more is
+    // sent or reported.
+    void destroyedWhilePreparing_data()
+    {
+        QTest::addColumn<bool>("afterFirstPhoto");
+        QTest::newRow("at once") << false;
+        QTest::newRow("after the first photo") << true;
+    }
+    void destroyedWhilePreparing()
+    {
+        QFETCH(bool, afterFirstPhoto);
+        // The uploads on a worker, as in the window; the first one is held
+        // until the batch has gone.
+        QSemaphore release;
+        GalleryWorker worker;
+        struct Released {
+            QSemaphore &gate;
+            ~Released() { gate.release(8); } // before the worker ends, also when a check fails
+        } released{release};
+        std::atomic<int> sends{0};
+        batch().worker = &worker;
+        batch().send = [&](const PreparedPhoto &) {
+            ++sends;
+            release.acquire();
+        };
+        QList<PhotoRow> rows;
+        for (int i = 0; i < 8; ++i)
+            rows.append({photo(QStringLiteral("big%1.jpg").arg(i), 2400, 1600), true});
+        const PhotoPreparation::Settings settings = PhotoPreparation::settingsFor(
+            PhotoPreparation::Use::GalleryBatch, options, 0xFFFFFF, mark, std::nullopt);
+        QSignalSpy finished(&batch(), &GalleryBatch::finished);
+        batch().Do_TraitePaquet({rows, options, settings});
+        if (afterFirstPhoto)
+            QTRY_COMPARE_WITH_TIMEOUT(sends.load(), 1, 30000);
+        else
+            QVERIFY(batch().preparing());
+        // As the window goes: its worker's jobs dropped, then the batch.
+        worker.cancel();
+        owned.reset();
+        const QStringList left =
+            QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &name : left)
+            QVERIFY2(!name.startsWith(".preparation-"), qPrintable(name));
+        QCoreApplication::processEvents();
+        QCOMPARE(sends.load(), afterFirstPhoto ? 1 : 0);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(finished.size(), 0);
+        owned = std::make_unique<GalleryBatch>();
     }
 
     void noWorkingFolder()

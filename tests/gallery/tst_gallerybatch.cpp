@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,33 @@ namespace {
 QSize sizeOf(const QString &path)
 {
     return QImageReader(path).size();
+}
+
+// Qt's own pool (which QImage uses to scale large pictures) with all its
+// threads started and kept, so that the count of threads moves only with
+// those of the program.
+void fillQtsPool()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int n = pool->maxThreadCount();
+    auto arrived = std::make_shared<QSemaphore>();
+    auto go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < n; ++i)
+        pool->start([arrived, go] {
+            arrived->release();
+            go->acquire();
+        });
+    arrived->acquire(n); // every thread of the pool started
+    go->release(n);
+}
+
+// The threads of this process (Linux).
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 QImage decoded(const QByteArray &bytes)
@@ -308,9 +336,10 @@ private slots:
     }
 
     // The batch destroyed while its photos are being prepared (its window
-    // gone, the program quitting): the preparations are over when the
-    // destructor returns, none of their folders is left, and nothing more is
-    // sent or reported.
+    // gone, the program quitting): the preparations are over and their
+    // threads gone when the destructor returns (nothing of the batch runs on
+    // after the application object), none of their folders is left, and
+    // nothing more is sent or reported.
     void destroyedWhilePreparing_data()
     {
         QTest::addColumn<bool>("afterFirstPhoto");
@@ -328,6 +357,8 @@ private slots:
             QSemaphore &gate;
             ~Released() { gate.release(8); } // before the worker ends, also when a check fails
         } released{release};
+        fillQtsPool();
+        const int threadsBefore = threadCount();
         std::atomic<int> sends{0};
         batch().worker = &worker;
         batch().send = [&](const PreparedPhoto &) {
@@ -348,6 +379,9 @@ private slots:
         // As the window goes: its worker's jobs dropped, then the batch.
         worker.cancel();
         owned.reset();
+        // A joined thread may still be listed for a moment while it exits;
+        // a pool that is never ended keeps its threads for 30 s.
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 5000);
         const QStringList left =
             QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString &name : left)

@@ -76,7 +76,6 @@ public:
     // first; with none registered, runs `then` at once. Ignored while an
     // earlier call waits.
     void endTransfers(std::function<void()> then);
-    bool endingTransfers() const { return m_endingTransfers; }
     // How long endTransfers waits at most, in milliseconds.
     void setEndingWait(int ms) { m_endingWaitMs = ms; }
     static constexpr int kEndingWaitMs = 5000;

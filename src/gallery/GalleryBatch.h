@@ -104,8 +104,9 @@ private:
         std::optional<PreparedPhoto> photo;
         QList<Message> messages;
     };
-    // Prepares one photo into the staged files; runs in a worker thread and
-    // touches nothing but its arguments and those files.
+    // Prepares one photo into files in `stage`, its own folder (none: no
+    // folder could be made); runs in a worker thread and touches nothing but
+    // its arguments and that folder.
     static Outcome preparePhoto(const QString &source, PhotoPreparation::Settings settings,
                                 const QString &stage, const std::atomic<bool> &cancelled);
 

@@ -12,6 +12,9 @@
 #include "main_window/WImage.h"
 #include "sites/WGestionnaireSite.h"
 
+#include <QPointer>
+#include <QWidget>
+
 int main(int argc, char **argv)
 {
     _InitFileTypes();
@@ -26,5 +29,16 @@ int main(int argc, char **argv)
     };
     app.Event_Open();
     WGestionnaireSite::instance();
-    return app.exec();
+    const int status = app.exec();
+    // Every window goes before the application object: one whose work
+    // outlasted the wait for it (a logout left unanswered) ends it here, the
+    // gallery window's worker thread and each batch's preparations included.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->parentWidget())
+            windows << window;
+    }
+    for (const QPointer<QWidget> &window : std::as_const(windows))
+        delete window.data();
+    return status;
 }

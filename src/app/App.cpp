@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -181,6 +182,63 @@ bool App::MsgQuitAppli()
 {
     return MyMessageBox(Dico(QStringLiteral("KMsgQuit"),
                              QStringLiteral("Voulez vous vraiment quitter l'application ?")));
+}
+
+void App::addEnding(QObject *owner, Ending ending)
+{
+    m_endings.removeIf([](const auto &entry) { return entry.first.isNull(); });
+    m_endings.append({owner, std::move(ending)});
+}
+
+void App::endTransfers(std::function<void()> then)
+{
+    if (m_endingTransfers)
+        return;
+    m_endings.removeIf([](const auto &entry) { return entry.first.isNull(); });
+    if (m_endings.isEmpty()) {
+        if (then)
+            then();
+        return;
+    }
+    m_endingTransfers = true;
+    struct Wait {
+        int left = 0;
+        bool over = false;
+        std::function<void()> then;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->left = int(m_endings.size());
+    wait->then = std::move(then);
+    // From the event loop: an ending may report from inside a destructor.
+    const auto finish = [this, wait] {
+        if (wait->over)
+            return;
+        wait->over = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, wait] {
+                m_endingTransfers = false;
+                if (wait->then)
+                    wait->then();
+            },
+            Qt::QueuedConnection);
+    };
+    QTimer::singleShot(m_endingWaitMs, this, finish);
+    const auto endings = m_endings;
+    for (const auto &[owner, ending] : endings) {
+        auto reported = std::make_shared<bool>(false);
+        const auto ended = [wait, finish, reported] {
+            if (*reported)
+                return;
+            *reported = true;
+            if (--wait->left == 0)
+                finish();
+        };
+        if (owner && ending)
+            ending(ended);
+        else
+            ended();
+    }
 }
 
 bool App::MyMessageBox(const QString &message)

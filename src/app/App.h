@@ -63,6 +63,21 @@ public:
     void MPrefEcritureDaWeb();
     bool MsgQuitAppli();
     bool MyMessageBox(const QString &message);
+
+    // Ending the program in order. A window whose work must end before the
+    // program does (a transfer session, a batch's preparations) registers an
+    // ending for as long as it exists: asked to stop, it calls `ended` once
+    // all of that has ended (a window: once it is destroyed).
+    using Ending = std::function<void(std::function<void()> ended)>;
+    void addEnding(QObject *owner, Ending ending);
+    // Asks every registered ending to stop, then runs `then` from the event
+    // loop once all have ended or the wait has run out, whichever comes
+    // first; with none registered, runs `then` at once. Ignored while an
+    // earlier call waits.
+    void endTransfers(std::function<void()> then);
+    // How long endTransfers waits at most, in milliseconds.
+    void setEndingWait(int ms) { m_endingWaitMs = ms; }
+    static constexpr int kEndingWaitMs = 5000;
     // The update check, in the background: `done` gets the answer and the
     // version file's text later, from the event loop (never during this
     // call), unless `context` is destroyed first.
@@ -105,4 +120,7 @@ private:
     std::function<bool(QString &)> m_versionCheck;
     UpdateStarter m_updateCheck;
     std::unique_ptr<QTranslator> m_qtTranslation;
+    QList<QPair<QPointer<QObject>, Ending>> m_endings;
+    bool m_endingTransfers = false;
+    int m_endingWaitMs = kEndingWaitMs;
 };

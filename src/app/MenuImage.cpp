@@ -31,7 +31,8 @@ void platformQuit()
     for (QWidget *w : windows)
         if (w->isVisible() && !w->isHidden() && w->isWindow() && !w->inherits("QMenu"))
             return;
-    QApplication::quit();
+    // The windows that go only once their work has ended are waited for.
+    App::instance()->endTransfers([] { QApplication::quit(); });
 }
 
 } // namespace

@@ -3,11 +3,7 @@
 #include "platform/Text.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QThread>
-
-#include <memory>
 
 std::atomic<int> FtpBatchRun::s_inWorkers{0};
 
@@ -17,88 +13,82 @@ FtpBatchRun::FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
     : QObject(parent), m_rows(std::move(rows)), m_options(std::move(options)),
       m_preparation(FtpBatch::workerSettings(preparation)), m_folder(std::move(workingFolder))
 {
-    m_pool.setMaxThreadCount(kWorkers);
 }
 
-FtpBatchRun::~FtpBatchRun()
-{
-    // Photos not begun are dropped; those being prepared are waited for.
-    m_pool.clear();
-    m_pool.waitForDone();
-}
+FtpBatchRun::~FtpBatchRun() = default;
 
 void FtpBatchRun::start()
 {
-    dispatch();
-    advance();
-}
-
-void FtpBatchRun::dispatch()
-{
-    while (m_dispatched < m_rows.size() && m_jobs.size() < kAhead) {
-        const int row = m_dispatched++;
-        if (!m_rows.at(row).selected)
-            continue;
-        auto promise = std::make_shared<QPromise<PhotoPreparation::Result>>();
-        QFuture<PhotoPreparation::Result> future = promise->future();
-        promise->start();
-        const QString path = m_rows.at(row).path;
-        const PhotoPreparation::Settings preparation = m_preparation;
-        QThread *starter = thread();
-        m_pool.start([promise, path, preparation, starter] {
+    QStringList sources;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).selected) {
+            m_selected << row;
+            sources << m_rows.at(row).path;
+        }
+    }
+    if (m_selected.isEmpty()) {
+        finish();
+        return;
+    }
+    reportUpTo(m_selected.first());
+    const PhotoPreparation::Settings preparation = m_preparation;
+    QThread *starter = thread();
+    m_ahead.start<PhotoPreparation::Result>(
+        sources,
+        [preparation, starter](const PhotoLookAhead::Job &job, const std::atomic<bool> &) {
             if (QThread::currentThread() != starter)
                 ++s_inWorkers;
-            PhotoPreparation::Result prepared = PhotoPreparation::prepare({path, QImage()}, preparation);
+            PhotoPreparation::Result prepared =
+                PhotoPreparation::prepare({job.source, QImage()}, preparation);
             // Only the encoded files are kept until the photo's turn.
             prepared.picture = QImage();
             prepared.thumbnail = QImage();
-            promise->addResult(std::move(prepared));
-            promise->finish();
+            return prepared;
+        },
+        [this](const PhotoLookAhead::Job &job, PhotoPreparation::Result &&prepared) {
+            store(job.index, prepared);
         });
-        auto *watcher = new QFutureWatcher<PhotoPreparation::Result>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-            watcher->deleteLater();
-            advance();
-        });
-        watcher->setFuture(future);
-        m_jobs.insert(row, future);
+    m_ahead.next();
+}
+
+void FtpBatchRun::reportUpTo(qsizetype row)
+{
+    const qsizetype n = m_rows.size();
+    for (; m_next < row; ++m_next) {
+        if (onProgress)
+            onProgress(platform::toInt32((m_next + 1) * 100.0 / double(n)));
     }
 }
 
-void FtpBatchRun::advance()
+void FtpBatchRun::store(qsizetype index, const PhotoPreparation::Result &prepared)
 {
-    // A message shown while a photo is stored lets the event loop run; the
-    // photos that get ready meanwhile wait for the loop below.
-    if (m_advancing || m_done)
+    const qsizetype rowIndex = m_selected.at(index);
+    const Row &row = m_rows.at(rowIndex);
+    const qsizetype before = m_commands.size();
+    // A message shown here lets the event loop run; the next photo is asked
+    // for only once this one is stored.
+    FtpBatch::storePhoto(row.path, prepared, m_folder, m_options, m_commands,
+                         [this](FtpBatch::Message m) {
+                             if (onMessage)
+                                 onMessage(m);
+                         });
+    if (m_commands.size() > before)
+        m_photos << Photo{QFileInfo(row.path).fileName(), m_commands.at(before).PFichier};
+    reportUpTo(rowIndex + 1);
+    if (index + 1 < m_selected.size()) {
+        reportUpTo(m_selected.at(index + 1));
+        m_ahead.next();
+    } else {
+        finish();
+    }
+}
+
+void FtpBatchRun::finish()
+{
+    reportUpTo(m_rows.size());
+    if (m_done)
         return;
-    m_advancing = true;
-    const int n = int(m_rows.size());
-    while (m_next < n) {
-        const Row &row = m_rows.at(m_next);
-        if (row.selected) {
-            const auto job = m_jobs.constFind(m_next);
-            if (job == m_jobs.constEnd() || !job->isFinished())
-                break;
-            const PhotoPreparation::Result prepared = job->result();
-            m_jobs.remove(m_next);
-            const qsizetype before = m_commands.size();
-            FtpBatch::storePhoto(row.path, prepared, m_folder, m_options, m_commands,
-                                 [this](FtpBatch::Message m) {
-                                     if (onMessage)
-                                         onMessage(m);
-                                 });
-            if (m_commands.size() > before)
-                m_photos << Photo{QFileInfo(row.path).fileName(), m_commands.at(before).PFichier};
-        }
-        ++m_next;
-        if (onProgress)
-            onProgress(platform::toInt32(m_next * 100.0 / n));
-        dispatch();
-    }
-    m_advancing = false;
-    if (m_next >= n && !m_done) {
-        m_done = true;
-        if (onFinished)
-            onFinished(m_commands, m_photos);
-    }
+    m_done = true;
+    if (onFinished)
+        onFinished(m_commands, m_photos);
 }

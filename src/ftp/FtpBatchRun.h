@@ -1,19 +1,17 @@
 #pragma once
-// One batch upload's preparation: the selected photos are prepared by a few
-// worker threads, ahead of the photo being stored, while the names, the
-// files, the messages and the commands follow the list's order exactly, on
-// the thread that started the batch.
+// One batch upload's preparation: the selected photos are prepared ahead by
+// the look-ahead's worker threads, while the names, the files, the messages
+// and the commands follow the list's order exactly, on the thread that
+// started the batch.
 
 #include "ftp/FtpBatch.h"
 #include "imaging/PhotoBatch.h"
+#include "imaging/PhotoLookAhead.h"
 #include "imaging/PhotoPreparation.h"
 
-#include <QFuture>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -21,11 +19,6 @@
 class FtpBatchRun : public QObject {
     Q_OBJECT
 public:
-    // Workers at most, and photos prepared ahead of the one being stored at
-    // most: a bound on the pictures alive at once.
-    static constexpr int kWorkers = 3;
-    static constexpr int kAhead = 4;
-
     using Row = PhotoRow;
     // A photo whose commands were queued: its source's name and the
     // prepared file whose upload starts its commands.
@@ -39,6 +32,7 @@ public:
     FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
                 const PhotoPreparation::Settings &preparation, QString workingFolder,
                 QObject *parent = nullptr);
+    // Photos not begun are dropped; those being prepared are waited for.
     ~FtpBatchRun() override;
 
     // Called in order, on the starting thread.
@@ -47,28 +41,34 @@ public:
     std::function<void(const QList<CommandeFTPClasse> &commands, const QList<Photo> &photos)>
         onFinished;
 
+    // With nothing selected the batch ends before this returns; else each
+    // photo is stored from a later turn of the event loop.
     void start();
     bool isFinished() const { return m_done; }
+
+    // The workers (their number, the memory budget), to be set before start().
+    PhotoLookAhead &lookAhead() { return m_ahead; }
 
     // Pictures prepared away from the starting thread, over the whole run of
     // the program (for the tests).
     static int preparedInWorkers() { return s_inWorkers.load(); }
 
 private:
-    void dispatch();
-    void advance();
+    void store(qsizetype index, const PhotoPreparation::Result &prepared);
+    // Progress over the rows before `row` not reported yet.
+    void reportUpTo(qsizetype row);
+    void finish();
 
     QList<Row> m_rows;
+    QList<qsizetype> m_selected; // the rows prepared, in order
     FtpBatch::Options m_options;
     PhotoPreparation::Settings m_preparation;
     QString m_folder;
-    QThreadPool m_pool;
-    QMap<int, QFuture<PhotoPreparation::Result>> m_jobs;
     QList<CommandeFTPClasse> m_commands;
     QList<Photo> m_photos;
-    int m_next = 0;       // the next row stored, in order
-    int m_dispatched = 0; // the next row given to a worker
-    bool m_advancing = false;
+    qsizetype m_next = 0; // the next row whose progress is reported
     bool m_done = false;
     static std::atomic<int> s_inWorkers;
+    // Last: its jobs end before the rest goes.
+    PhotoLookAhead m_ahead;
 };

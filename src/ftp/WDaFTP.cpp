@@ -115,6 +115,11 @@ WDaFTP::WDaFTP()
     setMenuBar(MenuImage::instance().createMenuBar(this, m_menuHandlers.get()));
     buildControls();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // On quitting: closed (its session stopped), ended once destroyed.
+    App::instance()->addEnding(this, [this](std::function<void()> ended) {
+        connect(this, &QObject::destroyed, [ended] { ended(); });
+        close();
+    });
 }
 
 WDaFTP::~WDaFTP()

@@ -5,11 +5,8 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace gallery {
 
@@ -32,36 +29,32 @@ QString subfolder(const QString &base, const QString &webName, const QString &th
     return name;
 }
 
-// The threads that prepare the photos of every batch.
-QThreadPool &preparationPool()
-{
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), kPreparedAhead));
-        return true;
-    }();
-    Q_UNUSED(sized);
-    return pool;
-}
-
-void removeStage(const PreparedPhoto &staged)
-{
-    for (const QString &file : {staged.high, staged.web, staged.thumb})
-        QFile::remove(file);
-    QDir().rmdir(QFileInfo(staged.web).absolutePath());
-}
-
 } // namespace
+
+GalleryBatch::GalleryBatch(QObject *parent) : QObject(parent)
+{
+    connect(&m_ahead, &PhotoLookAhead::idle, this, &GalleryBatch::preparationsEnded);
+}
+
+GalleryBatch::~GalleryBatch() = default;
 
 GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
                                                  PhotoPreparation::Settings settings,
-                                                 const PreparedPhoto &staged,
-                                                 const std::shared_ptr<std::atomic<bool>> &cancelled)
+                                                 const QString &stage,
+                                                 const std::atomic<bool> &cancelled)
 {
     using PhotoPreparation::Status;
     Outcome out;
-    if (cancelled && cancelled->load())
+    if (cancelled.load())
         return out;
+    if (stage.isEmpty()) {
+        // No folder of its own could be made: as a full-size copy that
+        // cannot be written.
+        out.messages.append({QStringLiteral("KSaufOff"), QStringLiteral("Sauvegarde plantée !"), {}});
+        return out;
+    }
+    const PreparedPhoto staged{stage + QStringLiteral("/high.jpg"), stage + QStringLiteral("/web.jpg"),
+                               stage + QStringLiteral("/thumb.jpg"), {}, {}, {}};
     settings.fullSize = PhotoPreparation::FullSize::MarkedCopy;
     settings.fullSizeCopy = {true, staged.high};
     settings.photo = {true, staged.web};
@@ -134,34 +127,14 @@ PreparedPhoto GalleryBatch::filesFor(const QString &webName) const
 void GalleryBatch::cancel()
 {
     ++m_run;
-    dropPending();
+    m_ahead.cancel();
     if (!m_running)
         return;
     m_running = false;
     m_rows.clear();
+    m_plan.clear();
     if (setBusy)
         setBusy(false);
-}
-
-void GalleryBatch::dropPending()
-{
-    if (m_cancelled)
-        m_cancelled->store(true);
-    for (const Pending &pending : std::as_const(m_pending)) {
-        if (!pending.watcher)
-            continue;
-        // A preparation still running cleans up behind itself when it ends.
-        QFuture<Outcome> future = pending.watcher->future();
-        const PreparedPhoto staged = pending.staged;
-        pending.watcher->disconnect();
-        if (future.isFinished())
-            removeStage(staged);
-        else
-            future.then(QtFuture::Launch::Inherit, [staged](const Outcome &) {
-                removeStage(staged);
-            });
-    }
-    m_pending.clear();
 }
 
 void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
@@ -188,57 +161,47 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
     m_options = batch.options;
     m_settings = batch.preparation;
     m_settings.folder = folder;
-    m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_nextToLaunch = 0;
-    m_waitingFor = -1;
-    m_pending.clear();
+    // Each row's name first: a name that would leave the working folder is
+    // reported in its turn, and that photo is not prepared.
+    m_plan.clear();
+    m_preparedRows.clear();
+    QStringList sources;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        Row plan;
+        if (m_rows.at(row).selected) {
+            const QString source = m_rows.at(row).path;
+            plan.webName = m_options.newName ? m_options.newNameText.trimmed() + QStringLiteral(".jpg")
+                                             : QFileInfo(source).fileName();
+            if (!plainFileName(plan.webName) || !plainFileName(thumbnailPrefix + plan.webName)) {
+                plan.messages.append({QStringLiteral("KErrNomFichier"),
+                                      QStringLiteral("Nom de fichier impossible : "), plan.webName});
+            } else {
+                plan.prepared = sources.size();
+                sources << source;
+                m_preparedRows << row;
+            }
+        }
+        m_plan << plan;
+    }
     if (setProgress)
         setProgress(-1);
     if (setBusy)
         setBusy(true);
-    launchAhead();
-    step(0);
-}
-
-void GalleryBatch::launchAhead()
-{
-    while (m_pending.size() < kPreparedAhead && m_nextToLaunch < m_rows.size()) {
-        const qsizetype row = m_nextToLaunch++;
-        if (!m_rows.at(row).selected)
-            continue;
-        Pending pending;
-        pending.row = row;
-        const QString source = m_rows.at(row).path;
-        pending.webName = m_options.newName ? m_options.newNameText.trimmed() + QStringLiteral(".jpg")
-                                            : QFileInfo(source).fileName();
-        if (!plainFileName(pending.webName) || !plainFileName(thumbnailPrefix + pending.webName)) {
-            pending.messages.append({QStringLiteral("KErrNomFichier"),
-                                     QStringLiteral("Nom de fichier impossible : "),
-                                     pending.webName});
-            m_pending.append(pending);
-            continue;
-        }
-        // A folder of its own: photos prepared ahead under the same names
-        // never meet before their turn.
-        static std::atomic<int> stages = 0; // unique in the run, over every batch
-        const QString stage = folder + QStringLiteral("/.preparation-%1").arg(++stages);
-        pending.staged = {stage + QStringLiteral("/high.jpg"), stage + QStringLiteral("/web.jpg"),
-                          stage + QStringLiteral("/thumb.jpg"), {}, {}, {}};
-        pending.watcher = std::make_shared<QFutureWatcher<Outcome>>();
-        const quint64 run = m_run;
-        connect(pending.watcher.get(), &QFutureWatcherBase::finished, this, [this, row, run] {
-            // Only when the batch waits for this photo: otherwise its turn
-            // comes from the photo before it.
-            if (run == m_run && m_running && m_waitingFor == row) {
-                m_waitingFor = -1;
-                step(row);
-            }
+    // Photos prepared ahead under the same names never meet before their
+    // turn: each has a folder of its own in the working folder.
+    m_ahead.setStagingFolder(folder);
+    const PhotoPreparation::Settings settings = m_settings;
+    const quint64 run = m_run;
+    m_ahead.start<Outcome>(
+        sources,
+        [settings](const PhotoLookAhead::Job &job, const std::atomic<bool> &cancelled) {
+            return preparePhoto(job.source, settings, job.stage, cancelled);
+        },
+        [this, run](const PhotoLookAhead::Job &job, Outcome &&outcome) {
+            if (run == m_run && m_running)
+                sendPrepared(m_preparedRows.at(job.index), outcome);
         });
-        pending.watcher->setFuture(QtConcurrent::run(&preparationPool(), &GalleryBatch::preparePhoto,
-                                                     source, m_settings, pending.staged,
-                                                     m_cancelled));
-        m_pending.append(pending);
-    }
+    step(0);
 }
 
 void GalleryBatch::step(qsizetype row)
@@ -251,22 +214,13 @@ void GalleryBatch::step(qsizetype row)
         afterPhoto(row, 0);
         return;
     }
-    if (m_pending.isEmpty() || m_pending.first().row != row)
-        launchAhead();
-    Q_ASSERT(!m_pending.isEmpty() && m_pending.first().row == row);
-    Pending &pending = m_pending.first();
-    if (pending.watcher && !pending.watcher->isFinished()) {
-        m_waitingFor = row; // its end comes back here
+    const Row &plan = m_plan.at(row);
+    if (plan.prepared < 0) {
+        sendPrepared(row, Outcome{std::nullopt, plan.messages});
         return;
     }
-    const Pending taken = m_pending.takeFirst();
-    launchAhead();
-    Outcome outcome;
-    if (taken.watcher)
-        outcome = taken.watcher->result();
-    else
-        outcome.messages = taken.messages;
-    sendPrepared(row, outcome, taken);
+    // Its result comes back through sendPrepared, once it is prepared.
+    m_ahead.next();
 }
 
 bool GalleryBatch::moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files)
@@ -293,8 +247,7 @@ bool GalleryBatch::moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files
     return ok;
 }
 
-void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome,
-                                const Pending &pending)
+void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome)
 {
     const quint64 run = m_run;
     for (const Message &m : outcome.messages) {
@@ -303,16 +256,14 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome,
             return; // the window went while the message was shown
     }
     if (!outcome.photo) {
-        if (pending.watcher)
-            removeStage(pending.staged);
         afterPhoto(row, 0);
         return;
     }
     // The photo's turn: its files take their names, replacing those of an
-    // earlier photo of the same names.
-    PreparedPhoto files = filesFor(pending.webName);
+    // earlier photo of the same names. What is left of its own folder goes
+    // with it once this returns.
+    PreparedPhoto files = filesFor(m_plan.at(row).webName);
     const bool placed = moveInPlace(*outcome.photo, files);
-    removeStage(pending.staged);
     if (!placed || !send || run != m_run || !m_running) {
         if (run == m_run && m_running)
             afterPhoto(row, 0);
@@ -334,7 +285,7 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome,
 void GalleryBatch::afterPhoto(qsizetype row, int transportCode)
 {
     if (transportCode != 0) {
-        dropPending();
+        m_ahead.cancel();
         if (setBusy)
             setBusy(false);
         if (transportError)
@@ -360,7 +311,8 @@ void GalleryBatch::end(bool stopped)
 {
     m_running = false;
     m_rows.clear();
-    dropPending();
+    m_plan.clear();
+    m_ahead.cancel();
     // A batch stopped by a failed transfer has been reported already.
     if (!stopped && beep)
         beep();

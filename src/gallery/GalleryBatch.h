@@ -7,44 +7,41 @@
 // the messages.
 //
 // The batch runs on the event loop: Do_TraitePaquet starts it and returns;
-// finished() tells its end. The photos are prepared ahead in a few worker
-// threads by PhotoPreparation::prepare (at most kPreparedAhead at a time, so
-// few decoded pictures are alive) into folders of their own, and each is
-// moved to its names in the working folder only when its turn comes: photo n
-// is sent completely, and its messages shown, before photo n + 1. With a
-// worker, the upload runs on the worker's thread, so the window stays usable
-// while a photo travels.
+// finished() tells its end. The photos are prepared ahead by a look-ahead
+// (PhotoLookAhead: worker threads of its own, as many photos at once as the
+// cores and its memory budget allow) with PhotoPreparation::prepare, each
+// into a folder of its own, and each is moved to its names in the working
+// folder only when its turn comes: photo n is sent completely, and its
+// messages shown, before photo n + 1. With a worker, the upload runs on the
+// worker's thread, so the window stays usable while a photo travels.
 //
 // Messages go through `message`; without it they go to qWarning (a batch
 // without a window never blocks on a message).
 
 #include "gallery/GalleryClient.h"
 #include "imaging/PhotoBatch.h"
+#include "imaging/PhotoLookAhead.h"
 #include "imaging/PhotoPreparation.h"
 
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace gallery {
-
-// Photos being prepared or waiting for their turn, at most.
-constexpr int kPreparedAhead = 4;
 
 class GalleryWorker;
 
 class GalleryBatch : public QObject {
     Q_OBJECT
 public:
-    explicit GalleryBatch(QObject *parent = nullptr) : QObject(parent) {}
-    // Preparations still running stop early and remove their files.
-    ~GalleryBatch() override { dropPending(); }
+    explicit GalleryBatch(QObject *parent = nullptr);
+    // Preparations still running are told to stop and waited for; their
+    // files are removed.
+    ~GalleryBatch() override;
 
     // The working folder; empty when the window found none.
     QString folder;
@@ -75,8 +72,13 @@ public:
     void Do_TraitePaquet(const PhotoBatch &batch);
     bool running() const { return m_running; }
     // Stops the batch after the photo under way (whose upload the worker's
-    // own cancel stops); finished() is not emitted then.
+    // own cancel stops); finished() is not emitted then. The preparations
+    // under way end in the background: preparationsEnded() follows.
     void cancel();
+    // Whether a preparation (of this batch or of a cancelled one) still runs.
+    bool preparing() const { return m_ahead.busy(); }
+    // The workers (their number, the memory budget), to be set before a batch.
+    PhotoLookAhead &lookAhead() { return m_ahead; }
 
     // The files of a photo whose web-size file has the given name: the
     // thumbnail is the prefix + the name; the full-size copy goes into the
@@ -86,6 +88,8 @@ public:
 
 signals:
     void finished();
+    // No preparation runs any more (after a batch's end or its cancel).
+    void preparationsEnded();
 
 private:
     // A message of the preparation, shown on the window's thread in its turn:
@@ -101,38 +105,36 @@ private:
         std::optional<PreparedPhoto> photo;
         QList<Message> messages;
     };
-    // Prepares one photo into the staged files; runs in a worker thread and
-    // touches nothing but its arguments and those files.
+    // Prepares one photo into files in `stage`, its own folder (none: no
+    // folder could be made); runs in a worker thread and touches nothing but
+    // its arguments and that folder.
     static Outcome preparePhoto(const QString &source, PhotoPreparation::Settings settings,
-                                const PreparedPhoto &staged,
-                                const std::shared_ptr<std::atomic<bool>> &cancelled);
+                                const QString &stage, const std::atomic<bool> &cancelled);
 
-    struct Pending {
-        qsizetype row = 0;
+    // One row of the batch: its web-size file's name, and whether it is
+    // prepared (index in the look-ahead's list) or only reported.
+    struct Row {
         QString webName;
-        PreparedPhoto staged; // the job's own folder
-        std::shared_ptr<QFutureWatcher<Outcome>> watcher; // none: nothing to prepare
-        QList<Message> messages; // when there is nothing to prepare
+        qsizetype prepared = -1;
+        QList<Message> messages; // a row that is not prepared
     };
-    void launchAhead();
     void step(qsizetype row);
-    void sendPrepared(qsizetype row, const Outcome &outcome, const Pending &pending);
+    void sendPrepared(qsizetype row, const Outcome &outcome);
     bool moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files);
     void afterPhoto(qsizetype row, int transportCode);
     void end(bool stopped);
-    void dropPending();
     QString text(const QString &key, const QString &frenchDefault) const;
     void show(const QString &text) const;
 
     QList<PhotoRow> m_rows;
+    QList<Row> m_plan; // one per row
+    QList<qsizetype> m_preparedRows; // the row of each prepared photo
     bool m_running = false;
     quint64 m_run = 0; // counts the batches started and cancelled
     ImageOptions m_options;
     PhotoPreparation::Settings m_settings;
-    qsizetype m_nextToLaunch = 0;
-    qsizetype m_waitingFor = -1; // the row whose preparation the batch waits for
-    QList<Pending> m_pending; // in row order
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    // Last: its jobs end before the rest of the batch goes.
+    PhotoLookAhead m_ahead;
 };
 
 } // namespace gallery

@@ -6,8 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace gallery {
 
@@ -234,22 +232,15 @@ Result<bool> GalleryClient::SendChunks(const QString &path, const QString &type,
     // the way: a whole number of 3-byte groups, so the pieces are those of
     // the whole file's text cut every kChunkSize characters, and no copy of
     // that text (a third larger than the file) is ever made. Kept as bytes.
-    // The next piece is encoded in the background while one is posted.
+    // Encoding a piece takes a fraction of a millisecond, far less than its
+    // request: it is done here, on the request's thread.
     static_assert(kChunkSize % 4 == 0);
     static constexpr qsizetype bytesPerPiece = kChunkSize / 4 * 3;
-    const auto encode = [content](qsizetype start) {
-        return QByteArray::fromRawData(content.constData() + start,
-                                       qMin(bytesPerPiece, content.size() - start))
-            .toBase64();
-    };
-    QFuture<QByteArray> next;
-    if (!content.isEmpty())
-        next = QtConcurrent::run(encode, qsizetype(0));
     int position = 1;
     for (qsizetype start = 0; start < content.size(); start += bytesPerPiece, ++position) {
-        const QByteArray piece = next.result();
-        if (start + bytesPerPiece < content.size())
-            next = QtConcurrent::run(encode, start + bytesPerPiece);
+        const QByteArray piece = QByteArray::fromRawData(content.constData() + start,
+                                                         qMin(bytesPerPiece, content.size() - start))
+                                     .toBase64();
         if (const Result<int> sent = SendChunkPart(piece, originalSum, QString::number(position), type);
             !sent)
             return sent.error();

@@ -70,6 +70,13 @@ WDaPOST::WDaPOST()
     Layout();
     CreateControls();
     AddMenuHandlers();
+    // On quitting: closed as by the user; it has ended once it is destroyed
+    // (after its logout and its batch's preparations).
+    App::instance()->addEnding(this, [this](std::function<void()> ended) {
+        connect(this, &QObject::destroyed, [ended] { ended(); });
+        if (!m_closing)
+            close();
+    });
 }
 
 WDaPOST::~WDaPOST() = default;
@@ -338,13 +345,24 @@ void WDaPOST::closeEvent(QCloseEvent *event)
     if (m_worker)
         m_worker->cancel();
     removeWorkingFolder();
-    if (!PLogin || !m_worker) {
-        event->accept();
-        return;
-    }
     event->ignore();
     hide();
-    SendLogout();
+    if (!PLogin || !m_worker)
+        leaveWhenIdle();
+    else
+        SendLogout();
+}
+
+void WDaPOST::leaveWhenIdle()
+{
+    // The batch's preparations are waited for here, not in its destructor,
+    // so that the program never stops for them.
+    if (m_batch && m_batch->preparing()) {
+        connect(m_batch, &gallery::GalleryBatch::preparationsEnded, this, &QObject::deleteLater,
+                Qt::UniqueConnection);
+        return;
+    }
+    deleteLater();
 }
 
 void WDaPOST::removeWorkingFolder() const
@@ -509,7 +527,7 @@ void WDaPOST::SendLogout()
     setReplyText(QString());
     if (!PLogin || !m_client) {
         if (m_closing)
-            deleteLater();
+            leaveWhenIdle();
         return;
     }
     auto outcome = std::make_shared<gallery::Result<>>();
@@ -524,7 +542,7 @@ void WDaPOST::SendLogout()
                 updateControls();
             }
             if (m_closing)
-                deleteLater();
+                leaveWhenIdle();
         });
 }
 

@@ -16,8 +16,8 @@
 // asked for. While requests or the batch run, busy() is true and the
 // buttons that cannot be used are disabled; idle() is emitted when all is
 // over. Closing the window cancels what runs, logs out when a session is
-// open, and the window goes once the logout is answered (existing() is null
-// from the close on).
+// open, and the window goes once the logout is answered and the batch's
+// preparations have ended (existing() is null from the close on).
 //
 // Before its first login to a host, the window asks the host how it answers
 // with a request that carries nothing secret (GalleryCurl::probe). A host
@@ -156,6 +156,8 @@ private:
     void AddMenuHandlers();
     void Event_Open();
     void removeWorkingFolder() const;
+    // Closing: the window goes once its batch's preparations have ended.
+    void leaveWhenIdle();
     void advanceProgress(int steps);
     void setProgress(int value);
     void showProgress(int value);

@@ -469,10 +469,13 @@ void WImage::closeEvent(QCloseEvent *event)
         ++others;
     }
     if (others == 0) {
-        if (auto &quit = mainWindowLinks().quitApplication)
-            quit(0);
-        else
-            QCoreApplication::exit(0);
+        // A transfer window still closing (its logout) ends first.
+        App::instance()->endTransfers([] {
+            if (auto &quit = mainWindowLinks().quitApplication)
+                quit(0);
+            else
+                QCoreApplication::exit(0);
+        });
     }
 }
 
@@ -567,18 +570,25 @@ void WImage::BtnQuit_Action()
 {
     App *app = App::instance();
     app->MPrefEcritureDaWeb();
-    const QString workingFolder = WDaFTPRoutines::expectedWorkingFolder();
-    if (WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
-        platform::msgBox(dico("KErrVideRepertoire",
-                              QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
-                             + QLatin1Char('\n') + workingFolder,
-                         this);
-    if (app->MsgQuitAppli()) {
+    if (!app->MsgQuitAppli())
+        return;
+    // The transfers end first (their batches cancelled and their
+    // preparations over, the gallery session logged out, the windows gone);
+    // only then is the working folder emptied, and the program ends.
+    const QPointer<WImage> self(this);
+    app->endTransfers([self] {
+        const QString workingFolder = WDaFTPRoutines::expectedWorkingFolder();
+        if (WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
+            platform::msgBox(App::instance()->Dico(
+                                 QStringLiteral("KErrVideRepertoire"),
+                                 QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
+                                 + QLatin1Char('\n') + workingFolder,
+                             self);
         if (auto &quit = mainWindowLinks().quitApplication)
             quit(0);
         else
             QCoreApplication::exit(0);
-    }
+    });
 }
 
 bool WImage::ImageWell1_MouseDown(int, int)

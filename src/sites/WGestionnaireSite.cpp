@@ -87,7 +87,9 @@ QFrame *line(const char *name, QWidget *parent, int left, int top, int width, bo
 
 } // namespace
 
-std::function<void()> WGestionnaireSite::endProgram = [] { QCoreApplication::exit(0); };
+std::function<void()> WGestionnaireSite::endProgram = [] {
+    App::instance()->endTransfers([] { QCoreApplication::exit(0); });
+};
 
 WGestionnaireSite *WGestionnaireSite::instance()
 {

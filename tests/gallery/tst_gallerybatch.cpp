@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +23,33 @@ namespace {
 QSize sizeOf(const QString &path)
 {
     return QImageReader(path).size();
+}
+
+// Qt's own pool (which QImage uses to scale large pictures) with all its
+// threads started and kept, so that the count of threads moves only with
+// those of the program.
+void fillQtsPool()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int n = pool->maxThreadCount();
+    auto arrived = std::make_shared<QSemaphore>();
+    auto go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < n; ++i)
+        pool->start([arrived, go] {
+            arrived->release();
+            go->acquire();
+        });
+    arrived->acquire(n); // every thread of the pool started
+    go->release(n);
+}
+
+// The threads of this process (Linux).
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 QImage decoded(const QByteArray &bytes)
@@ -308,6 +337,65 @@ private slots:
         QCOMPARE(failures[0].code, 7);
         QCOMPARE(progress, QList<int>({-1, 0}));
         QVERIFY(shown.isEmpty());
+    }
+
+    // The batch destroyed while its photos are being prepared (its window
+    // gone, the program quitting): the preparations are over and their
+    // threads gone when the destructor returns (nothing of the batch runs on
+    // after the application object), none of their folders is left, and
+    // nothing more is sent or reported.
+    void destroyedWhilePreparing_data()
+    {
+        QTest::addColumn<bool>("afterFirstPhoto");
+        QTest::newRow("at once") << false;
+        QTest::newRow("after the first photo") << true;
+    }
+    void destroyedWhilePreparing()
+    {
+        QFETCH(bool, afterFirstPhoto);
+        // The uploads on a worker, as in the window; the first one is held
+        // until the batch has gone.
+        QSemaphore release;
+        GalleryWorker worker;
+        struct Released {
+            QSemaphore &gate;
+            ~Released() { gate.release(8); } // before the worker ends, also when a check fails
+        } released{release};
+        fillQtsPool();
+        const int threadsBefore = threadCount();
+        std::atomic<int> sends{0};
+        batch().worker = &worker;
+        batch().send = [&](const PreparedPhoto &) -> Result<> {
+            ++sends;
+            release.acquire();
+            return {};
+        };
+        QList<PhotoRow> rows;
+        for (int i = 0; i < 8; ++i)
+            rows.append({photo(QStringLiteral("big%1.jpg").arg(i), 2400, 1600), true});
+        const PhotoPreparation::Settings settings = PhotoPreparation::settingsFor(
+            PhotoPreparation::Use::GalleryBatch, options, 0xFFFFFF, mark, std::nullopt);
+        QSignalSpy finished(&batch(), &GalleryBatch::finished);
+        batch().Do_TraitePaquet({rows, options, settings});
+        if (afterFirstPhoto)
+            QTRY_COMPARE_WITH_TIMEOUT(sends.load(), 1, 30000);
+        else
+            QVERIFY(batch().preparing());
+        // As the window goes: its worker's jobs dropped, then the batch.
+        worker.cancel();
+        owned.reset();
+        // A joined thread may still be listed for a moment while it exits;
+        // a pool that is never ended keeps its threads for 30 s.
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 5000);
+        const QStringList left =
+            QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &name : left)
+            QVERIFY2(!name.startsWith(".preparation-"), qPrintable(name));
+        QCoreApplication::processEvents();
+        QCOMPARE(sends.load(), afterFirstPhoto ? 1 : 0);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(finished.size(), 0);
+        owned = std::make_unique<GalleryBatch>();
     }
 
     void noWorkingFolder()

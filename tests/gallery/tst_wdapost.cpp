@@ -9,6 +9,8 @@
 #include "imaging/WorkingFolder.h"
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
+#include "main_window/ARListBox.h"
+#include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
 #include "platform/Folders.h"
 #include "treelist/ListBoxes.h"
@@ -20,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -826,6 +829,105 @@ private slots:
         QCOMPARE(w->MyText->toPlainText(), WDaPOST::shownReply(w->lastReply()));
         QVERIFY(w->MyText->toPlainText().startsWith(w->lastReply().left(1000)));
         QVERIFY(w->MyText->toPlainText().size() <= WDaPOST::kShownReplyChars + 2);
+    }
+
+    // "Quitter" in the main window while a gallery batch prepares and sends
+    // its photos. "Annuler": nothing changes, the batch goes on to its end
+    // and its files stay. "Oui": the batch is cancelled, its preparations
+    // are over and the session logged out before the window and its worker
+    // thread go; only then is the working folder emptied and the program
+    // ended, with nothing of the batch left in it.
+    void quittingDuringTheBatch_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Annuler") << false;
+        QTest::newRow("Oui") << true;
+    }
+    void quittingDuringTheBatch()
+    {
+        QFETCH(bool, quit);
+        struct AtQuit {
+            int calls = 0;
+            bool windowGone = false;
+            QStringList left;
+        };
+        auto atQuit = std::make_shared<AtQuit>();
+        QPointer<WDaPOST> gone;
+        mainWindowLinks().quitApplication = [atQuit, &gone](int) {
+            ++atQuit->calls;
+            atQuit->windowGone = gone.isNull();
+            atQuit->left = QDir(workingFolder())
+                               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        WImage *window = WImage::instance();
+        const int count = 6;
+        for (int i = 0; i < count; ++i) {
+            const QString path = sources.filePath(QStringLiteral("q%1.jpg").arg(i));
+            QImage photo = mvtest::scene(2400, 1600);
+            QPainter(&photo).fillRect(0, 0, 300, 300, QColor::fromHsv(i * 50, 200, 200));
+            QVERIFY(photo.save(path, "JPEG"));
+            window->MAjouteFichier(path, true);
+        }
+        for (int row = 0; row < count; ++row)
+            window->findChild<ARListBox *>("LBList")->SetSelected(row, true);
+        App::instance()->PPBase_TypeSite = 0;
+        window->BtnTransfert_Action();
+        WDaPOST *w = waitIdle(WDaPOST::existing());
+        QVERIFY(w && w->PLogin);
+        gone = w;
+        server->clearRequests();
+        mvtest::dialogs().reset();
+        mvtest::dialogs().messageAnswers
+            << (quit ? platform::MessageAnswer::Action : platform::MessageAnswer::Cancel);
+        QSignalSpy idle(w, &WDaPOST::idle);
+        w->BtnTransfertFile->click();
+        window->BtnQuit_Action(); // while the first photos are being prepared
+        QCOMPARE(messages().first(), QStringLiteral("Voulez vous vraiment quitter l'application ?"));
+
+        if (!quit) {
+            QVERIFY(idle.wait(60000));
+            QCOMPARE(messages().last(), QStringLiteral("Opération de transfert des Photos Terminée"));
+            QCOMPARE(server->images().size(), count);
+            QCOMPARE(WDaPOST::existing(), w);
+            QVERIFY(QFileInfo::exists(workingFolder() + "/q5.jpg"));
+            QCOMPARE(atQuit->calls, 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(atQuit->calls, 1, 30000);
+            QVERIFY(atQuit->windowGone);
+            QCOMPARE(atQuit->left, QStringList());
+            QCOMPARE(server->methods().last(), QStringLiteral("pwg.session.logout"));
+            QVERIFY(server->images().size() <= 1);
+            QVERIFY(!messages().contains("Opération de transfert des Photos Terminée"));
+        }
+        closeWindow();
+        delete WImage::existing();
+        mainWindowLinks().quitApplication = nullptr;
+        QDir(workingFolder()).removeRecursively();
+    }
+
+    // A gallery that does not answer the logout holds the quitting up for
+    // the wait at most; the window goes once the answer comes after all.
+    void quitWaitIsBounded()
+    {
+        int quits = 0;
+        mainWindowLinks().quitApplication = [&quits](int) { ++quits; };
+        App::instance()->setEndingWait(200);
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QPointer<WDaPOST> gone = w;
+        server->setHold(true);
+        WImage *window = WImage::instance();
+        mvtest::dialogs().messageAnswers << platform::MessageAnswer::Action;
+        window->BtnQuit_Action();
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 10000);
+        QVERIFY(gone); // still waiting for its logout
+        server->setHold(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
+        QCOMPARE(server->methods().last(), QStringLiteral("pwg.session.logout"));
+        QCOMPARE(quits, 1);
+        App::instance()->setEndingWait(App::kEndingWaitMs);
+        delete WImage::existing();
+        mainWindowLinks().quitApplication = nullptr;
     }
 
     void emptyPictureList()

@@ -1231,7 +1231,8 @@ private slots:
                  QStringList{"Voulez vous vraiment quitter l'application ?"});
         QVERIFY(g_links.quits.isEmpty());
 
-        // After a transfer: the working folder is emptied before the question.
+        // After a transfer: "Annuler" leaves the working folder as it is (a
+        // batch may still be sending from it); "Oui" empties it, then quits.
         const QString folder = platform::applicationDataFolder() + QStringLiteral("/MirvanePicts");
         makePicture(QStringLiteral(".local/share/MirvanePicts/a.jpg"), 10, 10);
         makePicture(QStringLiteral(".local/share/MirvanePicts/thumbnail/TN-a.jpg"), 10, 10);
@@ -1241,15 +1242,17 @@ private slots:
         dialogs.reset();
         dialogs.messageAnswers << platform::MessageAnswer::Cancel;
         window->BtnQuit_Action();
-        QVERIFY(QDir(folder).exists());
-        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-        QVERIFY(QFile::exists(outside));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/a.jpg")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/thumbnail/TN-a.jpg")));
         QVERIFY(QFile::exists(FichierPreference::filePath()));
         QVERIFY(g_links.quits.isEmpty());
         QVERIFY(WImage::existing() == window);
 
         window->BtnQuit_Action(); // answered yes
         QCOMPARE(g_links.quits, QList<int>{0});
+        QVERIFY(QDir(folder).exists());
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QFile::exists(outside));
     }
 
     void closing()

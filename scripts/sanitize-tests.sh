@@ -8,21 +8,10 @@
 #
 #   scripts/sanitize-tests.sh [ctest options]   e.g. -R test_about
 #
-# Leak detection runs for every test but those listed in no_leak_tests below,
-# which run with every other check on:
-#   test_gallerybatch  the gallery batch's preparation threads draw the
-#                      watermark's text and are never joined: they end after
-#                      the application, when Qt can no longer free their
-#                      per-thread font caches ("QThreadStorage: Thread ...
-#                      exited after QThreadStorage destroyed"), which
-#                      LeakSanitizer reports as leaks of Qt's font engine.
-#                      To be taken off the list once that pool is owned and
-#                      joined before the application object goes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MV_SANITIZE_DIR:-$root/build-sanitize}
 jobs=${MV_JOBS:-$(nproc)}
-no_leak_tests='^(test_gallerybatch)$'
 "$root/scripts/install-deps.sh"
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
@@ -40,9 +29,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan
 export QT_QPA_PLATFORM=offscreen
 status=0
 ASAN_OPTIONS=detect_leaks=1:$common \
-  ctest --output-on-failure --parallel "$jobs" -E "$no_leak_tests" "$@" 2>&1 | tee "$logs/ctest-leaks.txt" || status=$?
-ASAN_OPTIONS=detect_leaks=0:$common \
-  ctest --output-on-failure --parallel "$jobs" -R "$no_leak_tests" "$@" 2>&1 | tee "$logs/ctest-no-leaks.txt" || status=$?
+  ctest --output-on-failure --parallel "$jobs" "$@" 2>&1 | tee "$logs/ctest.txt" || status=$?
 
 # A report that did not stop its test still counts, in a log file or in the
 # output of a test.

@@ -419,6 +419,8 @@ int galleryTree(const QString &, int count)
     app->PPbase_BaseUrl = server.host();
     app->PPBase_User = QStringLiteral("alice");
     app->PPBase_Password = QStringLiteral("s3cret");
+    // The loopback gallery speaks plain HTTP: accepted as a user would.
+    WDaPOST::acceptPlain(server.host());
     const auto tree = [] { return WDaPOST::existing() ? WDaPOST::existing()->lb : nullptr; };
     const Figures login = measure([] { WDaPOST::instance(); }, [&] {
         WDaPOST *w = WDaPOST::existing();

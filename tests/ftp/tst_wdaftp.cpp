@@ -144,6 +144,8 @@ private:
     // Runs the action and waits for the session it starts to end; the spy is
     // armed before the action, so an end inside it is seen too.
     bool session(WDaFTP *w, const std::function<void()> &action);
+    // Waits until the window shows the end of the last session.
+    static bool shown(WDaFTP *w);
 
     FtpTestServer *m_server = nullptr;
     // What the sheets do when shown, in order; each gets the sheet.
@@ -196,6 +198,7 @@ WDaFTP *TestWDaFTP::open()
         QCOMPARE(w->ShellFTP->PPortFTP, m_server->port());
         QTRY_VERIFY_WITH_TIMEOUT(!w->ShellFTP->isRunning(), 30000);
         QVERIFY(w->BtnCreerFolder->isEnabled());
+        QVERIFY(shown(w));
     }();
     return w;
 }
@@ -204,7 +207,19 @@ bool TestWDaFTP::session(WDaFTP *w, const std::function<void()> &action)
 {
     QSignalSpy done(w->ShellFTP, &ShellFTPClasse::Completed);
     action();
-    return !done.isEmpty() || done.wait(30000);
+    if (done.isEmpty() && !done.wait(30000))
+        return false;
+    return shown(w);
+}
+
+bool TestWDaFTP::shown(WDaFTP *w)
+{
+    // The window shows its messages from the event loop, once the driver's
+    // end is over (the calls are queued by then), and the trace with its
+    // next frame.
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    return QTest::qWaitFor([w] { return !w->screenPending(); }, 10000)
+           && w->ChTrace->toPlainText() == w->ShellFTP->trace();
 }
 
 void TestWDaFTP::titles_data()
@@ -660,7 +675,8 @@ void TestWDaFTP::batchFailureNamed_data()
     QTest::addColumn<QString>("named");
     QTest::addColumn<QStringList>("missing");
     QTest::newRow("login refused") << "password" << "530 " << QStringList({"a.jpg", "b.jpg"});
-    QTest::newRow("one upload refused") << "folder in the way" << "put \"b.jpg\" : 550 "
+    QTest::newRow("one upload refused") << "folder in the way"
+                                        << "rename \"b.jpg.mirvane-part\" \"b.jpg\" : 550 "
                                         << QStringList({"b.jpg"});
     QTest::newRow("no server") << "no server" << "Can't connect" << QStringList({"a.jpg", "b.jpg"});
 }

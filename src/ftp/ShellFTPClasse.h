@@ -113,8 +113,6 @@ public:
     QString trace() const { return m_trace; }
     QStringList pathRows() const { return m_pathRows; }
     bool isRunning() const;
-    // The running session is the one that sends a batch upload.
-    bool runningBatch() const { return m_running && m_current.batch; }
     // Texts refused by the last mConstruireScript (printable form).
     QStringList refusedTexts() const { return m_refused; }
 

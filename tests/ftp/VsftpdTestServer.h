@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 class VsftpdTestServer {
 public:
     VsftpdTestServer() = default;
@@ -32,6 +34,10 @@ public:
             *why = QStringLiteral("vsftpd is not installed (Debian package \"vsftpd\")");
             return false;
         }
+        if (::geteuid() != 0) {
+            *why = QStringLiteral("vsftpd starts only as root (the suite runs as root in CI)");
+            return false;
+        }
         // The session's chroot folders: the root it serves (readable by its
         // "ftp" user, writable by none) and an empty one of its own.
         const QString root = rootPath(), empty = m_dir.filePath(QStringLiteral("empty"));
@@ -41,6 +47,34 @@ public:
                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         for (const QString &p : {m_dir.path(), root, empty})
             QFile::setPermissions(p, readable);
+        // A free port, taken by vsftpd a moment later: another program may
+        // take it in between, so a few are tried.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (tryPort(why))
+                return true;
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
+        }
+    }
+
+    int port() const { return m_port; }
+    QString rootPath() const { return m_dir.filePath(QStringLiteral("root")); }
+    QString path(const QString &relative) const { return rootPath() + QLatin1Char('/') + relative; }
+
+private:
+    bool tryPort(QString *why)
+    {
+        const QString root = rootPath(), empty = m_dir.filePath(QStringLiteral("empty"));
         {
             QTcpServer probe;
             if (!probe.listen(QHostAddress::LocalHost)) {
@@ -51,7 +85,7 @@ public:
         }
         const QString config = m_dir.filePath(QStringLiteral("vsftpd.conf"));
         QFile f(config);
-        if (!f.open(QIODevice::WriteOnly)) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             *why = f.errorString();
             return false;
         }
@@ -65,6 +99,7 @@ public:
         f.close();
         m_process.setProgram(program());
         m_process.setArguments({config});
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();
         if (!m_process.waitForStarted(5000)) {
             *why = m_process.errorString();
@@ -88,22 +123,6 @@ public:
         return false;
     }
 
-    void stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished();
-            }
-        }
-    }
-
-    int port() const { return m_port; }
-    QString rootPath() const { return m_dir.filePath(QStringLiteral("root")); }
-    QString path(const QString &relative) const { return rootPath() + QLatin1Char('/') + relative; }
-
-private:
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;

@@ -877,7 +877,7 @@ void TestWDaFTP::batchPhotosTheClientCannotCarry()
 void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
 {
     // A slow link: the window is closed while the photo is being sent.
-    m_server->setUploadRate(32 * 1024);
+    m_server->setUploadRate(16 * 1024);
     MV_REQUIRE_FTP(*m_server);
     MainStandIn main(1600, true);
     main.add("IMG.jpg", true, {}, photoBytes(2400, 1600));

@@ -566,13 +566,11 @@ void ShellFTPClasse::onFinished()
     std::optional<Problem> problem;
     if (startFailed)
         problem = Problem::ClientMissing;
-    else if (!started)
-        ; // stopped from outside: nothing to say
-    else if (silent)
+    else if (started && silent)
         problem = Problem::NoAnswer;
-    else if (connectionLost(output))
+    else if (started && connectionLost(output))
         problem = Problem::ConnectionLost;
-    else if (!clean)
+    else if (started && !clean)
         problem = Problem::ClientStopped;
     const bool ok = started && !problem;
 

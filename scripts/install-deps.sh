@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   ftp
   python3-pyftpdlib
+  vsftpd
   xz-utils
   php-cli php-mysql php-gd php-mbstring php-xml
   mariadb-server mariadb-client

@@ -44,6 +44,11 @@ bool isSafeLocalName(const QString &name)
     return !name.contains(QLatin1Char('/')) && !hasControlCharacter(name);
 }
 
+QString partialName(const QString &name)
+{
+    return name + QStringLiteral(".mirvane-part");
+}
+
 QString printable(const QString &text)
 {
     QString out = text;

@@ -24,6 +24,11 @@ QString argument(const QString &text);
 // reads as a pipe to a command ("|...") or as its own terminal ("-").
 bool isSafeLocalName(const QString &name);
 
+// The name an upload is sent under until it is complete: beside the final
+// name, in the same remote folder, and plainly not a finished file. Renamed
+// to the final name once the server has taken every byte.
+QString partialName(const QString &name);
+
 // The text with control characters shown as "?", for messages.
 QString printable(const QString &text);
 

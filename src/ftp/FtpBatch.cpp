@@ -1,5 +1,7 @@
 #include "ftp/FtpBatch.h"
 
+#include "ftp/FtpArguments.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,16 +16,8 @@ CommandeFTPClasse command(const QString &kind, const QString &file, const QStrin
 
 bool isPlainNamePart(const QString &text)
 {
-    if (text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'))
-        || text.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : text) {
-        const auto category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
-            return false;
-    }
-    return true;
+    return !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\'))
+           && !text.contains(QLatin1String("..")) && !ftpargs::hasControlCharacter(text);
 }
 
 QString firstBadName(const Options &options)

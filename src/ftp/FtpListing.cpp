@@ -117,17 +117,18 @@ QList<FtpListEntry> MAfficheListe(const QString &text, QString *error)
     QStringList lines;
     MRegExRecherche(text, listingPattern(), 1, lines, error);
     QList<FtpListEntry> rows;
-    if (lines.isEmpty())
-        return rows;
-    QList<int> starts, lengths;
-    MPositionColonne(lines.first(), starts, lengths);
-    if (starts.size() < 4 || lengths.size() < 4)
-        return rows; // the first line cannot be cut into columns
-    const int sizeStart = starts.at(1), dateStart = starts.at(2), nameStart = starts.at(3);
     for (const QString &line : std::as_const(lines)) {
+        // Each line is cut at its own fields: servers pad the owner and the
+        // group to a width that a longer name (or number) goes past, so the
+        // columns of one line are not those of the next.
+        QList<int> starts, lengths;
+        MPositionColonne(line, starts, lengths);
+        if (starts.size() < 4 || lengths.size() < 4)
+            continue; // fewer than eight fields before the name
+        const int sizeStart = starts.at(1), dateStart = starts.at(2), nameStart = starts.at(3);
         FtpListEntry e;
         e.name = line.mid(nameStart - 1).trimmed();
-        if (e.name == QLatin1String(".") || e.name == QLatin1String(".."))
+        if (e.name.isEmpty() || e.name == QLatin1String(".") || e.name == QLatin1String(".."))
             continue;
         e.permissions = line.left(10).trimmed();
         e.date = line.mid(dateStart - 1, lengths.at(2)).trimmed();

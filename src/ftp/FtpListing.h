@@ -39,7 +39,8 @@ bool MRegExRecherche(const QString &text, const QString &pattern, int group,
 void MPositionColonne(const QString &line, QList<int> &starts, QList<int> &lengths);
 
 // The rows of the listing found in `text`, sorted folders first, each group
-// by name. No rows when the first listing line cannot be cut into columns.
+// by name. Every line is cut at its own fields (MPositionColonne of that
+// line); a line with fewer than eight fields before its name is left out.
 QList<FtpListEntry> MAfficheListe(const QString &text, QString *error = nullptr);
 
 // The server's current path without its leading "/"; empty when none.

@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString kEol = QStringLiteral("\n");
@@ -109,12 +112,13 @@ bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClas
         script << QStringLiteral("site chmod ") + m + QLatin1Char(' ') + quoted(n);
     } else if (is("GET") || is("PUT")) {
         // The client writes or reads the file of that name in its local
-        // folder: the name must stay one plain file name there.
+        // folder: the name must stay one plain file name there, and no part
+        // of the local path may end the line.
         if (!ftpargs::isSafeLocalName(n) || record.PFichier.isEmpty())
             return refuse(n);
+        if (ftpargs::hasControlCharacter(record.PFichier))
+            return refuse(record.PFichier);
         const QString folder = QFileInfo(record.PFichier).absolutePath();
-        if (ftpargs::hasControlCharacter(folder))
-            return refuse(folder);
         QStringList lines;
         if (folder != PDernierLCD) {
             lines << QStringLiteral("lcd ") + quoted(folder);
@@ -140,7 +144,11 @@ bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClas
                                                "fichier « %1 » est déjà dans %3.")
                                     .arg(n, QFileInfo(target).fileName(), folder);
         } else {
-            lines << QStringLiteral("put ") + quoted(n);
+            // Sent under a name of its own, then renamed: a session ended
+            // during the transfer leaves no short file under the final name.
+            const QString partial = ftpargs::partialName(n);
+            lines << QStringLiteral("put ") + quoted(n) + QLatin1Char(' ') + quoted(partial)
+                  << QStringLiteral("rename ") + quoted(partial) + QLatin1Char(' ') + quoted(n);
         }
         script << lines;
     } else if (is("OuvDossier")) {
@@ -222,7 +230,11 @@ ShellFTPClasse::Session ShellFTPClasse::buildSession()
     }
     m_buildNotes.clear();
     for (int i = 0; i < queue.size(); ++i) {
-        mTraduitCommande(script, queue.at(i));
+        const qsizetype refusedBefore = m_refused.size();
+        if (!mTraduitCommande(script, queue.at(i))) {
+            session.refusedRecords << i;
+            session.refusedTexts << m_refused.mid(refusedBefore);
+        }
         while (owners.size() < script.size())
             owners << i;
     }
@@ -352,23 +364,26 @@ FtpSessionReport ShellFTPClasse::checkReplies(const QString &output, const QStri
 void ShellFTPClasse::mTraiterCommandesFTP()
 {
     Session session = buildSession();
-    session.batch = PTransfertStart;
-    if (!m_refused.isEmpty())
-        emit recordsRefused(m_refused);
+    // The batch mark goes to this one session only.
+    session.batch = std::exchange(PTransfertStart, false);
+    const QStringList refused = m_refused;
     if (session.script.size() < 2) {
         // No session: a batch waiting for one ends here, with nothing sent.
-        if (PTransfertStart) {
-            PTransfertStart = false;
+        if (!refused.isEmpty())
+            emit recordsRefused(refused);
+        if (session.batch)
             emit batchFinished(false);
-        }
         return;
     }
+    const bool batch = session.batch;
     if (m_running) {
         // The running client ends first; this session follows it.
         m_waiting << session;
-        return;
+    } else {
+        launch(session);
     }
-    launch(session);
+    if (!refused.isEmpty() && !batch)
+        emit recordsRefused(refused);
 }
 
 bool ShellFTPClasse::isRunning() const
@@ -393,6 +408,7 @@ bool ShellFTPClasse::launch(const Session &session)
     m_sessionPassword = PPasswordFTP;
     m_passwordMask = ftpargs::argument(PPasswordFTP);
     emit traceChanged(m_trace);
+    publish(false);
 
     delete m_process;
     m_process = new PtyProcess(this);
@@ -402,12 +418,11 @@ bool ShellFTPClasse::launch(const Session &session)
     QStringList words = script.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     words.removeFirst(); // the program: PProgramme
     if (!m_process->start(PProgramme, words)) {
-        const QString error = m_process->errorString();
+        m_startError = m_process->errorString();
         appendOutput(QStringLiteral("Le client ftp (%1) n'a pas pu être lancé : %2")
-                         .arg(PProgramme, error)
+                         .arg(PProgramme, m_startError)
                      + kEol);
         m_startFailed = true;
-        emit sessionProblem(Problem::ClientMissing, error);
         onFinished();
         return false;
     }
@@ -426,43 +441,56 @@ bool ShellFTPClasse::launch(const Session &session)
 
 void ShellFTPClasse::note(const QString &text)
 {
-    if (!m_shown.isEmpty() && !m_shown.endsWith(kEol))
+    const QString &last = m_shown.isEmpty() ? m_trace : m_shown;
+    if (!last.isEmpty() && !last.endsWith(kEol))
         m_shown += kEol;
     m_shown += text + kEol;
-    maskPassword();
-    emit traceChanged(m_trace);
+    publish(false);
 }
 
 void ShellFTPClasse::appendOutput(const QString &text)
 {
     m_output += text;
     m_shown += text;
-    maskPassword();
-    // Hold back a tail that may be the start of the password, until the
-    // next output shows whether it is.
-    QString shown = m_trace;
-    if (!m_sessionPassword.isEmpty()) {
+    publish(false);
+}
+
+QString ShellFTPClasse::masked(const QString &text) const
+{
+    if (m_sessionPassword.isEmpty())
+        return text;
+    QString out = text;
+    if (m_passwordMask != m_sessionPassword)
+        out.replace(QLatin1Char(' ') + m_passwordMask, kMask);
+    out.replace(QLatin1Char(' ') + m_sessionPassword, kMask);
+    return out;
+}
+
+void ShellFTPClasse::publish(bool all)
+{
+    const QString &fresh = m_shown;
+    // A tail that may be the start of the password (a blank, then its first
+    // characters) waits until the next output shows whether it is.
+    qsizetype hold = 0;
+    if (!all && !m_sessionPassword.isEmpty()) {
         for (const QString &secret : {m_passwordMask, m_sessionPassword}) {
             const QString whole = QLatin1Char(' ') + secret;
-            for (int k = qMin(whole.size() - 1, int(shown.size())); k >= 2; --k) {
-                if (shown.endsWith(whole.left(k))) {
-                    shown.chop(k);
+            for (qsizetype k = qMin(whole.size() - 1, fresh.size()); k > hold; --k) {
+                if (fresh.endsWith(QStringView(whole).left(k))) {
+                    hold = k;
                     break;
                 }
             }
         }
     }
-    emit traceChanged(shown);
-}
-
-void ShellFTPClasse::maskPassword()
-{
-    m_trace = m_shown;
-    if (m_sessionPassword.isEmpty())
+    const qsizetype ready = fresh.size() - hold;
+    if (ready <= 0)
         return;
-    if (m_passwordMask != m_sessionPassword)
-        m_trace.replace(QLatin1Char(' ') + m_passwordMask, kMask);
-    m_trace.replace(QLatin1Char(' ') + m_sessionPassword, kMask);
+    const QString text = masked(fresh.left(ready));
+    m_shown.remove(0, ready);
+    m_trace += text;
+    if (!all)
+        emit traceAppended(text);
 }
 
 void ShellFTPClasse::MReceptionResult()
@@ -508,57 +536,70 @@ void ShellFTPClasse::onFinished()
         m_process->deleteLater();
         m_process = nullptr;
     }
-    maskPassword();
+
+    // The ended session is taken out, and all that its end says is worked
+    // out, before the first signal.
+    const Session ended = std::exchange(m_current, Session());
+    const QString output = std::exchange(m_output, QString());
+    const bool started = std::exchange(m_running, false);
+    const bool startFailed = std::exchange(m_startFailed, false);
+    const QString startError = std::exchange(m_startError, QString());
+    const bool silent = std::exchange(m_silent, false);
+
+    publish(true);
     const QString head = QStringLiteral("Trace du transfert FTP :") + kEol
                          + QStringLiteral("========================") + kEol;
     const QString tail = QStringLiteral("=== Traitement terminé ===");
     m_trace = head + m_trace + tail;
-    emit traceChanged(m_trace);
+    const QString trace = m_trace;
     // The parsers read the output as it came: a name that holds the
     // password's text is listed as it is.
-    const QString framed = head + m_output + tail;
+    const QString framed = head + output + tail;
 
-    QString error;
-    const QList<FtpListEntry> rows = FtpListing::MAfficheListe(framed, &error);
-    if (!error.isEmpty())
-        emit parserError(error);
-    emit listingReady(rows);
-
-    error.clear();
-    const QString path = FtpListing::MRegExRechChemin(framed, &error);
-    if (!error.isEmpty())
-        emit parserError(error);
-    PBlocage = true;
+    QString listError;
+    const QList<FtpListEntry> rows = FtpListing::MAfficheListe(framed, &listError);
+    QString pathError;
+    const QString path = FtpListing::MRegExRechChemin(framed, &pathError);
     m_pathRows = FtpListing::pathRows(path);
-    emit pathRowsReady(m_pathRows);
+    const QStringList pathRows = m_pathRows;
+
+    std::optional<Problem> problem;
+    if (startFailed)
+        problem = Problem::ClientMissing;
+    else if (started && silent)
+        problem = Problem::NoAnswer;
+    else if (started && connectionLost(output))
+        problem = Problem::ConnectionLost;
+    else if (started && !clean)
+        problem = Problem::ClientStopped;
+    const bool ok = started && !problem;
+
+    FtpSessionReport report = checkReplies(output, ended.script, ended.owners, ended.records);
+    report.batch = ended.batch;
+    report.refusedRecords = ended.refusedRecords;
+    report.refusedTexts = ended.refusedTexts;
+    for (int r : ended.refusedRecords) {
+        if (r >= 0 && r < report.recordOk.size())
+            report.recordOk[r] = false;
+    }
+    const bool sent = ok && report.refusals.isEmpty() && report.refusedRecords.isEmpty();
+
+    emit traceChanged(trace);
+    if (!listError.isEmpty())
+        emit parserError(listError);
+    emit listingReady(rows);
+    if (!pathError.isEmpty())
+        emit parserError(pathError);
+    PBlocage = true;
+    emit pathRowsReady(pathRows);
     PBlocage = false;
     emit mAccesEffectue();
-
-    const bool started = m_running;
-    m_running = false;
-    const bool startFailed = m_startFailed;
-    m_startFailed = false;
-    bool ok = started && !startFailed;
-    if (ok) {
-        ok = false;
-        if (m_silent)
-            emit sessionProblem(Problem::NoAnswer, QString());
-        else if (connectionLost(m_output))
-            emit sessionProblem(Problem::ConnectionLost, QString());
-        else if (!clean)
-            emit sessionProblem(Problem::ClientStopped, QString());
-        else
-            ok = true;
-    }
-
-    const FtpSessionReport report =
-        checkReplies(m_output, m_current.script, m_current.owners, m_current.records);
+    if (problem)
+        emit sessionProblem(*problem, *problem == Problem::ClientMissing ? startError : QString(),
+                            ended.batch);
     emit sessionChecked(report);
-    if (m_current.batch) {
-        PTransfertStart = false;
-        emit batchFinished(ok && report.refusals.isEmpty());
-    }
-    m_current = Session();
+    if (ended.batch)
+        emit batchFinished(sent);
     emit Completed();
     startNext();
 }
@@ -580,6 +621,7 @@ void ShellFTPClasse::stop()
         m_process = nullptr;
     }
     m_running = false;
+    m_current = Session();
     m_silence->stop();
     m_waitNote->stop();
 }

@@ -4,6 +4,10 @@
 // runs on a pseudo-terminal; its output becomes the trace (line ends made
 // uniform, the password masked), from which the remote list and the path
 // menu rows are read when the client has ended.
+//
+// A session's end is worked out whole before anything is said about it: a
+// slot may open a box (and so run an event loop) or ask for the next
+// session, and neither can change what the ended session reports.
 
 #include "ftp/CommandeFTPClasse.h"
 #include "ftp/FtpListing.h"
@@ -35,8 +39,14 @@ struct FtpSessionReport {
     QList<bool> recordOk;
     // In the order of the script; empty when every checked line succeeded.
     QList<FtpRefusal> refusals;
+    // Records that the program left out of the script (a name the client
+    // line cannot carry), in queue order; each is also marked not done in
+    // recordOk. refusedTexts says what was refused, in printable form.
+    QList<int> refusedRecords;
+    QStringList refusedTexts;
     bool connected = false; // the server greeted the client
     bool loggedIn = false;  // the server accepted the login
+    bool batch = false;     // the session that sends a batch upload
 };
 
 class ShellFTPClasse : public QObject {
@@ -67,6 +77,10 @@ public:
     int PDelaiAttenteMs = 10000;
     bool PBlocage = false;
     QList<CommandeFTPClasse> PCommandeAPasser;
+    // Set by the batch upload just before it asks for its session: the next
+    // session asked for is the batch's, and its end is reported through
+    // batchFinished. Taken (cleared) by that one request, so a session asked
+    // for later, while the batch's still waits or runs, is no batch.
     bool PTransfertStart = false;
 
     // One session with the whole queue; returns once the script is written
@@ -76,7 +90,9 @@ public:
     // The folder less one leading and one trailing "/".
     static QString MTraitRepertoire(const QString &folder);
     // Appends the client lines of one record (false when the record is
-    // refused because a field cannot be written safely).
+    // refused because a field cannot be written safely). An upload is sent
+    // under ftpargs::partialName and renamed to its name once complete, so
+    // that an interrupted upload never leaves a short file under that name.
     bool mTraduitCommande(QStringList &script, const CommandeFTPClasse &record);
     // Builds the script of one session from the queue and empties the queue.
     // Empty when no session can run (no host, or unsafe connection values).
@@ -93,11 +109,10 @@ public:
     // The folder `name` inside `folder`.
     static QString childFolder(const QString &folder, const QString &name);
 
+    // The trace as shown: what traceChanged set and traceAppended added.
     QString trace() const { return m_trace; }
     QStringList pathRows() const { return m_pathRows; }
     bool isRunning() const;
-    // The running session is the one that sends a batch upload.
-    bool runningBatch() const { return m_current.batch; }
     // Texts refused by the last mConstruireScript (printable form).
     QStringList refusedTexts() const { return m_refused; }
 
@@ -113,16 +128,24 @@ public:
     void stop();
 
 signals:
+    // The whole trace was replaced: emptied when a client starts, framed
+    // when it has ended.
     void traceChanged(const QString &trace);
+    // Text added at the end of the trace while the client runs.
+    void traceAppended(const QString &text);
     void listCleared();
     void listingReady(const QList<FtpListEntry> &rows);
     void pathRowsReady(const QStringList &rows);
     void parserError(const QString &error);
     void mAccesEffectue();
+    // Texts refused while a session that is no batch was built; a batch
+    // session's refusals come in its report (refusedTexts).
     void recordsRefused(const QStringList &texts);
-    void sessionProblem(ShellFTPClasse::Problem problem, const QString &detail);
+    // `batch`: the session is the batch's (its end reports the problem).
+    void sessionProblem(ShellFTPClasse::Problem problem, const QString &detail, bool batch);
     // The end of a batch session; `sent` is false when the session had a
-    // problem (or none could run), so that no success is reported.
+    // problem, a refused line or a record left out (or none could run), so
+    // that no success is reported.
     void batchFinished(bool sent);
     // Every session's answers, line by line; raised before batchFinished.
     void sessionChecked(const FtpSessionReport &report);
@@ -136,6 +159,8 @@ private:
         QList<int> owners;
         QList<CommandeFTPClasse> records;
         QStringList notes;
+        QList<int> refusedRecords;
+        QStringList refusedTexts;
         bool batch = false;
     };
     Session buildSession();
@@ -144,7 +169,10 @@ private:
     void MReceptionResult();
     void onFinished();
     void appendOutput(const QString &text);
-    void maskPassword();
+    // Masks and shows what came since the last call; a tail that may be the
+    // start of the password waits for the next output unless `all`.
+    void publish(bool all);
+    QString masked(const QString &text) const;
     void startNext();
     bool refuse(const QString &text);
 
@@ -152,7 +180,7 @@ private:
     QList<Session> m_waiting;
     Session m_current;
     QString m_output; // the client's output as it came, for the parsers
-    QString m_shown;  // the output with the program's notes, before masking
+    QString m_shown;  // the output with the program's notes not yet in m_trace
     QString m_trace;  // what the trace shows: m_shown with the password masked
     QStringList m_pathRows;
     QStringList m_refused;
@@ -162,6 +190,7 @@ private:
     bool m_pendingCR = false;
     bool m_running = false;
     bool m_startFailed = false;
+    QString m_startError;
     bool m_silent = false;
     QTimer *m_silence = nullptr;
     QTimer *m_waitNote = nullptr;

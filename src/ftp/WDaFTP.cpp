@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 
 QPointer<WDaFTP> WDaFTP::s_instance;
@@ -197,6 +199,11 @@ void WDaFTP::buildControls()
     p.setColor(QPalette::Text, Qt::black);
     ChTrace->setPalette(p);
 
+    m_screen = new QTimer(this);
+    m_screen->setSingleShot(true);
+    m_screen->setInterval(kScreenFrameMs);
+    connect(m_screen, &QTimer::timeout, this, &WDaFTP::updateScreen);
+
     PGExec = place(new QProgressBar, "PGExec", c, {20, 528, 634, 12});
     PGExec->setRange(0, 100);
     PGExec->setValue(0);
@@ -240,14 +247,21 @@ void WDaFTP::Event_Open()
         LBListeFTP->clear();
         LBListeFTP_Change();
     });
+    // The trace is shown at the screen's pace, from what came meanwhile.
     connect(ShellFTP, &ShellFTPClasse::traceChanged, this, [this](const QString &trace) {
-        ChTrace->setPlainText(trace);
-        ChTrace->verticalScrollBar()->setValue(ChTrace->verticalScrollBar()->maximum());
+        m_traceWhole = trace;
+        m_traceReplaced = true;
+        m_traceAdded.clear();
+        scheduleScreen();
+    });
+    connect(ShellFTP, &ShellFTPClasse::traceAppended, this, [this](const QString &text) {
+        m_traceAdded += text;
+        scheduleScreen();
     });
     connect(ShellFTP, &ShellFTPClasse::listingReady, this, &WDaFTP::fillList);
     connect(ShellFTP, &ShellFTPClasse::pathRowsReady, this, &WDaFTP::fillPath);
     connect(ShellFTP, &ShellFTPClasse::parserError, this,
-            [this](const QString &error) { platform::msgBox(error, this); });
+            [this](const QString &error) { showLater(error); });
     connect(ShellFTP, &ShellFTPClasse::mAccesEffectue, this, &WDaFTP::ShellFTP_mAccesEffectue);
     connect(ShellFTP, &ShellFTPClasse::sessionProblem, this, &WDaFTP::showProblem);
     connect(ShellFTP, &ShellFTPClasse::recordsRefused, this, &WDaFTP::showRefused);
@@ -381,7 +395,7 @@ void WDaFTP::ShellFTP_Completed()
     setWindowTitle(titleFor(App::LongVersion(), PCompte, ShellFTP->PDossierActuelFTP));
 }
 
-void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail)
+void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail, bool batch)
 {
     QString text;
     switch (problem) {
@@ -407,13 +421,13 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail)
                                    "Voir la trace du transfert."));
         break;
     }
-    if (ShellFTP->runningBatch()) {
+    if (batch) {
         // Said once, with the photos that did not arrive, at the batch's end.
         m_batchProblem = text;
         return;
     }
     m_problemShown = true;
-    platform::msgBox(text, this);
+    showLater(text);
 }
 
 QString WDaFTP::describe(const FtpRefusal &refusal)
@@ -421,13 +435,65 @@ QString WDaFTP::describe(const FtpRefusal &refusal)
     return refusal.command + QStringLiteral(" : ") + refusal.reply;
 }
 
+void WDaFTP::showLater(const QString &text)
+{
+    // Shown from the event loop, once the driver has finished what it does:
+    // the box's own event loop then runs nothing in the middle of it.
+    QMetaObject::invokeMethod(
+        this, [this, text] { platform::msgBox(text, this); }, Qt::QueuedConnection);
+}
+
+void WDaFTP::setProgress(int percent)
+{
+    m_progress = percent;
+    scheduleScreen();
+}
+
+bool WDaFTP::screenPending() const
+{
+    return m_screen->isActive();
+}
+
+void WDaFTP::scheduleScreen()
+{
+    if (!m_screen->isActive())
+        m_screen->start();
+}
+
+void WDaFTP::updateScreen()
+{
+    QScrollBar *bar = ChTrace->verticalScrollBar();
+    if (m_traceReplaced) {
+        ChTrace->setPlainText(m_traceWhole);
+        m_traceWhole.clear();
+        m_traceReplaced = false;
+    }
+    if (!m_traceAdded.isEmpty()) {
+        QTextCursor end(ChTrace->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(m_traceAdded);
+        m_traceAdded.clear();
+    }
+    bar->setValue(bar->maximum());
+    if (m_progress) {
+        PGExec->setValue(*m_progress);
+        m_progress.reset();
+    }
+}
+
 void WDaFTP::sessionChecked(const FtpSessionReport &report)
 {
-    if (ShellFTP->runningBatch()) {
+    if (report.batch) {
         // A photo's commands start with the upload of its prepared file and
         // run to the next photo's.
         m_batchMissing.clear();
-        m_batchFailure = report.refusals.isEmpty() ? QString() : describe(report.refusals.first());
+        m_batchFailure.clear();
+        if (!report.refusals.isEmpty())
+            m_batchFailure = describe(report.refusals.first());
+        else if (!report.refusedTexts.isEmpty())
+            m_batchFailure = dico("KFTPNomRefuseEnvoi",
+                                  QStringLiteral("noms que le client FTP ne peut pas recevoir : "))
+                             + report.refusedTexts.join(QStringLiteral(", "));
         int photo = -1;
         QList<bool> arrived;
         for (int k = 0; k < m_batchPhotos.size(); ++k)
@@ -450,7 +516,7 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
         }
         for (int k = 0; k < m_batchPhotos.size(); ++k) {
             if (!arrived.at(k))
-                m_batchMissing << m_batchPhotos.at(k).name;
+                m_batchMissing << ftpargs::printable(m_batchPhotos.at(k).name);
         }
         return;
     }
@@ -464,16 +530,15 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
                       .arg(report.refusals.size() - 1);
     for (int i = 1; i < report.refusals.size() && i < 6; ++i)
         text += QLatin1Char('\n') + describe(report.refusals.at(i));
-    platform::msgBox(text, this);
+    showLater(text);
 }
 
 void WDaFTP::showRefused(const QStringList &texts)
 {
-    platform::msgBox(dico("KFTPNomRefuse",
-                          QStringLiteral("Ces noms contiennent des caractères que le client FTP ne "
-                                         "peut pas recevoir ; ils sont laissés de côté :"))
-                         + QLatin1Char('\n') + texts.join(QLatin1Char('\n')),
-                     this);
+    showLater(dico("KFTPNomRefuse",
+                   QStringLiteral("Ces noms contiennent des caractères que le client FTP ne "
+                                  "peut pas recevoir ; ils sont laissés de côté :"))
+              + QLatin1Char('\n') + texts.join(QLatin1Char('\n')));
 }
 
 void WDaFTP::batchFinished(bool sent)
@@ -482,7 +547,7 @@ void WDaFTP::batchFinished(bool sent)
     // Success only when the server took every upload; otherwise what
     // failed and the photos that are not on the server.
     if (sent && m_batchProblem.isEmpty() && m_batchMissing.isEmpty()) {
-        platform::msgBox(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")), this);
+        showLater(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")));
     } else {
         QString failure = m_batchProblem;
         if (!m_batchFailure.isEmpty())
@@ -494,19 +559,19 @@ void WDaFTP::batchFinished(bool sent)
         QStringList missing = m_batchMissing;
         if (missing.isEmpty() && !sent) {
             for (const BatchPhoto &p : std::as_const(m_batchPhotos))
-                missing << p.name;
+                missing << ftpargs::printable(p.name);
         }
         if (!missing.isEmpty())
             text += QLatin1Char('\n')
                     + dico("KSendManquantes", QStringLiteral("Photos non transférées : "))
                     + missing.join(QStringLiteral(", "));
-        platform::msgBox(text, this);
+        showLater(text);
     }
     m_batchPhotos.clear();
     m_batchMissing.clear();
     m_batchFailure.clear();
     m_batchProblem.clear();
-    PGExec->setValue(0);
+    setProgress(0);
     BtnTransfertPict->setEnabled(true);
 }
 
@@ -818,6 +883,7 @@ void WDaFTP::MTraiterToutLePaquet()
         return;
     }
     m_batchPhotos.clear();
+    m_progress.reset();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
     BtnTransfertPict->setEnabled(false);
@@ -825,11 +891,11 @@ void WDaFTP::MTraiterToutLePaquet()
     m_batchRun = run;
     run->onMessage = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)
-            platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
+            showLater(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")));
         else
-            platform::msgBox(dico("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")), this);
+            showLater(dico("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")));
     };
-    run->onProgress = [this](int percent) { PGExec->setValue(percent); };
+    run->onProgress = [this](int percent) { setProgress(percent); };
     run->onFinished = [this, run](const QList<CommandeFTPClasse> &commands,
                                   const QList<FtpBatchRun::Photo> &photos) {
         for (const FtpBatchRun::Photo &p : photos)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MenuHandlers;
 class QComboBox;
@@ -21,6 +22,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 class WDaFTP : public QMainWindow {
@@ -103,6 +105,12 @@ public:
     // Queues one record on the driver.
     void queue(const QString &kind, const QString &file, const QString &name,
                const QString &newName = QString());
+    // The batch's progress, shown with the next frame (the latest value).
+    void setProgress(int percent);
+    // The trace and the progress are shown at most once per this period.
+    static constexpr int kScreenFrameMs = 16;
+    // The trace or the progress waits for the next frame.
+    bool screenPending() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -117,7 +125,11 @@ private:
     void fitColumns();
     void fillList(const QList<FtpListEntry> &rows);
     void fillPath(const QStringList &rows);
-    void showProblem(ShellFTPClasse::Problem problem, const QString &detail);
+    void showProblem(ShellFTPClasse::Problem problem, const QString &detail, bool batch);
+    // A message box opened from the event loop, after the current update.
+    void showLater(const QString &text);
+    void scheduleScreen();
+    void updateScreen();
     void showRefused(const QStringList &texts);
     void batchFinished(bool sent);
     void sessionChecked(const FtpSessionReport &report);
@@ -125,6 +137,13 @@ private:
     static QString describe(const FtpRefusal &refusal);
 
     std::unique_ptr<MenuHandlers> m_menuHandlers;
+    // What the next frame shows: the trace replaced whole, text added at its
+    // end, the progress.
+    QTimer *m_screen = nullptr;
+    QString m_traceWhole;
+    bool m_traceReplaced = false;
+    QString m_traceAdded;
+    std::optional<int> m_progress;
     bool m_closed = false;
     // The checked working folder (empty: none could be made), handed to the batch.
     QString m_workingFolder;

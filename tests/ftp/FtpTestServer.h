@@ -26,6 +26,10 @@ public:
     FtpTestServer(const FtpTestServer &) = delete;
     ~FtpTestServer() { stop(); }
 
+    // Uploads read no faster than this (0: as fast as they come); set
+    // before start().
+    void setUploadRate(int bytesPerSecond) { m_uploadRate = bytesPerSecond; }
+
     // The client the driver starts; empty when it is not installed.
     static QString ftpClient() { return QStandardPaths::findExecutable(QStringLiteral("ftp")); }
 
@@ -42,7 +46,10 @@ public:
         }
         for (const QString &python : std::as_const(pythons)) {
             m_process.setProgram(python);
-            m_process.setArguments({script, m_root.path(), m_user, m_password});
+            QStringList arguments{script, m_root.path(), m_user, m_password};
+            if (m_uploadRate > 0)
+                arguments << QString::number(m_uploadRate);
+            m_process.setArguments(arguments);
             m_process.setProcessChannelMode(QProcess::SeparateChannels);
             m_process.start();
             if (!m_process.waitForStarted(5000))
@@ -93,6 +100,7 @@ private:
     QTemporaryDir m_root;
     QProcess m_process;
     int m_port = 0;
+    int m_uploadRate = 0;
 };
 
 // Fails the test clearly when the client or the server is missing.

@@ -18,6 +18,13 @@ CommandeFTPClasse rec(const QString &kind, const QString &name, const QString &n
     return CommandeFTPClasse(kind, file, name, false, newName);
 }
 
+// The two lines of an upload: sent under its partial name, then renamed.
+QStringList put(const QString &name)
+{
+    const QString partial = name + QStringLiteral(".mirvane-part");
+    return {"put \"" + name + "\" \"" + partial + "\"", "rename \"" + partial + "\" \"" + name + "\""};
+}
+
 // The lines between the fixed head and the closing "ls -l", "pwd", "bye".
 QStringList body(ShellFTPClasse &shell)
 {
@@ -147,9 +154,9 @@ void TestFtpCommands::localFolderLines()
                            << rec("Put", "b.jpg", {}, desk + "/b.jpg")
                            << rec("GET", "c.txt", {}, desk + "/c.txt")
                            << rec("put", "d.jpg", {}, "/tmp/w p/d.jpg");
-    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "put \"a.jpg\"", "put \"b.jpg\"",
-                                       "get \"c.txt\" \"" + desk + "/c.txt\"", "lcd \"/tmp/w p\"",
-                                       "put \"d.jpg\""}));
+    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\""}) + put("a.jpg") + put("b.jpg")
+                              + QStringList({"get \"c.txt\" \"" + desk + "/c.txt\"", "lcd \"/tmp/w p\""})
+                              + put("d.jpg"));
     // The next session names its local folder again.
     shell.PCommandeAPasser << rec("GET", "c.txt", {}, desk + "/c.txt");
     QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "get \"c.txt\" \"" + desk + "/c.txt\""}));
@@ -164,13 +171,13 @@ void TestFtpCommands::specialServerTransferTypes()
     };
     shell.PAdresseFTP = ShellFTPClasse::specialServer().toUpper();
     queue();
-    QCOMPARE(body(shell), QStringList({"lcd \"/w\"", "ascii", "site XLATE=WEB", "put \"index.HTML\"",
-                                       "put \"style.css\"", "binary", "put \"photo.jpg\"", "ascii",
-                                       "site XLATE=WEB", "put \"css\""}));
+    QCOMPARE(body(shell), QStringList({"lcd \"/w\"", "ascii", "site XLATE=WEB"}) + put("index.HTML")
+                              + put("style.css") + QStringList({"binary"}) + put("photo.jpg")
+                              + QStringList({"ascii", "site XLATE=WEB"}) + put("css"));
     shell.PAdresseFTP = QStringLiteral("other.host");
     queue();
-    QCOMPARE(body(shell), QStringList({"lcd \"/w\"", "put \"index.HTML\"", "put \"style.css\"",
-                                       "put \"photo.jpg\"", "put \"css\""}));
+    QCOMPARE(body(shell), QStringList({"lcd \"/w\""}) + put("index.HTML") + put("style.css")
+                              + put("photo.jpg") + put("css"));
 }
 
 void TestFtpCommands::unsafeTextsAreRefused_data()
@@ -188,6 +195,9 @@ void TestFtpCommands::unsafeTextsAreRefused_data()
     QTest::newRow("download to a command") << "GET" << "|sh" << "" << "/desk/|sh";
     QTest::newRow("upload from the terminal") << "PUT" << "-" << "" << "/w/-";
     QTest::newRow("control character in the local folder") << "PUT" << "a" << "" << "/w\x01/a";
+    QTest::newRow("control character in the uploaded file's own name")
+        << "PUT" << "a.jpg" << "" << "/w/a\x1b.jpg";
+    QTest::newRow("line feed in the download's local name") << "GET" << "a" << "" << "/desk/a\nbye";
 }
 
 void TestFtpCommands::unsafeTextsAreRefused()
@@ -238,14 +248,19 @@ void TestFtpCommands::repliesOfEachLine_data()
 {
     // The client's answers as the real client prints them, each after the
     // prompt of its line: open, user, the four settings, then the queue
-    // (put a, mkdir t, cd t, put b), then ls, pwd, bye.
+    // (put and rename a, mkdir t, cd t, put and rename b), then ls, pwd, bye.
     const QString head = "ftp> Connected to 127.0.0.1.\n220 pyftpdlib 1.5.7 ready.\n"
                          "ftp> 331 Username ok, send password.\n230 Login successful.\n"
                          "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\n"
                          "ftp> Globbing off.\n";
-    const QString putA = "local: a.jpg remote: a.jpg\n227 Entering passive mode (127,0,0,1,1,2).\n"
-                         "125 Data connection already open. Transfer starting.\n"
-                         "226 Transfer complete.\n";
+    auto put = [](const char *name) {
+        return QStringLiteral("ftp> local: %1 remote: %1.mirvane-part\n"
+                              "227 Entering passive mode (127,0,0,1,1,2).\n"
+                              "125 Data connection already open. Transfer starting.\n"
+                              "226 Transfer complete.\n")
+            .arg(QLatin1String(name));
+    };
+    const QString renamed = "ftp> 350 Ready for destination name.\n250 Renaming done.\n";
     const QString tail = "ftp> 227 Entering passive mode.\n226 Transfer complete.\n"
                          "ftp> Remote directory: /\nftp> 221 Goodbye.\n";
     QTest::addColumn<QString>("output");
@@ -253,26 +268,38 @@ void TestFtpCommands::repliesOfEachLine_data()
     QTest::addColumn<QString>("firstRefusal");
     QTest::addColumn<bool>("loggedIn");
     QTest::newRow("all sent, folder there already")
-        << head + "ftp> " + putA + "ftp> 550 File exists.\nftp> 250 \"/t\" is the current directory.\n"
-               + "ftp> " + putA + tail
+        << head + put("a.jpg") + renamed + "ftp> 550 File exists.\nftp> 250 \"/t\" is the current directory.\n"
+               + put("b.jpg") + renamed + tail
         << QList<bool>{true, true, true, true} << "" << true;
     QTest::newRow("connection lost after the first upload")
-        << head + "ftp> " + putA + "ftp> 421 Timeout.\nftp> Not connected.\nftp> Not connected.\n"
-               + "ftp> Not connected.\nftp> Not connected.\nftp> Not connected.\n"
+        << head + put("a.jpg") + renamed + "ftp> 421 Timeout.\nftp> Not connected.\nftp> Not connected.\n"
+               + "ftp> Not connected.\nftp> Not connected.\nftp> Not connected.\nftp> Not connected.\n"
         << QList<bool>{true, false, false, false} << "mkdir \"t\" : 421 Timeout." << true;
     QTest::newRow("login refused")
         << QString("ftp> Connected to 127.0.0.1.\n220 ready.\n"
                    "ftp> 331 Username ok, send password.\n530 Authentication failed.\nLogin failed.\n"
-                   "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\nftp> "
-                   "ftp> local: a.jpg remote: a.jpg\n530 Log in with USER and PASS first.\n")
+                   "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\nftp> ")
+               + put("a.jpg").replace("227 Entering passive mode (127,0,0,1,1,2).\n125 Data connection "
+                                      "already open. Transfer starting.\n226 Transfer complete.\n",
+                                      "530 Log in with USER and PASS first.\n")
         << QList<bool>{false, false, false, false} << "user bob : 530 Authentication failed." << false;
     QTest::newRow("upload refused")
-        << head + "ftp> local: a.jpg remote: a.jpg\n227 Entering passive mode.\n553 Could not create file.\n"
-               + "ftp> 257 \"/t\" directory created.\nftp> 250 OK.\nftp> " + putA + tail
-        << QList<bool>{false, true, true, true} << "put \"a.jpg\" : 553 Could not create file." << true;
-    QTest::newRow("client ended early")
-        << head + "ftp> " + putA
-        << QList<bool>{true, false, false, false} << "mkdir \"t\" : pas de réponse (la session s'est terminée avant)"
+        << head + "ftp> local: a.jpg remote: a.jpg.mirvane-part\n227 Entering passive mode.\n553 Could not create file.\n"
+               + "ftp> 550 No such file.\n"
+               + "ftp> 257 \"/t\" directory created.\nftp> 250 OK.\n" + put("b.jpg") + renamed + tail
+        << QList<bool>{false, true, true, true}
+        << "put \"a.jpg\" \"a.jpg.mirvane-part\" : 553 Could not create file." << true;
+    QTest::newRow("rename refused")
+        << head + put("a.jpg") + "ftp> 550 Is a directory.\n"
+               + "ftp> 257 \"/t\" directory created.\nftp> 250 OK.\n" + put("b.jpg") + renamed + tail
+        << QList<bool>{false, true, true, true}
+        << "rename \"a.jpg.mirvane-part\" \"a.jpg\" : 550 Is a directory." << true;
+    // The upload was complete, but the client ended before its rename: the
+    // photo is not there under its name.
+    QTest::newRow("client ended before the rename")
+        << head + put("a.jpg")
+        << QList<bool>{false, false, false, false}
+        << "rename \"a.jpg.mirvane-part\" \"a.jpg\" : pas de réponse (la session s'est terminée avant)"
         << true;
 }
 
@@ -291,12 +318,12 @@ void TestFtpCommands::repliesOfEachLine()
     shell.PCommandeAPasser = records;
     const QStringList script = shell.mConstruireScript();
     // The put of a.jpg is preceded by its local-folder line.
-    QCOMPARE(script.mid(7, 5), QStringList({"lcd \"/w\"", "put \"a.jpg\"", "mkdir \"t\"",
-                                            "cd \"//t\"", "put \"b.jpg\""}));
+    QCOMPARE(script.mid(7, 7), QStringList({"lcd \"/w\""}) + put("a.jpg")
+                                   + QStringList({"mkdir \"t\"", "cd \"//t\""}) + put("b.jpg"));
     QString out = output;
-    const qsizetype put = out.indexOf("ftp> local: a.jpg");
-    QVERIFY(put > 0);
-    out.insert(put, "ftp> Local directory now: /w\n");
+    const qsizetype at = out.indexOf("ftp> local: a.jpg");
+    QVERIFY(at > 0);
+    out.insert(at, "ftp> Local directory now: /w\n");
     const FtpSessionReport r = ShellFTPClasse::checkReplies(out, script, shell.lastOwners(), records);
     QCOMPARE(r.recordOk, recordOk);
     QCOMPARE(r.refusals.isEmpty() ? QString() : r.refusals.first().command + " : " + r.refusals.first().reply,

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(FtpEntryKind)
+Q_DECLARE_METATYPE(QList<QStringList>)
 
 namespace {
 QStringList names(const QList<FtpListEntry> &rows)
@@ -25,7 +26,8 @@ private slots:
     void listedOrNot_data();
     void listedOrNot();
     void rowCells();
-    void laterLinesCutAtFirstLinePositions();
+    void eachLineCutAtItsOwnFields_data();
+    void eachLineCutAtItsOwnFields();
     void lineEndsOfAnyKind();
     void tooFewFields();
     void sortFoldersFirst();
@@ -86,20 +88,56 @@ void TestFtpListing::rowCells()
     QCOMPARE(r.kind, FtpEntryKind::ImageFile);
 }
 
-void TestFtpListing::laterLinesCutAtFirstLinePositions()
+using Rows = QList<QStringList>; // name, permissions, date, size of each row, in list order
+
+void TestFtpListing::eachLineCutAtItsOwnFields_data()
 {
-    const auto rows = FtpListing::MAfficheListe(
-        QString::fromLatin1(kFirst) + "\n"
-        "-rw-r--r--   1 owner    group           5 Jan  2  2020 aligned\n"
-        "-rw-r--r-- 1 o g 5 Jan 2 2020 squeezed-layout.txt\n");
-    QCOMPARE(rows.size(), 3);
-    const QStringList n = names(rows);
-    QVERIFY(n.contains("first.txt"));
-    const FtpListEntry &aligned = rows.at(n.indexOf("aligned"));
-    QCOMPARE(aligned.date, QStringLiteral("Jan  2  2020"));
-    QCOMPARE(aligned.size, QStringLiteral("5"));
-    // Cut where the first line's columns are: the name comes out wrong.
-    QVERIFY(!n.contains("squeezed-layout.txt"));
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<Rows>("rows");
+    // Recorded from vsftpd 3.0.3 (local login, user names shown) and from
+    // pyftpdlib 1.5.7 through the ftp client, on the same folder: owners and
+    // groups of other widths than the first line's ("photographe", ids that
+    // have no name) push the later fields to the right.
+    const Rows recorded = {
+        {"Album 2026", "drwxr-xr-x", "Dec 26 15:44", "4,096"},
+        {"IMG_0001.JPG", "-rw-r--r--", "Dec 26 15:44", "4,678,983"},
+        {"index.html", "-rw-r--r--", "Mar 05  2024", "1,234"},
+        {"notes de voyage.txt", "-rw-r--r--", "Dec 26 15:44", "52"},
+    };
+    QTest::newRow("vsftpd") << QString(
+        "150 Here comes the directory listing.\r\n"
+        "drwxr-xr-x    2 ftp      ftp          4096 Dec 26 15:44 Album 2026\r\n"
+        "-rw-r--r--    1 photographe photographe  4678983 Dec 26 15:44 IMG_0001.JPG\r\n"
+        "-rw-r--r--    1 ftp      ftp          1234 Mar 05  2024 index.html\r\n"
+        "-rw-r--r--    1 123456789 987654321       52 Dec 26 15:44 notes de voyage.txt\r\n"
+        "226 Directory send OK.\r\n") << recorded;
+    QTest::newRow("pyftpdlib") << QString(
+        "150 File status okay. About to open data connection.\r\n"
+        "drwxr-xr-x   2 ftp      ftp          4096 Dec 26 15:44 Album 2026\r\n"
+        "-rw-r--r--   1 photographe photographe  4678983 Dec 26 15:44 IMG_0001.JPG\r\n"
+        "-rw-r--r--   1 ftp      ftp          1234 Mar 05  2024 index.html\r\n"
+        "-rw-r--r--   1 123456789 987654321       52 Dec 26 15:44 notes de voyage.txt\r\n"
+        "226 Transfer complete.\r\n") << recorded;
+    QTest::newRow("squeezed and widened lines after an aligned one")
+        << QString::fromLatin1(kFirst) + "\n"
+               "-rw-r--r-- 1 o g 5 Jan 2 2020 squeezed layout.txt\n"
+               "-rw-r--r--   1 owner    group   123456789012 Jan  2  2020 wide.bin\n"
+        << Rows{{"first.txt", "-rw-r--r--", "Dec 21 13:00", "1,234"},
+                {"squeezed layout.txt", "-rw-r--r--", "Jan 2 2020", "5"},
+                {"wide.bin", "-rw-r--r--", "Jan  2  2020", "123,456,789,012"}};
+    QTest::newRow("a short line among full ones")
+        << QString::fromLatin1(kFirst) + "\n-rw-r--r-- 1 owner group 12 short.txt\n"
+        << Rows{{"first.txt", "-rw-r--r--", "Dec 21 13:00", "1,234"}};
+}
+
+void TestFtpListing::eachLineCutAtItsOwnFields()
+{
+    QFETCH(QString, listing);
+    QFETCH(Rows, rows);
+    Rows got;
+    for (const FtpListEntry &e : FtpListing::MAfficheListe(listing))
+        got << QStringList{e.name, e.permissions, e.date, e.size};
+    QCOMPARE(got, rows);
 }
 
 void TestFtpListing::lineEndsOfAnyKind()

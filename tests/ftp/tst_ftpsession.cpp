@@ -2,6 +2,7 @@
 
 #include "FtpTestServer.h"
 #include "TestSupport.h"
+#include "VsftpdTestServer.h"
 
 #include "ftp/ShellFTPClasse.h"
 
@@ -9,6 +10,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 QStringList names(const QList<FtpListEntry> &rows)
@@ -42,6 +45,7 @@ private slots:
     void init();
     void cleanup();
     void listsFolderAndMasksPassword();
+    void sizesListedByVsftpd();
     void remoteOperations();
     void passwordsOfAnyText_data();
     void passwordsOfAnyText();
@@ -50,6 +54,9 @@ private slots:
     void scriptLongerThanTheTerminalTakes();
     void scriptOfAnEndedClientNeverReachesTheNext();
     void batchEndReportedOnce();
+    void batchMarkOnlyOnTheBatchSession();
+    void sessionAskedFromTheEndOfAnother();
+    void interruptedUploadLeavesNoShortFile();
     void traceOfAnyClientOutput();
     void connectionRefused();
     void clientMissing();
@@ -88,6 +95,11 @@ void TestFtpSession::init()
     connect(m_shell, &ShellFTPClasse::traceChanged, this, [this](const QString &t) {
         m_shownTrace = t;
         QVERIFY2(!t.contains(QString::fromLatin1(FtpTestServer::kPassword).left(4)),
+                 "the password shows in the trace");
+    });
+    connect(m_shell, &ShellFTPClasse::traceAppended, this, [this](const QString &t) {
+        m_shownTrace += t;
+        QVERIFY2(!m_shownTrace.contains(QString::fromLatin1(FtpTestServer::kPassword).left(4)),
                  "the password shows in the trace");
     });
     connect(m_shell, &ShellFTPClasse::sessionProblem, this,
@@ -148,6 +160,35 @@ void TestFtpSession::listsFolderAndMasksPassword()
     m_shell->PDossierActuelFTP = QStringLiteral("/dir two/");
     QCOMPARE(names(run()), QStringList({"inner.txt"}));
     QCOMPARE(m_pathRows, QStringList({"dir two", "/"}));
+}
+
+void TestFtpSession::sizesListedByVsftpd()
+{
+    // vsftpd pads owners and groups to eight characters: a longer one (here
+    // ids without a name) moves the later fields of its line only.
+    VsftpdTestServer vsftpd;
+    MV_REQUIRE_VSFTPD(vsftpd);
+    auto file = [&](const char *name, qint64 size, uint owner) {
+        QFile f(vsftpd.path(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(::chown(QFile::encodeName(f.fileName()).constData(), owner, owner) == 0);
+    };
+    file("a.txt", 12, 0);
+    file("IMG_0001.JPG", 4678983, 123456789);
+    file("z notes.txt", 52, 0);
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PPortFTP = vsftpd.port();
+    m_shell->PUserFTP = QStringLiteral("anonymous");
+    m_shell->PPasswordFTP = QStringLiteral("guest");
+    const auto rows = run();
+    QVERIFY2(m_shell->trace().contains("vsFTPd"), qPrintable(m_shell->trace()));
+    QStringList got;
+    for (const FtpListEntry &r : rows)
+        got << r.name + " " + r.size;
+    QCOMPARE(got, QStringList({"a.txt 12", "IMG_0001.JPG 4,678,983", "z notes.txt 52"}));
 }
 
 void TestFtpSession::passwordsOfAnyText_data()
@@ -312,7 +353,7 @@ void TestFtpSession::scriptOfAnEndedClientNeverReachesTheNext()
         m_shell->PCommandeAPasser << CommandeFTPClasse("mkdir", {}, QStringLiteral("first-%1").arg(i), false, {});
     // The next session is asked for as soon as the first client speaks.
     bool asked = false;
-    connect(m_shell, &ShellFTPClasse::traceChanged, this, [&](const QString &t) {
+    connect(m_shell, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
         if (asked || t.isEmpty())
             return;
         asked = true;
@@ -371,6 +412,116 @@ void TestFtpSession::batchEndReportedOnce()
     m_shell->mTraiterCommandesFTP();
     QCOMPARE(m_batchSent, QList<bool>({true, false, false}));
     QVERIFY(!m_shell->PTransfertStart);
+
+    // A photo whose name the client line cannot carry is left out of the
+    // script: the batch did not send everything, and the report says which.
+    connectShell();
+    QTemporaryDir local;
+    writeFile(local.filePath("|a.jpg"), "a");
+    writeFile(local.filePath("b.jpg"), "b");
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this,
+            [&](const FtpSessionReport &r) { reports << r; });
+    QSignalSpy refusedBox(m_shell, &ShellFTPClasse::recordsRefused);
+    m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", local.filePath("|a.jpg"), "|a.jpg", false, {})
+                              << CommandeFTPClasse("PUT", local.filePath("b.jpg"), "b.jpg", false, {});
+    m_shell->PTransfertStart = true;
+    run();
+    QCOMPARE(m_batchSent.last(), false);
+    QCOMPARE(reports.last().recordOk, QList<bool>({false, true}));
+    QCOMPARE(reports.last().refusedRecords, QList<int>({0}));
+    QCOMPARE(reports.last().refusedTexts, QStringList({"|a.jpg"}));
+    QVERIFY(reports.last().batch);
+    // Said once, by the batch's report.
+    QCOMPARE(refusedBox.size(), 0);
+    QCOMPARE(contents(m_server->path("b.jpg")), QByteArray("b"));
+}
+
+void TestFtpSession::batchMarkOnlyOnTheBatchSession()
+{
+    MV_REQUIRE_FTP(*m_server);
+    connectShell();
+    QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
+    // A session runs; the batch's session waits behind it, and a refresh and
+    // a move asked meanwhile wait behind the batch's.
+    m_shell->mTraiterCommandesFTP();
+    QVERIFY(m_shell->isRunning());
+    m_shell->PTransfertStart = true;
+    m_shell->mTraiterCommandesFTP();
+    m_shell->mTraiterCommandesFTP();
+    m_shell->PDossierActuelFTP = QStringLiteral("/");
+    m_shell->mTraiterCommandesFTP();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 4, 30000);
+    QCOMPARE(m_batchSent, QList<bool>({true}));
+}
+
+void TestFtpSession::sessionAskedFromTheEndOfAnother()
+{
+    // The end of a refused session is answered, as a window's box answers
+    // it, while the batch's photos get ready: the batch's session starts from
+    // within that answer. Each session still reports its own end, and the
+    // batch's end is reported once, as sent.
+    MV_REQUIRE_FTP(*m_server);
+    QTemporaryDir local;
+    writeFile(local.filePath("a.jpg"), "photo");
+    connectShell();
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this, [&](const FtpSessionReport &r) {
+        reports << r;
+        if (reports.size() == 1) {
+            m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", local.filePath("a.jpg"), "a.jpg", false, {});
+            m_shell->PTransfertStart = true;
+            m_shell->mTraiterCommandesFTP();
+        }
+    });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("DELETE", {}, "not-there.txt", false, {});
+    const auto rows = run(2);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.at(0).refusals.size(), 1);
+    QVERIFY(!reports.at(0).batch);
+    QCOMPARE(reports.at(1).records.size(), 1);
+    QCOMPARE(reports.at(1).refusals.size(), 0);
+    QVERIFY(reports.at(1).batch);
+    QCOMPARE(m_batchSent, QList<bool>({true}));
+    QCOMPARE(contents(m_server->path("a.jpg")), QByteArray("photo"));
+    QCOMPARE(names(rows), QStringList({"a.jpg"}));
+}
+
+void TestFtpSession::interruptedUploadLeavesNoShortFile()
+{
+    // A slow link: the upload is under way when the session is ended, as
+    // closing the window or quitting ends it.
+    m_server->setUploadRate(64 * 1024);
+    MV_REQUIRE_FTP(*m_server);
+    QTemporaryDir local;
+    const QByteArray photo(4 * 1024 * 1024, 'p');
+    writeFile(local.filePath("big.jpg"), photo);
+    m_server->writeFile("old.jpg", "the old photo");
+    connectShell();
+    bool ended = false;
+    QString shown;
+    connect(m_shell, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
+        shown += t;
+        // The server has opened the file it writes and the bytes flow.
+        static const QRegularExpression transferStarts(QStringLiteral("\n1(25|50) "));
+        if (!ended && shown.contains("remote: big.jpg") && shown.contains(transferStarts)) {
+            ended = true;
+            m_shell->stop();
+        }
+    });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", local.filePath("big.jpg"), "big.jpg", false, {});
+    m_shell->mTraiterCommandesFTP();
+    QTRY_VERIFY2_WITH_TIMEOUT(ended, qPrintable(shown), 30000);
+    QVERIFY(!m_shell->isRunning());
+    QVERIFY2(!QFile::exists(m_server->path("big.jpg")), "a short file has the photo's name");
+
+    // A complete upload replaces the file of its name, as a plain upload
+    // does, and leaves nothing beside it.
+    writeFile(local.filePath("old.jpg"), "the new photo");
+    m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", local.filePath("old.jpg"), "old.jpg", false, {});
+    const auto rows = run();
+    QCOMPARE(contents(m_server->path("old.jpg")), QByteArray("the new photo"));
+    QCOMPARE(names(rows).filter("old.jpg"), QStringList({"old.jpg"}));
 }
 
 void TestFtpSession::traceOfAnyClientOutput()
@@ -391,8 +542,13 @@ void TestFtpSession::traceOfAnyClientOutput()
     m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
     m_shell->PUserFTP = QString::fromLatin1(FtpTestServer::kUser);
     m_shell->PPasswordFTP = QString::fromLatin1(FtpTestServer::kPassword);
+    QString added;
+    connect(m_shell, &ShellFTPClasse::traceAppended, this, [&](const QString &t) { added += t; });
     run();
     const QString trace = m_shell->trace();
+    // What was added while the client ran is the whole trace, framed at the end.
+    QCOMPARE("Trace du transfert FTP :\n========================\n" + added + "=== Traitement terminé ===",
+             trace);
     QVERIFY(trace.contains("user photographe XXXXXXXX\n"));
     QVERIFY(trace.contains("split XXXXXXXX and XXXXXXXX\n"));
     QVERIFY(trace.contains("crlf\nlf\ncr\n50%\n100%\n"));
@@ -462,7 +618,7 @@ void TestFtpSession::silentServerSaidInTrace()
     m_shell->PDelaiSilenceMs = 4000;
     QSignalSpy completed(m_shell, &ShellFTPClasse::Completed);
     bool saidBeforeTheEnd = false;
-    connect(m_shell, &ShellFTPClasse::traceChanged, this, [&](const QString &t) {
+    connect(m_shell, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
         if (t.contains("le programme attend sa réponse") && completed.isEmpty())
             saidBeforeTheEnd = true;
     });

@@ -15,6 +15,7 @@
 #include "imaging/PhotoPreparation.h"
 #include "platform/Folders.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -27,6 +28,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -112,6 +115,47 @@ struct MainStandIn {
     }
 };
 
+// Boxes answered as the recorder answers them, with `hook` run while the
+// box is open, where a real box runs its own event loop.
+class BoxesWithHook final : public platform::DialogPresenter {
+public:
+    std::function<void(const platform::MessageRequest &)> hook;
+
+    BoxesWithHook() : m_recorder(platform::setDialogPresenter(this)) {}
+    ~BoxesWithHook() override { platform::setDialogPresenter(m_recorder); }
+    platform::MessageAnswer message(const platform::MessageRequest &request) override
+    {
+        const platform::MessageAnswer answer = m_recorder->message(request);
+        if (hook)
+            hook(request);
+        return answer;
+    }
+    QStringList openFiles(const platform::OpenFilesRequest &r) override { return m_recorder->openFiles(r); }
+    QString saveFile(const platform::SaveFileRequest &r) override { return m_recorder->saveFile(r); }
+    QString folder(const platform::FolderRequest &r) override { return m_recorder->folder(r); }
+
+private:
+    platform::DialogPresenter *m_recorder;
+};
+
+// True once the trace shows the start of an upload to `name` that the
+// server has begun to take.
+bool uploadUnderWay(const QString &trace, const QString &name)
+{
+    static const QRegularExpression transferStarts(QStringLiteral("\n1(25|50) "));
+    const qsizetype at = trace.indexOf(QStringLiteral("remote: ") + name);
+    return at >= 0 && trace.indexOf(transferStarts, at) > at;
+}
+
+QByteArray photoBytes(int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    mvtest::scene(width, height).save(&buffer, "JPG", 95);
+    return bytes;
+}
+
 } // namespace
 
 class TestWDaFTP : public QObject {
@@ -139,6 +183,10 @@ private slots:
     void batchNamesChecked_data();
     void batchNamesChecked();
     void batchFailureNamed();
+    void refusalAnsweredWhileBatchIsPrepared();
+    void batchPhotosTheClientCannotCarry();
+    void closedDuringUploadLeavesNoShortPhoto();
+    void traceAndProgressOncePerFrame();
     void returnButtonEmptiesAndCloseDeletesWorkingFolder();
     void workingFolderLinkNeverEmptied();
     void batchNeverWritesThroughALinkedWorkingFolder();
@@ -148,6 +196,8 @@ private:
     // Runs the action and waits for the session it starts to end; the spy is
     // armed before the action, so an end inside it is seen too.
     bool session(WDaFTP *w, const std::function<void()> &action);
+    // Waits until the window shows the end of the last session.
+    static bool shown(WDaFTP *w);
 
     FtpTestServer *m_server = nullptr;
     // What the sheets do when shown, in order; each gets the sheet.
@@ -200,6 +250,7 @@ WDaFTP *TestWDaFTP::open()
         QCOMPARE(w->ShellFTP->PPortFTP, m_server->port());
         QTRY_VERIFY_WITH_TIMEOUT(!w->ShellFTP->isRunning(), 30000);
         QVERIFY(w->BtnCreerFolder->isEnabled());
+        QVERIFY(shown(w));
     }();
     return w;
 }
@@ -208,7 +259,19 @@ bool TestWDaFTP::session(WDaFTP *w, const std::function<void()> &action)
 {
     QSignalSpy done(w->ShellFTP, &ShellFTPClasse::Completed);
     action();
-    return !done.isEmpty() || done.wait(30000);
+    if (done.isEmpty() && !done.wait(30000))
+        return false;
+    return shown(w);
+}
+
+bool TestWDaFTP::shown(WDaFTP *w)
+{
+    // The window shows its messages from the event loop, once the driver's
+    // end is over (the calls are queued by then), and the trace with its
+    // next frame.
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    return QTest::qWaitFor([w] { return !w->screenPending(); }, 10000)
+           && w->ChTrace->toPlainText() == w->ShellFTP->trace();
 }
 
 void TestWDaFTP::titles_data()
@@ -667,7 +730,8 @@ void TestWDaFTP::batchFailureNamed_data()
     QTest::addColumn<QString>("named");
     QTest::addColumn<QStringList>("missing");
     QTest::newRow("login refused") << "password" << "530 " << QStringList({"a.jpg", "b.jpg"});
-    QTest::newRow("one upload refused") << "folder in the way" << "put \"b.jpg\" : 550 "
+    QTest::newRow("one upload refused") << "folder in the way"
+                                        << "rename \"b.jpg.mirvane-part\" \"b.jpg\" : 550 "
                                         << QStringList({"b.jpg"});
     QTest::newRow("no server") << "no server" << "Can't connect" << QStringList({"a.jpg", "b.jpg"});
 }
@@ -747,6 +811,144 @@ void TestWDaFTP::batchNamesChecked()
     QDirIterator it(platform::applicationDataFolder(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!it.hasNext());
     QVERIFY(QDir(m_server->root()).isEmpty());
+}
+
+void TestWDaFTP::refusalAnsweredWhileBatchIsPrepared()
+{
+    // A delete that the server refuses, and the batch asked for while that
+    // session runs: the refusal's box is open while the photos get ready,
+    // and the batch's session starts from within the box's event loop.
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("gone.txt", "x");
+    MainStandIn main(400, false);
+    for (int k = 0; k < 6; ++k)
+        main.add(QStringLiteral("p%1.jpg").arg(k), true, {2400, 1600});
+    WDaFTP *w = open();
+    QVERIFY(QFile::remove(m_server->path("gone.txt")));
+    mvtest::dialogs().reset();
+    BoxesWithHook boxes;
+    QSignalSpy completed(w->ShellFTP, &ShellFTPClasse::Completed);
+    QSignalSpy batchEnd(w->ShellFTP, &ShellFTPClasse::batchFinished);
+    int endedWhenShown = -1;
+    boxes.hook = [&](const platform::MessageRequest &request) {
+        if (!request.text.startsWith(QStringLiteral("Le serveur FTP a refusé")))
+            return;
+        // The session that gave the box is over before the box opens.
+        endedWhenShown = int(completed.size());
+        if (w->ShellFTP->isRunning() || !batchEnd.isEmpty())
+            return;
+        // Read until the batch's session has begun.
+        QEventLoop box;
+        connect(w->ShellFTP, &ShellFTPClasse::traceChanged, &box, &QEventLoop::quit);
+        connect(w->ShellFTP, &ShellFTPClasse::batchFinished, &box, &QEventLoop::quit);
+        QTimer::singleShot(60000, &box, &QEventLoop::quit);
+        box.exec();
+    };
+    select(w, {"gone.txt"});
+    m_sheetActions << [](QDialog *s) { static_cast<WValider *>(s)->BtnOK->click(); };
+    w->BtnDelDir->click();
+    QVERIFY(w->ShellFTP->isRunning());
+    w->BtnTransfertPict->click();
+    QVERIFY(!batchEnd.isEmpty() || batchEnd.wait(60000));
+    QVERIFY(shown(w));
+    QCOMPARE(endedWhenShown, 1);
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 2, qPrintable(texts.join("\n----\n")));
+    QVERIFY(texts.first().startsWith(QStringLiteral("Le serveur FTP a refusé : delete \"gone.txt\"")));
+    QCOMPARE(texts.last(), QStringLiteral("Transfert des Photos Terminé"));
+    for (int k = 0; k < 6; ++k)
+        QVERIFY(QFile::exists(m_server->path(QStringLiteral("p%1.jpg").arg(k))));
+}
+
+void TestWDaFTP::batchPhotosTheClientCannotCarry()
+{
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(100, false);
+    main.add("|a.jpg", true);
+    main.add(QStringLiteral("b\x01.jpg"), true);
+    main.add("c.jpg", true);
+    WDaFTP *w = open();
+    mvtest::dialogs().reset();
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    // One message: the batch failed, and these two photos are not there.
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
+    QVERIFY2(texts.first().startsWith(QStringLiteral(
+                 "Le transfert des photos a échoué : noms que le client FTP ne peut pas recevoir : "
+                 "|a.jpg, b?.jpg")),
+             qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(QStringLiteral("\nPhotos non transférées : |a.jpg, b?.jpg")),
+             qPrintable(texts.first()));
+    QVERIFY(QFile::exists(m_server->path("c.jpg")));
+    QVERIFY(!QFile::exists(m_server->path("|a.jpg")));
+}
+
+void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
+{
+    // A slow link: the window is closed while the photo is being sent.
+    m_server->setUploadRate(16 * 1024);
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(1600, true);
+    main.add("IMG.jpg", true, {}, photoBytes(2400, 1600));
+    WDaFTP *w = open();
+    QPointer<WDaFTP> window(w);
+    QString trace;
+    bool closing = false;
+    connect(w->ShellFTP, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
+        trace += t;
+        if (!closing && uploadUnderWay(trace, "IMG.jpg")) {
+            closing = true;
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        }
+    });
+    QSignalSpy gone(w, &QObject::destroyed);
+    w->BtnTransfertPict->click();
+    QVERIFY(gone.wait(60000));
+    QVERIFY(!window);
+    QVERIFY2(!QFile::exists(m_server->path("IMG.jpg")), "a short photo has the photo's name");
+    QVERIFY(!QFile::exists(m_server->path("pwg_high/IMG.jpg")));
+}
+
+void TestWDaFTP::traceAndProgressOncePerFrame()
+{
+    WDaFTP *w = WDaFTP::instance();
+    QVERIFY(QTest::qWaitFor([w] { return !w->screenPending(); }, 10000));
+    QTextDocument *document = w->ChTrace->document();
+    struct Change {
+        int from, removed, added;
+    };
+    QList<Change> changes;
+    connect(document, &QTextDocument::contentsChange, this,
+            [&](int from, int removed, int added) { changes << Change{from, removed, added}; });
+    QSignalSpy values(w->PGExec, &QProgressBar::valueChanged);
+
+    // A burst of client output and of progress: one frame shows the latest.
+    emit w->ShellFTP->traceChanged(QString());
+    QString expected;
+    for (int i = 0; i < 500; ++i) {
+        const QString line = QStringLiteral("line %1\n").arg(i);
+        expected += line;
+        emit w->ShellFTP->traceAppended(line);
+        w->setProgress(i / 5);
+    }
+    QVERIFY(w->screenPending());
+    QVERIFY(QTest::qWaitFor([w] { return !w->screenPending(); }, 10000));
+    QCOMPARE(w->ChTrace->toPlainText(), expected);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(w->PGExec->value(), 99);
+    // One frame: the text replaced (the document says so in two steps), then
+    // the 500 lines added at once.
+    QVERIFY2(changes.size() <= 3, qPrintable(QString::number(changes.size())));
+
+    // More output goes in at the end; what was shown stays as it is.
+    changes.clear();
+    emit w->ShellFTP->traceAppended(QStringLiteral("more "));
+    emit w->ShellFTP->traceAppended(QStringLiteral("output\n"));
+    QVERIFY(QTest::qWaitFor([w] { return !w->screenPending(); }, 10000));
+    QCOMPARE(w->ChTrace->toPlainText(), expected + "more output\n");
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().removed, 0);
+    QCOMPARE(changes.first().from, int(expected.size()));
 }
 
 void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()

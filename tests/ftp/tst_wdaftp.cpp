@@ -824,6 +824,7 @@ void TestWDaFTP::refusalAnsweredWhileBatchIsPrepared()
     for (int k = 0; k < 6; ++k)
         main.add(QStringLiteral("p%1.jpg").arg(k), true, {2400, 1600});
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     QVERIFY(QFile::remove(m_server->path("gone.txt")));
     mvtest::dialogs().reset();
     BoxesWithHook boxes;
@@ -868,6 +869,7 @@ void TestWDaFTP::batchPhotosTheClientCannotCarry()
     main.add(QStringLiteral("b\x01.jpg"), true);
     main.add("c.jpg", true);
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     mvtest::dialogs().reset();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     // One message: the batch failed, and these two photos are not there.
@@ -891,6 +893,7 @@ void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
     MainStandIn main(1600, true);
     main.add("IMG.jpg", true, {}, photoBytes(2400, 1600));
     WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
     QPointer<WDaFTP> window(w);
     QString trace;
     bool closing = false;

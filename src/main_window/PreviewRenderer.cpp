@@ -15,6 +15,7 @@ PreviewRenderer::PreviewRenderer(QObject *parent)
 {
     // One job at a time: requests never queue up behind each other.
     m_pool.setMaxThreadCount(1);
+    m_releases.setMaxThreadCount(1);
 }
 
 PreviewRenderer::~PreviewRenderer()
@@ -43,7 +44,7 @@ void PreviewRenderer::request(Request request)
 void PreviewRenderer::exportPhoto(Export job)
 {
     // The pool runs its jobs in the order they came: this one after the
-    // preview being made and the pictures let go of before it.
+    // preview being made before it.
     m_pool.start([this, job = std::move(job)] { runExport(job); });
 }
 
@@ -56,7 +57,7 @@ void PreviewRenderer::release(QList<QImage> pictures)
 {
     if (pictures.isEmpty())
         return;
-    m_pool.start([kept = std::move(pictures)]() mutable { kept.clear(); });
+    m_releases.start([kept = std::move(pictures)]() mutable { kept.clear(); });
 }
 
 void PreviewRenderer::forget()

@@ -69,8 +69,9 @@ public:
     void exportPhoto(Export job);
     // Waits until the worker has done everything asked of it so far.
     void waitForDone();
-    // Lets go of pictures in the worker: the memory of a large one then
-    // goes back without holding the caller's thread.
+    // Lets go of pictures in a thread of its own: the memory of a large one
+    // then goes back without holding the caller's thread, and at once, not
+    // after the preview being made.
     void release(QList<QImage> pictures);
     // Lets go of the photo kept and of the last preview (no picture is
     // selected any more); the next request reads its file.
@@ -98,6 +99,7 @@ private:
     void keep(const QString &path, bool reload);
 
     QThreadPool m_pool;
+    QThreadPool m_releases; // where pictures let go of are freed
     QMutex m_mutex;
     std::optional<Request> m_waiting; // guarded by m_mutex
     bool m_running = false;           // guarded by m_mutex

@@ -628,8 +628,9 @@ void WImage::BtnExport_Action()
         // The preview shown is out of date: its full-size pictures go before
         // the export prepares the photo beside the one kept (the field keeps
         // its fitted copy until the new preview comes).
-        m_preview->release({std::exchange(PImageResult, QImage()), ChImage->MRecupImage()});
+        QList<QImage> gone{std::exchange(PImageResult, QImage()), ChImage->MRecupImage()};
         ChImage->MOuvrirPrepared(QImage(), ChImage->PImageMini());
+        m_preview->release(std::move(gone));
     }
     m_preview->exportPhoto({m_previewPath, settings});
 }
@@ -1044,8 +1045,10 @@ void WImage::MRedess()
 {
     const int row = LBList->ListIndex();
     if (row < 0) {
-        m_preview->release({std::exchange(PImage, QImage()), ChImage->MRecupImage()});
+        // The field lets go of its picture before the last copy goes.
+        QList<QImage> gone{std::exchange(PImage, QImage()), ChImage->MRecupImage()};
         ChImage->MOuvrir(QImage());
+        m_preview->release(std::move(gone));
         m_previewPath.clear();
         m_selectionPending = false;
     } else {
@@ -1089,8 +1092,9 @@ void WImage::mPrevisu()
 {
     const quint64 generation = ++m_previewGeneration;
     if (m_previewPath.isEmpty()) {
-        m_preview->release({std::exchange(PImageResult, QImage()), ChImage->MRecupImage()});
+        QList<QImage> gone{std::exchange(PImageResult, QImage()), ChImage->MRecupImage()};
         ChImage->MOuvrir(QImage());
+        m_preview->release(std::move(gone));
         m_preview->forget();
         setExportable(false);
         emit previewShown();
@@ -1114,15 +1118,15 @@ void WImage::previewReady(const PreviewRenderer::Result &result)
         return;
     m_shownGeneration = result.generation;
     // The pictures replaced can be full-size ones: the worker frees them.
-    m_preview->release({std::exchange(PImage, result.source),
-                        std::exchange(PImageTemp, result.source),
-                        std::exchange(PImageResult, result.picture), ChImage->MRecupImage()});
+    QList<QImage> gone{std::exchange(PImage, result.source), std::exchange(PImageTemp, result.source),
+                       std::exchange(PImageResult, result.picture), ChImage->MRecupImage()};
     m_loadedPath = result.path;
     if (result.watermark)
         PimageWaterMark = result.mark;
     if (!result.source.isNull())
         PPrevisuSettings.markWidthLimit = result.source.width();
     ChImage->MOuvrirPrepared(result.shown, result.fitted);
+    m_preview->release(std::move(gone));
     setExportable(!PImageResult.isNull());
     const bool selection = std::exchange(m_selectionPending, false);
     if (selection && !result.source.isNull())

@@ -1037,10 +1037,16 @@ private slots:
         window->BtnExport_Action();
         QVERIFY(finished.isEmpty());
         QVERIFY(!ctl("BtnExport")->isEnabled());
+        QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
         QVERIFY(dialogs.messages.isEmpty());
+        const qsizetype asked = dialogs.saveRequests.size();
+        window->BtnExport_Action(); // meanwhile: nothing asked
+        QCOMPARE(dialogs.saveRequests.size(), asked);
         QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(ctl("BtnExport")->isEnabled());
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
 
         // A pipe in the way is refused and stays a pipe.

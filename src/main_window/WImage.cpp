@@ -630,6 +630,9 @@ void WImage::BtnExport_Action()
         // its fitted copy until the new preview comes).
         QList<QImage> gone{std::exchange(PImageResult, QImage()), ChImage->MRecupImage()};
         ChImage->MOuvrirPrepared(QImage(), ChImage->PImageMini());
+        // A photo newly selected replaces the one held for the last.
+        if (m_selectionPending)
+            gone << std::exchange(PImage, QImage()) << std::exchange(PImageTemp, QImage());
         m_preview->release(std::move(gone));
     }
     m_preview->exportPhoto({m_previewPath, settings});

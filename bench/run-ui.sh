@@ -41,7 +41,7 @@ for run in $(seq 1 "$runs"); do
   load=$(cut -d ' ' -f 1-3 /proc/loadavg)
   echo "== run $run of $runs, load $load"
   echo "@load ${load%% *}" > "$out"
-  for measure in select resize folder gallery export; do
+  for measure in select resize folder gallery export exportstale; do
     "$bin" "$measure" "$work" 2> >(grep -v 'does not support' >&2) | tee -a "$out" | grep -v '^@'
   done
 done

@@ -28,6 +28,10 @@ TARGETS = {
     "export.gap": ("100 MP photo exported: longest gap [rule]", "ms", 50, "max"),
     "export.peak": ("100 MP export: peak memory of the process", "MB", 1024, "under"),
     "export.peak_export": ("  peak memory from the export's start", "MB", None, None),
+    "exportstale.select.gap": ("100 MP photo selected, for the stale export: longest gap [rule]", "ms", 50, "max"),
+    "exportstale.gap": ("100 MP exported, preview out of date: longest gap [rule]", "ms", 50, "max"),
+    "exportstale.peak": ("100 MP export, preview out of date: peak memory of the process", "MB", 1024, "under"),
+    "exportstale.peak_export": ("  peak memory from the export's start", "MB", None, None),
     # bench_transfer
     "off.wall": ("batch alone, full-size copy off", "s/photo", 0.25, "max"),
     "on.wall": ("batch alone, full-size copy on", "s/photo", 0.6, "max"),

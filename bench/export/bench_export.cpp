@@ -10,8 +10,10 @@
 // A case does what the window does: the photo decoded as stored (the window
 // keeps it), the preview prepared from it with the case's options at full
 // size (the window keeps that too), then the export at quality 95 into a
-// file of DIR. The peak resident size (VmHWM) is read once the preview is
-// made, then reset (/proc/self/clear_refs) and read again after the export:
+// file of DIR (a preview out of date is let go of first, as the window lets
+// go of it at the click). The peak resident size (VmHWM) is read once the
+// preview is made, then reset (/proc/self/clear_refs) and read again after
+// the export:
 // the peak of the export alone (ru_maxrss of the whole run when the reset is
 // refused).
 
@@ -145,7 +147,7 @@ int run(const QString &path, const QString &name)
     const PhotoPreparation::Settings preview = PhotoPreparation::settingsFor(
         PhotoPreparation::Use::Preview, o, 0xFFFFFF, WatermarkRendering::settingsOf(marks),
         photo.width());
-    const PhotoPreparation::Result shown = PhotoPreparation::prepare({QString(), photo}, preview);
+    PhotoPreparation::Result shown = PhotoPreparation::prepare({QString(), photo}, preview);
     if (!shown.prepared()) {
         std::fprintf(stderr, "%s\n", qPrintable(shown.error));
         return 1;
@@ -160,8 +162,13 @@ int run(const QString &path, const QString &name)
     PhotoPreparation::Settings exporting = preview;
     exporting.photo = {true, target};
     exporting.quality = exportQuality(o.quality);
+    const QSize preparedSize = shown.picture.size();
     QElapsedTimer clock;
     clock.start();
+    // A preview out of date is let go of before the photo is prepared again,
+    // as the window does (it keeps its fitted copy on screen).
+    if (c->again)
+        shown = PhotoPreparation::Result();
     const PhotoPreparation::File written =
         c->again ? exportPhoto(photo, exporting)
                  : exportPhoto(photo, exporting, shown.picture, preview);
@@ -173,7 +180,7 @@ int run(const QString &path, const QString &name)
     const qint64 exportPeak = reset ? statusKilobytes("VmHWM:") : maxRssKilobytes();
     std::printf("%s|%.0f|%.0f|%.0f|%lld|%.1f|%dx%d\n", c->name, megabytes(held),
                 megabytes(exportPeak), megabytes(previewPeak), static_cast<long long>(ms),
-                QFileInfo(target).size() / 1e6, shown.picture.width(), shown.picture.height());
+                QFileInfo(target).size() / 1e6, preparedSize.width(), preparedSize.height());
     QFile::remove(target);
     return 0;
 }

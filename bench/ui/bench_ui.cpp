@@ -9,6 +9,7 @@
 //   bench_ui gallery DIR [N]  login to a gallery of N (20,000) categories
 //                             until its tree is shown, then "open all"
 //   bench_ui export DIR       export of a 100-megapixel photo
+//   bench_ui exportstale DIR  the same, its preview out of date at the click
 //   bench_ui serve N          the test gallery with N nested categories
 //
 // Each measure runs in a process of its own (its peak memory is its own) and
@@ -39,6 +40,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QPushButton>
@@ -448,9 +450,14 @@ int galleryTree(const QString &, int count)
 
 // A 100-megapixel photo exported at its own size ("Redimensionner" off):
 // the gap of its selection and of its export, and the peak memory of the
-// process and of the export alone.
-int exportBig(const QString &dir)
+// process and of the export alone. The export runs in the window's worker:
+// it is over when the window says so (exportFinished), and the figure is the
+// longest gap from the click until then. `stale`: the frame is switched on
+// just before the click, so the preview has not caught up when the export
+// starts (the export and that preview both end before the measure does).
+int exportBig(const QString &dir, bool stale)
 {
+    const char *name = stale ? "exportstale" : "export";
     Program program;
     WImage *window = Program::mainWindow();
     auto *resize = control<QCheckBox>(window, "CheckSansModif");
@@ -462,34 +469,50 @@ int exportBig(const QString &dir)
                                      [&] { return preview.shown(); });
     if (!selected.ok)
         return 1;
-    report("export.select", "100-megapixel photo selected", selected);
+    report((std::string(name) + ".select").c_str(), "100-megapixel photo selected", selected);
     const double beforeExport = bench::peakMegabytes();
     const bool reset = bench::resetPeak();
     const QString target = QDir(dir).filePath(QStringLiteral("export-100mp.jpg"));
     QFile::remove(target);
     program.dialogs.saveAnswers << target;
-    const Figures f = measure([&] { control<QPushButton>(window, "BtnExport")->click(); },
-                              [&] { return QFileInfo(target).size() > 0; });
-    if (!f.ok || !program.dialogs.messages.isEmpty()) {
+    int ended = 0;
+    bool written = false;
+    QObject::connect(window, &WImage::exportFinished, window, [&](bool ok) {
+        ++ended;
+        written = ok;
+    });
+    preview.arm();
+    const Figures f = measure(
+        [&] {
+            if (stale)
+                control<QCheckBox>(window, "CheckCadre")->click();
+            control<QPushButton>(window, "BtnExport")->click();
+        },
+        [&] { return ended > 0 && (!stale || preview.shown()); });
+    if (!f.ok || !written || !program.dialogs.messages.isEmpty()
+        || QImageReader(target).size().isEmpty()) {
         std::fprintf(stderr, "the export failed: %s\n",
                      qPrintable(program.dialogs.messages.join(" | ")));
         return 1;
     }
-    report("export", "100-megapixel photo exported", f);
+    report(name,
+           stale ? "100-megapixel photo exported, preview out of date at the click"
+                 : "100-megapixel photo exported",
+           f);
     const double exportPeak = bench::peakMegabytes();
     const double peak = std::max(beforeExport, exportPeak);
     say("  peak memory %.0f MB (selection %.0f MB, export %s %.0f MB)\n", peak, beforeExport,
         reset ? "alone" : "and before", exportPeak);
-    result("export.peak", peak);
+    result((std::string(name) + ".peak").c_str(), peak);
     if (reset)
-        result("export.peak_export", exportPeak);
+        result((std::string(name) + ".peak_export").c_str(), exportPeak);
     QFile::remove(target);
     return 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|export DIR\n"
+    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|export|exportstale DIR\n"
                          "       bench_ui gallery DIR [CATEGORIES]\n"
                          "       bench_ui serve CATEGORIES\n");
     return 2;
@@ -527,7 +550,9 @@ int main(int argc, char **argv)
         status = galleryTree(dir, argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt())
                                            : kCategories);
     else if (mode == QLatin1String("export"))
-        status = exportBig(dir);
+        status = exportBig(dir, false);
+    else if (mode == QLatin1String("exportstale"))
+        status = exportBig(dir, true);
     else
         return usage();
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "main_window/PreviewRenderer.h"
 
+#include "main_window/JpegExport.h"
+
 #include "imaging/PhotoFiles.h"
 #include "platform/Text.h"
 
@@ -13,6 +15,7 @@ PreviewRenderer::PreviewRenderer(QObject *parent)
 {
     // One job at a time: requests never queue up behind each other.
     m_pool.setMaxThreadCount(1);
+    m_releases.setMaxThreadCount(1);
 }
 
 PreviewRenderer::~PreviewRenderer()
@@ -38,11 +41,33 @@ void PreviewRenderer::request(Request request)
     }
 }
 
+void PreviewRenderer::exportPhoto(Export job)
+{
+    // The pool runs its jobs in the order they came: this one after the
+    // preview being made before it.
+    m_pool.start([this, job = std::move(job)] { runExport(job); });
+}
+
+void PreviewRenderer::waitForDone()
+{
+    m_pool.waitForDone();
+}
+
 void PreviewRenderer::release(QList<QImage> pictures)
 {
     if (pictures.isEmpty())
         return;
-    m_pool.start([kept = std::move(pictures)]() mutable { kept.clear(); });
+    m_releases.start([kept = std::move(pictures)]() mutable { kept.clear(); });
+}
+
+void PreviewRenderer::forget()
+{
+    m_pool.start([this] {
+        m_last = QImage();
+        m_kept = QImage();
+        m_keptPath.clear();
+        m_keptError.clear();
+    });
 }
 
 bool PreviewRenderer::overtaken()
@@ -72,13 +97,51 @@ void PreviewRenderer::run()
     }
 }
 
+void PreviewRenderer::keep(const QString &path, bool reload)
+{
+    if (!reload && m_keptPath == path)
+        return;
+    // The pictures of the photo before go first: one decoded photo at a time.
+    m_last = QImage();
+    m_kept = QImage();
+    m_keptError.clear();
+    m_kept = PhotoFiles::readPhoto(path, &m_keptError);
+    m_keptPath = path;
+}
+
+void PreviewRenderer::runExport(const Export &job)
+{
+    {
+        // A preview waiting to read the same file again needs not: it was
+        // read for the export just now.
+        const bool read = m_keptPath != job.path || m_kept.isNull();
+        keep(job.path, read);
+        QMutexLocker lock(&m_mutex);
+        if (read && m_waiting && m_waiting->path == job.path)
+            m_waiting->reload = false;
+    }
+    bool ok = false;
+    QString error = m_keptError;
+    if (!m_kept.isNull()) {
+        PhotoPreparation::Settings settings = job.settings;
+        settings.markWidthLimit = m_kept.width();
+        const bool same = !m_last.isNull() && PhotoPreparation::samePicture(settings, m_lastSettings);
+        // A preview made otherwise is not kept beside the export's picture.
+        if (!same)
+            m_last = QImage();
+        const PhotoPreparation::File written =
+            ::exportPhoto(m_kept, settings, m_last, same ? std::optional(m_lastSettings) : std::nullopt);
+        ok = written.ok;
+        error = written.error;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, ok, error] { emit exported(ok, error); }, Qt::QueuedConnection);
+}
+
 std::optional<PreviewRenderer::Result> PreviewRenderer::render(const Request &request)
 {
     if (request.reload || m_keptPath != request.path) {
-        m_kept = QImage();
-        m_keptError.clear();
-        m_kept = PhotoFiles::readPhoto(request.path, &m_keptError);
-        m_keptPath = request.path;
+        keep(request.path, true);
         if (overtaken())
             return std::nullopt;
     }
@@ -93,8 +156,11 @@ std::optional<PreviewRenderer::Result> PreviewRenderer::render(const Request &re
         return result;
     PhotoPreparation::Settings settings = request.settings;
     settings.markWidthLimit = m_kept.width();
+    m_last = QImage();
     const PhotoPreparation::Result prepared =
         PhotoPreparation::prepare({QString(), m_kept}, settings);
+    m_last = prepared.picture;
+    m_lastSettings = settings;
     result.picture = prepared.picture;
     result.mark = prepared.mark;
     if (!result.picture.isNull()) {

@@ -7,6 +7,12 @@
 // replaces it, and a result whose request was overtaken while it ran is not
 // handed back. The decoded photo is kept between requests, so an option
 // change prepares again without reading the file again.
+//
+// The export of the photo runs on the same thread, after what was asked
+// before it: it takes the photo kept (no second decode) and writes the last
+// preview made when its picture settings are the export's, so that no other
+// full-size copy is made. An export asked for is always carried out, even
+// when the renderer goes: it is never cut in the middle of its file.
 
 #include "imaging/PhotoPreparation.h"
 
@@ -46,15 +52,30 @@ public:
         QImage fitted;       // the copy the field shows at its size
     };
 
+    struct Export {
+        QString path;        // the photo file
+        // The export's settings (the photo output names the file); the mark's
+        // width limit is set by the worker, as for the preview.
+        PhotoPreparation::Settings settings;
+    };
+
     explicit PreviewRenderer(QObject *parent = nullptr);
-    // Drops the waiting request and waits for the running one; nothing is
-    // handed back afterwards.
+    // Drops the waiting request, waits for the running one and for the
+    // exports asked for; nothing is handed back afterwards.
     ~PreviewRenderer() override;
 
     void request(Request request);
-    // Lets go of pictures in the worker: the memory of a large one then
-    // goes back without holding the caller's thread.
+    // Prepares and writes the photo in the worker; exported follows.
+    void exportPhoto(Export job);
+    // Waits until the worker has done everything asked of it so far.
+    void waitForDone();
+    // Lets go of pictures in a thread of its own: the memory of a large one
+    // then goes back without holding the caller's thread, and at once, not
+    // after the preview being made.
     void release(QList<QImage> pictures);
+    // Lets go of the photo kept and of the last preview (no picture is
+    // selected any more); the next request reads its file.
+    void forget();
 
     // The fitted size of a W x H picture in a field of CW x CH: within
     // (CW - 20) x (CH - 20), never larger than the picture and never below
@@ -65,13 +86,20 @@ public:
 
 signals:
     void ready(const PreviewRenderer::Result &result);
+    // An export has ended: the file is written whole, or (ok false) a file
+    // already there kept its bytes.
+    void exported(bool ok, const QString &error);
 
 private:
     void run();
     std::optional<Result> render(const Request &request);
     bool overtaken();
+    void runExport(const Export &job);
+    // Makes the photo of `path` the one kept, reading it when it is not.
+    void keep(const QString &path, bool reload);
 
     QThreadPool m_pool;
+    QThreadPool m_releases; // where pictures let go of are freed
     QMutex m_mutex;
     std::optional<Request> m_waiting; // guarded by m_mutex
     bool m_running = false;           // guarded by m_mutex
@@ -80,4 +108,8 @@ private:
     QString m_keptPath;
     QImage m_kept;
     QString m_keptError;
+    // The last preview prepared from it and its settings (mark's width
+    // limit included); touched by the worker only.
+    QImage m_last;
+    PhotoPreparation::Settings m_lastSettings;
 };

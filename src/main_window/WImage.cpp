@@ -101,6 +101,10 @@ WImage::WImage()
     s_instance = this;
     m_preview = new PreviewRenderer;
     connect(m_preview, &PreviewRenderer::ready, this, &WImage::previewReady);
+    connect(m_preview, &PreviewRenderer::exported, this, [this](bool ok) { exportEnded(ok); });
+    // A running export finishes its file before the program ends, even when
+    // the window is not deleted on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_preview, &PreviewRenderer::waitForDone);
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -113,7 +117,8 @@ WImage::WImage()
 
 WImage::~WImage()
 {
-    // Waits for a preview being prepared; its result is dropped.
+    // Waits for a preview being prepared (its result is dropped) and for an
+    // export running, which finishes its file.
     delete m_preview;
 }
 
@@ -603,6 +608,8 @@ void WImage::ImageWell1_MouseUp(int, int)
 
 void WImage::BtnExport_Action()
 {
+    if (m_exporting)
+        return;
     platform::SaveFileRequest request;
     request.title = QStringLiteral("Exporter l'image sous...");
     request.actionCaption = QStringLiteral("Exporter");
@@ -613,26 +620,48 @@ void WImage::BtnExport_Action()
     if (path.isEmpty())
         return;
     // The photo prepared with the options as they stand now, written at the
-    // quality of the slider. The preview's picture is written as it is when
-    // it is the one last asked for and was made the same way; a preview
-    // still on its way may be older.
-    QImage source;
-    if (!m_previewPath.isEmpty())
-        source = m_loadedPath == m_previewPath && !m_selectionPending
-                     ? PImageTemp
-                     : PhotoFiles::readPhoto(m_previewPath);
+    // quality of the slider, in the preview's worker: it holds the photo
+    // decoded, and writes the preview's picture when it was made the same
+    // way. The window stays usable meanwhile; the button waits for the end.
     PhotoPreparation::Settings settings =
-        preparationSettings(PhotoPreparation::Use::Preview, imageOptions(), source);
+        preparationSettings(PhotoPreparation::Use::Preview, imageOptions(), QImage());
     settings.photo = {true, path};
     settings.quality = exportQuality(SLQualite->value());
-    const bool previewCurrent = m_shownGeneration == m_previewGeneration;
-    const bool written =
-        !source.isNull()
-        && exportPhoto(source, settings, previewCurrent ? PImageResult : QImage(),
-                       previewCurrent ? std::optional(PPrevisuSettings) : std::nullopt)
-               .ok;
-    if (!written)
+    m_exporting = true;
+    BtnExport->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    if (m_previewPath.isEmpty()) {
+        QMetaObject::invokeMethod(this, [this] { exportEnded(false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_shownGeneration != m_previewGeneration || m_selectionPending) {
+        // The preview shown is out of date: its full-size pictures go before
+        // the export prepares the photo beside the one kept (the field keeps
+        // its fitted copy until the new preview comes).
+        QList<QImage> gone{std::exchange(PImageResult, QImage()), ChImage->MRecupImage()};
+        ChImage->MOuvrirPrepared(QImage(), ChImage->PImageMini());
+        // A photo newly selected replaces the one held for the last.
+        if (m_selectionPending)
+            gone << std::exchange(PImage, QImage()) << std::exchange(PImageTemp, QImage());
+        m_preview->release(std::move(gone));
+    }
+    m_preview->exportPhoto({m_previewPath, settings});
+}
+
+void WImage::exportEnded(bool ok)
+{
+    m_exporting = false;
+    unsetCursor();
+    setExportable(m_exportable);
+    emit exportFinished(ok);
+    if (!ok)
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
+}
+
+void WImage::setExportable(bool exportable)
+{
+    m_exportable = exportable;
+    BtnExport->setEnabled(exportable && !m_exporting);
 }
 
 // --- Options panel ----------------------------------------------------------
@@ -1029,8 +1058,10 @@ void WImage::MRedess()
 {
     const int row = LBList->ListIndex();
     if (row < 0) {
-        m_preview->release({std::exchange(PImage, QImage()), ChImage->MRecupImage()});
+        // The field lets go of its picture before the last copy goes.
+        QList<QImage> gone{std::exchange(PImage, QImage()), ChImage->MRecupImage()};
         ChImage->MOuvrir(QImage());
+        m_preview->release(std::move(gone));
         m_previewPath.clear();
         m_selectionPending = false;
     } else {
@@ -1040,7 +1071,7 @@ void WImage::MRedess()
         m_reloadWanted = true;
         m_selectionPending = true;
         LibDisplay->setText(QString());
-        BtnExport->setEnabled(true);
+        setExportable(true);
         BtnTransfert->setEnabled(true);
         MMessage(QString(), 0, 0);
     }
@@ -1074,9 +1105,11 @@ void WImage::mPrevisu()
 {
     const quint64 generation = ++m_previewGeneration;
     if (m_previewPath.isEmpty()) {
-        m_preview->release({std::exchange(PImageResult, QImage()), ChImage->MRecupImage()});
+        QList<QImage> gone{std::exchange(PImageResult, QImage()), ChImage->MRecupImage()};
         ChImage->MOuvrir(QImage());
-        BtnExport->setEnabled(false);
+        m_preview->release(std::move(gone));
+        m_preview->forget();
+        setExportable(false);
         emit previewShown();
         return;
     }
@@ -1098,16 +1131,16 @@ void WImage::previewReady(const PreviewRenderer::Result &result)
         return;
     m_shownGeneration = result.generation;
     // The pictures replaced can be full-size ones: the worker frees them.
-    m_preview->release({std::exchange(PImage, result.source),
-                        std::exchange(PImageTemp, result.source),
-                        std::exchange(PImageResult, result.picture), ChImage->MRecupImage()});
+    QList<QImage> gone{std::exchange(PImage, result.source), std::exchange(PImageTemp, result.source),
+                       std::exchange(PImageResult, result.picture), ChImage->MRecupImage()};
     m_loadedPath = result.path;
     if (result.watermark)
         PimageWaterMark = result.mark;
     if (!result.source.isNull())
         PPrevisuSettings.markWidthLimit = result.source.width();
     ChImage->MOuvrirPrepared(result.shown, result.fitted);
-    BtnExport->setEnabled(!PImageResult.isNull());
+    m_preview->release(std::move(gone));
+    setExportable(!PImageResult.isNull());
     const bool selection = std::exchange(m_selectionPending, false);
     if (selection && !result.source.isNull())
         LibDisplay->setText(pictureInfoText(result.source.width(), result.source.height(),

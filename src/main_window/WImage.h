@@ -165,6 +165,9 @@ signals:
     void previewShown();
     // The rows of a folder, of the open dialog or of a drop are in the list.
     void rowsAdded();
+    // The export asked for by "Exporter Image" has ended (ok: the file is
+    // written whole); emitted before its failure, if any, is said.
+    void exportFinished(bool ok);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -213,6 +216,10 @@ private:
     // entries in name order.
     static QList<QFileInfo> itemEntries(const QString &path);
     void previewReady(const PreviewRenderer::Result &result);
+    void exportEnded(bool ok);
+    // "Exporter Image" is usable when there is a picture to export and no
+    // export is running.
+    void setExportable(bool exportable);
     void notAvailable() const;
 
     QWidget *m_content = nullptr;
@@ -285,6 +292,10 @@ private:
     QString m_loadedPath;
     bool m_reloadWanted = false;
     bool m_selectionPending = false;
+    // The export: running (in the preview's worker) and whether there is a
+    // picture to export once it is over.
+    bool m_exporting = false;
+    bool m_exportable = false;
 
     static QPointer<WImage> s_instance;
 };

@@ -106,6 +106,19 @@ bool shownAfter(Action action)
     return !shown.isEmpty() || shown.wait(10000);
 }
 
+// Clicks "Exporter Image" as a user does and waits until the export, which
+// runs in a worker thread, has ended; false when it did not end in time.
+bool exportedAfterClick(WImage *window, bool *ok = nullptr)
+{
+    QSignalSpy finished(window, &WImage::exportFinished);
+    window->BtnExport_Action();
+    if (finished.isEmpty() && !finished.wait(20000))
+        return false;
+    if (ok)
+        *ok = finished.first().first().toBool();
+    return true;
+}
+
 struct Links {
     int gallery = 0;
     int ftp = 0;
@@ -1002,7 +1015,9 @@ private slots:
         QDir().mkpath(home(QStringLiteral("out")));
         dialogs.saveAnswers << target << QString()
                             << home(QStringLiteral("no/such/folder/x.jpg"));
-        window->BtnExport_Action();
+        bool ok = false;
+        QVERIFY(exportedAfterClick(window, &ok));
+        QVERIFY(ok);
         QCOMPARE(dialogs.saveRequests.first().suggestedName, QStringLiteral("Vacances.jpg"));
         QCOMPARE(dialogs.saveRequests.first().title, QStringLiteral("Exporter l'image sous..."));
         QCOMPARE(dialogs.saveRequests.first().actionCaption, QStringLiteral("Exporter"));
@@ -1012,10 +1027,26 @@ private slots:
         QCOMPARE(reader.size(), window->PImageResult.size());
         QVERIFY(dialogs.messages.isEmpty());
 
+        QSignalSpy finished(window, &WImage::exportFinished);
         window->BtnExport_Action(); // cancelled: nothing written, nothing said
         QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(ctl("BtnExport")->isEnabled());
 
-        window->BtnExport_Action(); // unwritable place
+        // Unwritable place: the button waits for the export's end, then the
+        // failure is said.
+        window->BtnExport_Action();
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        QCOMPARE(window->cursor().shape(), Qt::WaitCursor);
+        QVERIFY(dialogs.messages.isEmpty());
+        const qsizetype asked = dialogs.saveRequests.size();
+        window->BtnExport_Action(); // meanwhile: nothing asked
+        QCOMPARE(dialogs.saveRequests.size(), asked);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(ctl("BtnExport")->isEnabled());
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
 
         // A pipe in the way is refused and stays a pipe.
@@ -1023,7 +1054,7 @@ private slots:
         QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
         dialogs.reset();
         dialogs.saveAnswers << pipe;
-        window->BtnExport_Action();
+        QVERIFY(exportedAfterClick(window));
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
         QVERIFY(QFileInfo::exists(pipe) && !QFileInfo(pipe).isFile());
 
@@ -1038,7 +1069,7 @@ private slots:
         {
             const mvtest::FileSizeLimit full{512};
             QVERIFY(full.active());
-            window->BtnExport_Action();
+            QVERIFY(exportedAfterClick(window));
         }
         QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
         QVERIFY(first.open(QIODevice::ReadOnly));
@@ -1081,7 +1112,8 @@ private slots:
         auto exported = [&] {
             const QString path = home(QStringLiteral("x/out%1.jpg").arg(++exports));
             mvtest::dialogs().saveAnswers << path;
-            window->BtnExport_Action();
+            if (!exportedAfterClick(window))
+                return QImage();
             return QImage(path);
         };
         QVERIFY(darkPixels(exported()) == 0);
@@ -1107,9 +1139,38 @@ private slots:
         const QImage atOnce = exported();
         QCOMPARE(atOnce.size(), QSize(300, 200));
         QVERIFY(darkPixels(atOnce) > 0);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(!shown.isEmpty() || shown.wait(10000));
+        QCOMPARE(window->PImageResult.size(), QSize(300, 200));
         QVERIFY(mvtest::dialogs().messages.isEmpty());
         App::instance()->PPLacard.reset();
+    }
+
+    // The window goes while its export runs (the photo selected just before
+    // the click, its preview not shown yet): the export still writes the
+    // photo selected, whole, over the file there, and leaves nothing else
+    // in the folder.
+    void windowGoesDuringExport()
+    {
+        WImage *window = freshWindow();
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("g/small.png"), 300, 200), true);
+        }));
+        check("CheckSansModif")->setChecked(false); // full size
+        const QString big = makePicture(QStringLiteral("g/big.png"), 3000, 2000);
+        const QString target = home(QStringLiteral("g/out/export.jpg"));
+        QDir().mkpath(home(QStringLiteral("g/out")));
+        touch(QStringLiteral("g/out/export.jpg"));
+        window->MAjouteFichier(big, true);
+        mvtest::dialogs().saveAnswers << target;
+        window->BtnExport_Action();
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        delete window;
+        QCOMPARE(QDir(home(QStringLiteral("g/out"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"export.jpg"});
+        QImageReader reader(target);
+        QCOMPARE(reader.size(), QSize(3000, 2000));
+        QCOMPARE(reader.read().size(), QSize(3000, 2000));
+        QVERIFY(mvtest::dialogs().messages.isEmpty());
     }
 
     void exportQualityFollowsSlider()
@@ -1129,7 +1190,7 @@ private slots:
             slider->setValue(quality);
             const QString path = home(QStringLiteral("q/%1.jpg").arg(quality));
             mvtest::dialogs().saveAnswers << path;
-            window->BtnExport_Action();
+            QVERIFY(exportedAfterClick(window));
             sizes << QFileInfo(path).size();
         }
         QVERIFY(sizes[0] > 0);

@@ -570,15 +570,7 @@ private slots:
     // nothing of the main window (its last mark stays).
     void withTheRealMainWindow()
     {
-        auto settings = std::make_shared<platform::Dictionary>();
-        const QList<QPair<const char *, QVariant>> values = {
-            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
-            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
-            {"TextWidth", 100},  {"TextHeight", 15},          {"Left", true},
-            {"Top", true}};
-        for (const auto &v : values)
-            settings->setValue(QLatin1String(v.first), v.second);
-        App::instance()->PPLacard = settings;
+        mvtest::useCornerMark();
         QImage white(600, 400, QImage::Format_RGB32);
         white.fill(Qt::white);
         const QString path = sources.filePath("white.png");

@@ -900,16 +900,7 @@ private slots:
     // The mark goes on the framed picture before the rotation turns both.
     void watermarkBeforeRotation()
     {
-        auto settings = std::make_shared<platform::Dictionary>();
-        const QList<QPair<const char *, QVariant>> values = {
-            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
-            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
-            {"underline", false}, {"italic", false},          {"TextWidth", 100},
-            {"TextHeight", 15},  {"Left", true},              {"XCenter", false},
-            {"Top", true},       {"CenterY", false}};
-        for (const auto &v : values)
-            settings->setValue(QLatin1String(v.first), v.second);
-        App::instance()->PPLacard = settings;
+        mvtest::useCornerMark();
         WImage *window = freshWindow();
         QImage white(600, 400, QImage::Format_RGB32);
         white.fill(Qt::white);
@@ -1081,15 +1072,7 @@ private slots:
     // whether or not the preview has caught up.
     void switchesRedrawAndExportFollows()
     {
-        auto settings = std::make_shared<platform::Dictionary>();
-        const QList<QPair<const char *, QVariant>> values = {
-            {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
-            {"textsize", 12},    {"FontSize", 12},            {"bold", true},
-            {"TextWidth", 100},  {"TextHeight", 15},          {"Left", true},
-            {"Top", true}};
-        for (const auto &v : values)
-            settings->setValue(QLatin1String(v.first), v.second);
-        App::instance()->PPLacard = settings;
+        mvtest::useCornerMark();
         WImage *window = freshWindow();
         QImage white(600, 400, QImage::Format_RGB32);
         white.fill(Qt::white);

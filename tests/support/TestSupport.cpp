@@ -2,8 +2,10 @@
 
 #include "about/UpdateCheck.h"
 #include "app/App.h"
+#include "platform/Dictionary.h"
 #include "platform/Files.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -156,6 +158,20 @@ double meanDifference(const QImage &a, const QImage &b)
                    + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
+}
+
+void useCornerMark()
+{
+    auto settings = std::make_shared<platform::Dictionary>();
+    const QList<QPair<const char *, QVariant>> values = {
+        {"Caption", "WWWW"}, {"tcolor", QColor(Qt::black)}, {"textfont", "DejaVu Sans"},
+        {"textsize", 12},    {"FontSize", 12},            {"bold", true},
+        {"underline", false}, {"italic", false},          {"TextWidth", 100},
+        {"TextHeight", 15},  {"Left", true},              {"XCenter", false},
+        {"Top", true},       {"CenterY", false}};
+    for (const auto &v : values)
+        settings->setValue(QLatin1String(v.first), v.second);
+    App::instance()->PPLacard = settings;
 }
 
 } // namespace mvtest

@@ -56,6 +56,10 @@ QImage scene(int w, int h);
 // different sizes, or null ones, differ by 1e9.
 double meanDifference(const QImage &a, const QImage &b);
 
+// Watermark settings of a black bold "WWWW" at the top left, 12 points of
+// DejaVu Sans, set as the application's (App::PPLacard).
+void useCornerMark();
+
 int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest);
 
 } // namespace mvtest

@@ -41,7 +41,7 @@ for f in "$logs"/asan.* "$logs"/ubsan.*; do
   cat "$f" >&2
 done
 if grep -qE "runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer" \
-     "$logs"/ctest-*.txt; then
+     "$logs"/ctest.txt; then
   faults=1
 fi
 if [ "$faults" -ne 0 ]; then

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <future>
 #include <tuple>
 
 namespace PhotoPreparation {
@@ -165,6 +166,9 @@ Result prepare(const Source &source, const Settings &s)
     const bool copy = s.fullSize == FullSize::MarkedCopy;
 
     QImage picture;
+    // The copy being encoded apart, when it is; joined before the result
+    // goes (also on the way out of an early return).
+    std::future<File> copyJob;
     if (markFullSize || copy) {
         // The full-size picture is needed: decode it whole.
         QImage full = source.picture;
@@ -187,15 +191,30 @@ Result prepare(const Source &source, const Settings &s)
             }
         }
         if (copy) {
-            // The copy is written first. The photo is made from the same
-            // picture, which spares decoding the copy again: the two differ
-            // only by the copy's rounding at top quality.
+            // The photo is made from the same picture as the copy, which
+            // spares decoding the copy again: the two differ only by the
+            // copy's rounding at top quality. Encoding the copy is the
+            // longest step: it runs on a thread of its own while the photo
+            // and its thumbnail are made here, when those stay in memory or
+            // in the working folder (and so can go again if the copy fails);
+            // else it comes first.
             const Output out = s.fullSizeCopy.wanted ? s.fullSizeCopy : Output{true, QString()};
-            result.fullSize = produce(full, out, s.folder, s.fullSizeQuality);
-            if (!result.fullSize.ok) {
-                result.error = result.fullSize.error;
-                result.status = Status::CopyFailed;
-                return result;
+            const auto own = [&](const Output &o) {
+                return !o.wanted || o.path.isEmpty()
+                       || insideFolder(absolutePath(s.folder, o.path), s.folder);
+            };
+            if (own(s.photo) && (!s.thumbnail || own(s.thumbnailFile))) {
+                copyJob = std::async(std::launch::async,
+                                     [full, out, folder = s.folder, q = s.fullSizeQuality] {
+                                         return produce(full, out, folder, q);
+                                     });
+            } else {
+                result.fullSize = produce(full, out, s.folder, s.fullSizeQuality);
+                if (!result.fullSize.ok) {
+                    result.error = result.fullSize.error;
+                    result.status = Status::CopyFailed;
+                    return result;
+                }
             }
         }
         picture = resized(full, s.resize, false, s.frame);
@@ -209,6 +228,14 @@ Result prepare(const Source &source, const Settings &s)
             &result.error);
     }
     if (picture.isNull()) {
+        if (copyJob.valid()) {
+            result.fullSize = copyJob.get();
+            if (!result.fullSize.ok) {
+                result.error = result.fullSize.error;
+                result.status = Status::CopyFailed;
+                return result;
+            }
+        }
         if (result.error.isEmpty())
             result.error = QStringLiteral("Impossible de lire l'image %1").arg(sourceName(source));
         result.status = Status::SourceUnreadable;
@@ -237,6 +264,22 @@ Result prepare(const Source &source, const Settings &s)
     if (s.fullSize == FullSize::Source) {
         result.fullSize.path = QFileInfo(source.path).absoluteFilePath();
         result.fullSize.ok = !source.path.isEmpty() && QFileInfo(source.path).isFile();
+    }
+    if (copyJob.valid()) {
+        result.fullSize = copyJob.get();
+        if (!result.fullSize.ok) {
+            // No copy: the photo and thumbnail made beside it go too.
+            for (const File *made : {&result.photo, &result.thumbnailFile}) {
+                if (made->ok && insideFolder(made->path, s.folder) && QFileInfo(made->path).isFile())
+                    QFile::remove(made->path);
+            }
+            Result failed;
+            failed.error = result.fullSize.error;
+            failed.fullSize = result.fullSize;
+            failed.mark = result.mark;
+            failed.status = Status::CopyFailed;
+            return failed;
+        }
     }
     return result;
 }

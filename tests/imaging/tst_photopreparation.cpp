@@ -17,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
 #include <QPolygonF>
@@ -773,6 +774,35 @@ private slots:
         }
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
                  inWorkingFolder ? 0 : 1);
+    }
+
+    // The gallery's full-size copy is encoded while the photo and its
+    // thumbnail are made: when the copy cannot be written (a full disk), the
+    // photo and thumbnail made beside it go too, and nothing is left.
+    void copyFailureLeavesNothing()
+    {
+        const QString folder = freshFolder(QStringLiteral("copyfails"));
+        const QString source = dir.filePath(QStringLiteral("big.jpg"));
+        QVERIFY(mvtest::scene(2400, 1600).save(source, "JPEG", 95));
+        ImageOptions o;
+        o.size = 200;
+        Settings s = settingsFor(Use::GalleryBatch, o, 0xFFFFFF, std::nullopt, std::nullopt, {},
+                                 folder);
+        s.photo.path = QStringLiteral("a.jpg");
+        s.thumbnailFile.path = QStringLiteral("TN-a.jpg");
+        s.fullSizeCopy.path = QStringLiteral("HD/a.jpg");
+        Result r;
+        {
+            // Room for the small files, not for the copy.
+            const mvtest::FileSizeLimit full{256 * 1024};
+            QVERIFY(full.active());
+            r = prepare({source, QImage()}, s);
+        }
+        QCOMPARE(r.status, Status::CopyFailed);
+        QVERIFY(!r.fullSize.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("a.jpg")), qPrintable(r.error));
+        QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
     }
 
     // Failures come back as values: nothing shown, nothing thrown.

@@ -1,5 +1,6 @@
 #include "WindowDrivers.h"
 
+#include "BenchControls.h"
 #include "BenchPhotos.h"
 
 #include "app/App.h"
@@ -28,15 +29,6 @@ namespace bench {
 namespace {
 
 constexpr int kReadyTimeoutMs = 60000;
-
-template <typename T = QWidget>
-T *control(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
 
 // Runs the event loop until `ready` holds (looked at every 5 ms) or the time
 // is up.

@@ -20,6 +20,7 @@
 // (found by object name) and public slots, never through their insides, so
 // that the measure stays the same while the windows' insides change.
 
+#include "BenchControls.h"
 #include "BenchMeasure.h"
 #include "BenchPhotos.h"
 #include "TestGalleryServer.h"
@@ -57,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+using bench::control;
 using bench::result;
 using bench::say;
 
@@ -224,15 +226,6 @@ bool settled(PreviewWatch &preview, const std::function<void()> &step)
 {
     preview.arm();
     return measure(step, [&] { return preview.shown(); }).ok;
-}
-
-template <typename T = QWidget>
-T *control(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
 }
 
 // --- The program around the windows --------------------------------------------

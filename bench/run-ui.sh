@@ -11,24 +11,15 @@
 # build/ of the checkout. Offscreen unless $QT_QPA_PLATFORM says otherwise
 # (MV_BENCH_XVFB=1: under Xvfb).
 set -euo pipefail
-# MV_BENCH_XVFB=1: under a virtual X server (Debian: xvfb, installed when
-# missing and this runs as root) with Qt's xcb platform, instead of offscreen.
-if [ "${MV_BENCH_XVFB:-}" = 1 ] && [ -z "${MV_BENCH_UNDER_XVFB:-}" ]; then
-  if ! command -v xvfb-run >/dev/null && [ "$(id -u)" = 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y xvfb xauth >/dev/null
-  fi
-  MV_BENCH_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
+bench_under_xvfb "$@"
 build=${MV_BUILD_DIR:-$root/build}
 runs=${1:-5}
 work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-ui}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=${MV_BUILD_TYPE:-RelWithDebInfo} >/dev/null
-fi
-cmake --build "$build" --target bench_ui --parallel "${MV_BUILD_JOBS:-$(nproc)}" >/dev/null
+bench_build bench_ui
 bin=$build/bin/bench_ui
 
 mkdir -p "$work"

@@ -611,17 +611,24 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     return 0;
 }
 
+// Starts the test FTP server on `root`; says so when it does not start.
+bool startFtpServer(FtpProcess &server, const QString &root)
+{
+    if (server.start(root))
+        return true;
+    std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
+                 qPrintable(root));
+    return false;
+}
+
 int ftpBatch(const QString &dir, int count)
 {
     if (!generate(dir, count))
         return 1;
     const QString root = freshFolder(dir, QStringLiteral("ftp-root"));
     FtpProcess server;
-    if (!server.start(root)) {
-        std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
-                     qPrintable(root));
+    if (!startFtpServer(server, root))
         return 1;
-    }
     const platform::Dictionary settings = bench::watermarkSettings();
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("127.0.0.1");
@@ -743,11 +750,8 @@ int windowFtpBatch(const QString &dir, int count)
         return 1;
     const QString root = freshFolder(dir, QStringLiteral("ftp-root-window"));
     FtpProcess server;
-    if (!server.start(root)) {
-        std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
-                     qPrintable(root));
+    if (!startFtpServer(server, root))
         return 1;
-    }
     setUpProgram();
     bench::WindowRun run;
     run.siteType = 1;

@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n
   qt6-image-formats-plugins
   libcurl4-openssl-dev
+  libjpeg62-turbo-dev
   fonts-dejavu-core
   ftp
   python3-pyftpdlib

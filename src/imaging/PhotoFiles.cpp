@@ -250,16 +250,30 @@ bool writeJpeg(const QImage &image, const QString &path, int quality1024, QStrin
 bool writeJpegFile(const QImage &image, const QString &path, int quality1024, QString *error,
                    const std::function<void(const char *, qint64)> &written)
 {
-    const auto encode = [&](QIODevice &file, QString &why) {
-        Observed out(file, written);
-        QImageWriter writer(&out, "jpeg");
-        writer.setQuality(jpegQuality(quality1024));
-        if (writer.write(image))
-            return true;
-        why = writer.errorString();
-        return false;
+    const auto encode = [&](QIODevice &out, QString &why) {
+        return encodeJpegTo(image, quality1024, out, why);
     };
-    return platform::writeFileAtomically(path, encode, platform::FileAccess::Default, error);
+    return writeEncodedFile(encode, path, error, written);
+}
+
+bool encodeJpegTo(const QImage &image, int quality1024, QIODevice &out, QString &why)
+{
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(jpegQuality(quality1024));
+    if (writer.write(image))
+        return true;
+    why = writer.errorString();
+    return false;
+}
+
+bool writeEncodedFile(const JpegEncoder &encode, const QString &path, QString *error,
+                      const std::function<void(const char *, qint64)> &written)
+{
+    const auto observed = [&](QIODevice &file, QString &why) {
+        Observed out(file, written);
+        return encode(out, why);
+    };
+    return platform::writeFileAtomically(path, observed, platform::FileAccess::Default, error);
 }
 
 bool encodeJpeg(const QImage &image, int quality1024, QByteArray &jpeg, QString *error)

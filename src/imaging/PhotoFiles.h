@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QImageReader;
 
 namespace PhotoFiles {
@@ -49,6 +50,18 @@ bool writeJpeg(const QImage &image, const QString &path, int quality1024,
 bool writeJpegFile(const QImage &image, const QString &path, int quality1024,
                    QString *error = nullptr,
                    const std::function<void(const char *, qint64)> &written = {});
+
+// Encodes a JPEG file into a device: false, with the cause in `why`, when
+// encoding or writing fails.
+using JpegEncoder = std::function<bool(QIODevice &out, QString &why)>;
+
+// Encodes `image` at the quality (0..1024) into `out` with the platform's
+// JPEG writer.
+bool encodeJpegTo(const QImage &image, int quality1024, QIODevice &out, QString &why);
+
+// writeJpegFile with the encoding given.
+bool writeEncodedFile(const JpegEncoder &encode, const QString &path, QString *error = nullptr,
+                      const std::function<void(const char *, qint64)> &written = {});
 
 // The bytes of `image` as a JPEG file of the given quality (0..1024), as
 // writeJpeg writes them. False for no picture or when encoding fails.

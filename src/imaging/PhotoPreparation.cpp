@@ -1,10 +1,12 @@
 #include "imaging/PhotoPreparation.h"
 
+#include "imaging/JpegRows.h"
 #include "imaging/PhotoFiles.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <tuple>
 
 namespace PhotoPreparation {
@@ -78,15 +81,17 @@ void writeBytes(File &file, const QByteArray &bytes, const QString &folder)
     });
 }
 
-// Encodes the picture and writes it where the output says (straight into the
+// Writes what `encode` encodes where the output says (straight into the
 // file, the bytes never all in memory), or keeps the bytes.
-File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
+File produceWith(const PhotoFiles::JpegEncoder &encode, const Output &out, const QString &folder)
 {
     File file;
     if (out.path.isEmpty()) {
         QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         QString error;
-        if (!PhotoFiles::encodeJpeg(picture, quality, bytes, &error)) {
+        if (!encode(buffer, error)) {
             file.error = error;
             return file;
         }
@@ -98,18 +103,29 @@ File produce(const QImage &picture, const Output &out, const QString &folder, qi
     file.path = absolutePath(folder, out.path);
     QCryptographicHash md5(QCryptographicHash::Md5);
     writeFile(file, folder, [&](const QString &path, QString *error) {
-        if (picture.isNull()) {
-            *error = QStringLiteral("aucune image");
-            return false;
-        }
-        return PhotoFiles::writeJpegFile(picture, path, quality, error,
-                                         [&](const char *data, qint64 n) {
-                                             md5.addData(QByteArrayView(data, n));
-                                         });
+        return PhotoFiles::writeEncodedFile(encode, path, error, [&](const char *data, qint64 n) {
+            md5.addData(QByteArrayView(data, n));
+        });
     });
     if (file.ok)
         file.md5 = md5.result().toHex();
     return file;
+}
+
+// Encodes the picture and writes it where the output says, or keeps the
+// bytes.
+File produce(const QImage &picture, const Output &out, const QString &folder, qint32 quality)
+{
+    return produceWith(
+        [&](QIODevice &device, QString &why) {
+            if (picture.isNull()) {
+                why = out.path.isEmpty() ? QStringLiteral("Aucune image à enregistrer")
+                                         : QStringLiteral("aucune image");
+                return false;
+            }
+            return PhotoFiles::encodeJpegTo(picture, quality, device, why);
+        },
+        out, folder);
 }
 
 } // namespace
@@ -166,12 +182,70 @@ Result prepare(const Source &source, const Settings &s)
     const bool copy = s.fullSize == FullSize::MarkedCopy;
 
     QImage picture;
-    // The copy being encoded apart, when it is; joined before the result
-    // goes (also on the way out of an early return).
+    // The copy, when it is encoded apart: by the rows' encoder while the
+    // photo decodes, or from the decoded picture on a thread of its own.
+    // Both are joined before the result goes (also on the way out of an
+    // early return): `rows` before `streamedCopy`, which its encoder fills.
+    File streamedCopy;
+    std::unique_ptr<JpegRows> rows;
     std::future<File> copyJob;
+    const auto copyPending = [&] { return rows != nullptr || copyJob.valid(); };
+    const auto takeCopy = [&] {
+        if (rows) {
+            rows->join();
+            rows.reset();
+            return streamedCopy;
+        }
+        return copyJob.get();
+    };
     if (markFullSize || copy) {
-        // The full-size picture is needed: decode it whole.
+        const QImage mark =
+            markFullSize ? WatermarkRendering::MakeImgWatermark(*s.mark, s.markWidthLimit) : QImage();
+        // The photo is made from the same picture as the copy, which spares
+        // decoding the copy again: the two differ only by the copy's
+        // rounding at top quality. Encoding the copy is the longest step:
+        // it runs beside the rest when the photo and its thumbnail stay in
+        // memory or in the working folder (and so can go again if the copy
+        // fails); else it comes first.
+        const Output out = s.fullSizeCopy.wanted ? s.fullSizeCopy : Output{true, QString()};
+        const auto own = [&](const Output &o) {
+            return !o.wanted || o.path.isEmpty()
+                   || insideFolder(absolutePath(s.folder, o.path), s.folder);
+        };
+        const bool alongside = copy && own(s.photo) && (!s.thumbnail || own(s.thumbnailFile));
+
         QImage full = source.picture;
+        if (full.isNull() && alongside) {
+            // A plain JPEG's rows are encoded into the copy as they are
+            // decoded, the mark drawn on them on the way.
+            rows = JpegRows::open(source.path);
+            if (rows) {
+                JpegRows *feed = rows.get();
+                rows->alongside([&streamedCopy, feed, out, folder = s.folder,
+                                 q = s.fullSizeQuality] {
+                    streamedCopy = produceWith(
+                        [&](QIODevice &device, QString &why) { return feed->encode(device, q, why); },
+                        out, folder);
+                });
+                JpegRows::Overlay overlay;
+                if (!mark.isNull()) {
+                    const QImage &target = rows->picture();
+                    const QPoint at(WatermarkRendering::RetPosXWatermark(*s.mark, target),
+                                    WatermarkRendering::RetPosYWatermark(*s.mark, target));
+                    overlay.area = QRect(at, mark.size());
+                    overlay.draw = [&mark, at](QImage &picture) {
+                        WatermarkRendering::drawWatermark(picture, mark, at.x(), at.y());
+                    };
+                }
+                full = rows->decode(overlay);
+                if (full.isNull()) {
+                    // Data the decoder gives up on: the reader has its say
+                    // (its picture or its error) and the copy is made again.
+                    rows.reset();
+                    streamedCopy = File();
+                }
+            }
+        }
         if (full.isNull()) {
             full = PhotoFiles::readPhoto(source.path, &result.error);
             if (full.isNull()) {
@@ -182,28 +256,16 @@ Result prepare(const Source &source, const Settings &s)
             }
         }
         if (markFullSize) {
-            result.mark = WatermarkRendering::MakeImgWatermark(*s.mark, s.markWidthLimit);
-            if (!result.mark.isNull()) {
+            result.mark = mark;
+            if (!mark.isNull() && !rows) {
                 full = full.convertToFormat(QImage::Format_RGB32);
-                WatermarkRendering::drawWatermark(
-                    full, result.mark, WatermarkRendering::RetPosXWatermark(*s.mark, full),
-                    WatermarkRendering::RetPosYWatermark(*s.mark, full));
+                WatermarkRendering::drawWatermark(full, mark,
+                                                  WatermarkRendering::RetPosXWatermark(*s.mark, full),
+                                                  WatermarkRendering::RetPosYWatermark(*s.mark, full));
             }
         }
-        if (copy) {
-            // The photo is made from the same picture as the copy, which
-            // spares decoding the copy again: the two differ only by the
-            // copy's rounding at top quality. Encoding the copy is the
-            // longest step: it runs on a thread of its own while the photo
-            // and its thumbnail are made here, when those stay in memory or
-            // in the working folder (and so can go again if the copy fails);
-            // else it comes first.
-            const Output out = s.fullSizeCopy.wanted ? s.fullSizeCopy : Output{true, QString()};
-            const auto own = [&](const Output &o) {
-                return !o.wanted || o.path.isEmpty()
-                       || insideFolder(absolutePath(s.folder, o.path), s.folder);
-            };
-            if (own(s.photo) && (!s.thumbnail || own(s.thumbnailFile))) {
+        if (copy && !rows) {
+            if (alongside) {
                 copyJob = std::async(std::launch::async,
                                      [full, out, folder = s.folder, q = s.fullSizeQuality] {
                                          return produce(full, out, folder, q);
@@ -228,8 +290,8 @@ Result prepare(const Source &source, const Settings &s)
             &result.error);
     }
     if (picture.isNull()) {
-        if (copyJob.valid()) {
-            result.fullSize = copyJob.get();
+        if (copyPending()) {
+            result.fullSize = takeCopy();
             if (!result.fullSize.ok) {
                 result.error = result.fullSize.error;
                 result.status = Status::CopyFailed;
@@ -265,8 +327,8 @@ Result prepare(const Source &source, const Settings &s)
         result.fullSize.path = QFileInfo(source.path).absoluteFilePath();
         result.fullSize.ok = !source.path.isEmpty() && QFileInfo(source.path).isFile();
     }
-    if (copyJob.valid()) {
-        result.fullSize = copyJob.get();
+    if (copyPending()) {
+        result.fullSize = takeCopy();
         if (!result.fullSize.ok) {
             // No copy: the photo and thumbnail made beside it go too.
             for (const File *made : {&result.photo, &result.thumbnailFile}) {

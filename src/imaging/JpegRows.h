@@ -1,0 +1,78 @@
+#pragma once
+// A colour JPEG photo decoded band by band while another thread encodes the
+// rows already decoded into a second JPEG: the full-quality copy of a photo
+// is made during its decoding instead of after it.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+
+class QIODevice;
+
+class JpegRows {
+public:
+    // Null when the file is not a JPEG that this decodes exactly as
+    // PhotoFiles::readPhoto() does (not three colour components of 8 bits,
+    // an embedded colour profile or comment, data that stop early, a size
+    // over the allocation limit): the caller then reads it whole.
+    static std::unique_ptr<JpegRows> open(const QString &path);
+
+    // Ends the decoding if it has not run (the encoder then fails) and joins
+    // the thread started by alongside().
+    ~JpegRows();
+
+    JpegRows(const JpegRows &) = delete;
+    JpegRows &operator=(const JpegRows &) = delete;
+
+    // The picture being decoded: its size and resolution are known from the
+    // start; its rows only once decode() has returned.
+    const QImage &picture() const { return m_picture; }
+
+    // Runs `job` on a thread of its own, which calls encode(). At most once.
+    void alongside(std::function<void()> job);
+    // Waits for the job started by alongside().
+    void join();
+
+    // Something drawn on the decoded picture before its rows go to the
+    // encoder: `draw` paints inside `area` only, and is called once every
+    // row of the area is decoded.
+    struct Overlay {
+        QRect area;
+        std::function<void(QImage &picture)> draw;
+    };
+
+    // Decodes the whole photo on the calling thread, handing each band of
+    // rows on as it comes (with the overlay drawn, when there is one). The
+    // picture (pixels and resolution as PhotoFiles::readPhoto() gives them),
+    // or a null picture when the data are corrupt; once only.
+    QImage decode(const Overlay &overlay = {});
+
+    // Encodes the rows as decode() makes them into `out`, at the quality
+    // (0..1024), with the bytes PhotoFiles::writeJpegFile() writes for the
+    // decoded picture. False, with `why`, when decoding or writing fails.
+    bool encode(QIODevice &out, int quality1024, QString &why);
+
+private:
+    JpegRows() = default;
+    void publish(int rows, bool failed);
+
+    struct Decoder;
+    std::unique_ptr<Decoder> m_decoder;
+    QImage m_picture;
+    uchar *m_bits = nullptr;
+    qsizetype m_bytesPerLine = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_rows = 0;
+    bool m_failed = false;
+    bool m_decoded = false;
+    std::future<void> m_job;
+};

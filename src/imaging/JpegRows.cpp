@@ -182,6 +182,10 @@ std::unique_ptr<JpegRows> JpegRows::open(const QString &path)
     }
     rows->m_bits = rows->m_picture.bits();
     rows->m_bytesPerLine = rows->m_picture.bytesPerLine();
+    rows->m_width = size.width();
+    rows->m_height = size.height();
+    rows->m_dpmX = rows->m_picture.dotsPerMeterX();
+    rows->m_dpmY = rows->m_picture.dotsPerMeterY();
     return rows;
 }
 
@@ -216,7 +220,7 @@ void JpegRows::publish(int rows, bool failed)
 QImage JpegRows::decode(const Overlay &overlay)
 {
     Decoder &d = *m_decoder;
-    const int height = m_picture.height();
+    const int height = m_height;
     const QRect area = overlay.draw ? overlay.area.intersected(m_picture.rect()) : QRect();
     bool drawn = area.isEmpty();
     if (setjmp(d.error.jump)) {
@@ -256,10 +260,10 @@ QImage JpegRows::decode(const Overlay &overlay)
 
 bool JpegRows::encode(QIODevice &out, int quality1024, QString &why)
 {
-    const int width = m_picture.width();
-    const int height = m_picture.height();
-    const int dpmX = m_picture.dotsPerMeterX();
-    const int dpmY = m_picture.dotsPerMeterY();
+    const int width = m_width;
+    const int height = m_height;
+    const int dpmX = m_dpmX;
+    const int dpmY = m_dpmY;
 
     jpeg_compress_struct info;
     ErrorJump error;

@@ -66,8 +66,14 @@ private:
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
     QImage m_picture;
+    // What the encoder reads, set before any thread starts: the rows'
+    // memory and the picture's size and resolution.
     uchar *m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_dpmX = 0;
+    int m_dpmY = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -8,6 +8,7 @@
 
 #include "ftp/FtpBatch.h"
 #include "gallery/GalleryBatch.h"
+#include "imaging/JpegRows.h"
 #include "imaging/ModulePrepPhoto.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/PhotoPreparation.h"
@@ -644,6 +645,58 @@ private slots:
             o.resize && o.byWidth, false, frame);
         if (layout.width < r.source.width() * 3 / 4)
             QVERIFY(markPixels(webWritten) < markPixels(preview) * 0.7);
+    }
+
+    // The gallery's copy of a JPEG is encoded while the photo decodes, the
+    // mark drawn on the way: its bytes, and the photo's, are those of the
+    // whole decoded picture marked and encoded, so the sum that names the
+    // photo in the gallery does not depend on the way.
+    void galleryCopyIsTheWholePictures_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::newRow("no mark") << int(Place::None);
+        QTest::newRow("top left") << int(Place::TopLeft);
+        QTest::newRow("centre") << int(Place::Centre);
+        QTest::newRow("bottom right") << int(Place::BottomRight);
+    }
+    void galleryCopyIsTheWholePictures()
+    {
+        QFETCH(int, place);
+        const QString file = photoFile(QSize(900, 600));
+        QVERIFY(JpegRows::open(file) != nullptr);
+        const auto dictionary = markDictionary(Place(place));
+        const auto marks = WatermarkRendering::settingsOf(dictionary.get());
+        ImageOptions o;
+        o.size = 300;
+        o.watermark = marks.has_value();
+        const QString folder = freshFolder(QStringLiteral("wholecopy"));
+        Settings s = settingsFor(Use::GalleryBatch, o, 0xFFFFFF, marks, 900, {}, folder);
+        s.photo.path = QStringLiteral("a.jpg");
+        s.thumbnailFile.path = QStringLiteral("TN-a.jpg");
+        s.fullSizeCopy.path = QStringLiteral("HD/a.jpg");
+        const Result r = prepare({file, QImage()}, s);
+        QVERIFY2(r.prepared(), qPrintable(r.error));
+
+        QImage whole = PhotoFiles::readPhoto(file);
+        if (marks) {
+            const QImage mark = WatermarkRendering::MakeImgWatermark(*marks, 900);
+            QVERIFY(!mark.isNull());
+            WatermarkRendering::drawWatermark(whole, mark,
+                                              WatermarkRendering::RetPosXWatermark(*marks, whole),
+                                              WatermarkRendering::RetPosYWatermark(*marks, whole));
+        }
+        const auto md5Of = [](const QImage &picture, qint32 quality) {
+            QByteArray bytes;
+            PhotoFiles::encodeJpeg(picture, quality, bytes);
+            return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+        };
+        QCOMPARE(r.fullSize.md5, md5Of(whole, 1024));
+        QCOMPARE(QCryptographicHash::hash(bytesOf(r.fullSize.path), QCryptographicHash::Md5).toHex(),
+                 r.fullSize.md5);
+        const QImage web = ModulePrepPhoto::MTraitImage(whole, o.size, true, false, false, false,
+                                                        {o.frame, o.border, o.shadow, o.frameSize,
+                                                         0xFFFFFF});
+        QCOMPARE(r.photo.md5, md5Of(web, s.quality));
     }
 
     // Preparations running at the same time in several threads give what

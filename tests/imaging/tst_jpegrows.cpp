@@ -37,6 +37,7 @@ struct Coding {
     QByteArray profile;  // an ICC profile
     bool grey = false;
     bool cmyk = false;
+    bool rgbCoded = false; // components kept as R, G, B (an Adobe marker says so)
 };
 
 // A JPEG file of `picture` made with the library directly, for the codings
@@ -62,6 +63,8 @@ bool writeCoded(const QString &path, const QImage &picture, const Coding &c)
         info.comp_info[0].h_samp_factor = c.hSamp;
         info.comp_info[0].v_samp_factor = c.vSamp;
     }
+    if (c.rgbCoded)
+        jpeg_set_colorspace(&info, JCS_RGB);
     if (c.progressive)
         jpeg_simple_progression(&info);
     info.restart_in_rows = c.restartRows;
@@ -202,13 +205,15 @@ private slots:
         QTest::addColumn<int>("unit");
         QTest::addColumn<int>("density");
         QTest::addColumn<bool>("exif");
-        QTest::newRow("4:2:0, no resolution") << QSize(333, 250) << 2 << 2 << false << 0 << 0 << 1 << false;
-        QTest::newRow("4:4:4, 300 dpi") << QSize(301, 203) << 1 << 1 << false << 0 << 1 << 300 << false;
-        QTest::newRow("4:2:2, dots per cm") << QSize(250, 333) << 2 << 1 << false << 0 << 2 << 118 << false;
-        QTest::newRow("progressive") << QSize(640, 427) << 2 << 2 << true << 0 << 1 << 72 << false;
-        QTest::newRow("restart markers, Exif") << QSize(400, 300) << 2 << 2 << false << 1 << 1 << 96 << true;
-        QTest::newRow("one row") << QSize(97, 1) << 2 << 2 << false << 0 << 0 << 1 << false;
-        QTest::newRow("one column") << QSize(1, 97) << 1 << 1 << false << 0 << 0 << 1 << false;
+        QTest::addColumn<bool>("rgbCoded");
+        QTest::newRow("4:2:0, no resolution") << QSize(333, 250) << 2 << 2 << false << 0 << 0 << 1 << false << false;
+        QTest::newRow("4:4:4, 300 dpi") << QSize(301, 203) << 1 << 1 << false << 0 << 1 << 300 << false << false;
+        QTest::newRow("4:2:2, dots per cm") << QSize(250, 333) << 2 << 1 << false << 0 << 2 << 118 << false << false;
+        QTest::newRow("progressive") << QSize(640, 427) << 2 << 2 << true << 0 << 1 << 72 << false << false;
+        QTest::newRow("restart markers, Exif") << QSize(400, 300) << 2 << 2 << false << 1 << 1 << 96 << true << false;
+        QTest::newRow("one row") << QSize(97, 1) << 2 << 2 << false << 0 << 0 << 1 << false << false;
+        QTest::newRow("one column") << QSize(1, 97) << 1 << 1 << false << 0 << 0 << 1 << false << false;
+        QTest::newRow("coded as RGB") << QSize(120, 90) << 1 << 1 << false << 0 << 0 << 1 << false << true;
     }
     void sameAsReaderAndWriter()
     {
@@ -229,6 +234,8 @@ private slots:
         QFETCH(bool, exif);
         if (exif)
             c.app1 = exifSegment();
+        QFETCH(bool, rgbCoded);
+        c.rgbCoded = rgbCoded;
         const QString path = coded(QStringLiteral("photo.jpg"), size, c);
         QVERIFY(!path.isEmpty());
         const QImage read = PhotoFiles::readPhoto(path);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QIODevice>
 #include <QImageReader>
-#include <QtEndian>
 
 #include <algorithm>
 #include <csetjmp>
@@ -94,6 +93,47 @@ extern "C" void endDestination(j_compress_ptr info)
         (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
 }
 
+// Reads the file in pieces as the decoder asks (the file is never mapped:
+// one cut short meanwhile ends the data, as the reader's own source does).
+struct FileSource {
+    jpeg_source_mgr manager;
+    QFile *file;
+    JOCTET buffer[65536];
+};
+
+extern "C" void startSource(j_decompress_ptr) {}
+
+extern "C" boolean fillSource(j_decompress_ptr info)
+{
+    auto *s = reinterpret_cast<FileSource *>(info->src);
+    const qint64 n = s->file->read(reinterpret_cast<char *>(s->buffer), qint64(sizeof s->buffer));
+    s->manager.next_input_byte = s->buffer;
+    if (n <= 0) {
+        // The data end here: an end marker, as the library advises.
+        s->buffer[0] = JOCTET(0xFF);
+        s->buffer[1] = JOCTET(JPEG_EOI);
+        s->manager.bytes_in_buffer = 2;
+    } else {
+        s->manager.bytes_in_buffer = size_t(n);
+    }
+    return TRUE;
+}
+
+extern "C" void skipSource(j_decompress_ptr info, long count)
+{
+    auto *s = reinterpret_cast<FileSource *>(info->src);
+    while (count > long(s->manager.bytes_in_buffer)) {
+        count -= long(s->manager.bytes_in_buffer);
+        fillSource(info);
+    }
+    if (count > 0) {
+        s->manager.next_input_byte += count;
+        s->manager.bytes_in_buffer -= size_t(count);
+    }
+}
+
+extern "C" void endSource(j_decompress_ptr) {}
+
 bool savedMarker(const jpeg_decompress_struct &info, int code, const char *prefix, size_t n)
 {
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
@@ -109,8 +149,7 @@ bool savedMarker(const jpeg_decompress_struct &info, int code, const char *prefi
 
 struct JpegRows::Decoder {
     QFile file;
-    const uchar *data = nullptr;
-    QByteArray copy;
+    FileSource source;
     jpeg_decompress_struct info;
     ErrorJump error;
     bool created = false;
@@ -132,17 +171,10 @@ std::unique_ptr<JpegRows> JpegRows::open(const QString &path)
     rows->m_decoder = std::make_unique<Decoder>();
     Decoder &d = *rows->m_decoder;
     d.file.setFileName(path);
-    if (!d.file.open(QIODevice::ReadOnly) || d.file.size() < 3)
+    if (!d.file.open(QIODevice::ReadOnly))
         return nullptr;
-    const qint64 n = d.file.size();
-    d.data = d.file.map(0, n);
-    if (!d.data) {
-        d.copy = d.file.readAll();
-        if (d.copy.size() != n)
-            return nullptr;
-        d.data = reinterpret_cast<const uchar *>(d.copy.constData());
-    }
-    if (d.data[0] != 0xFF || d.data[1] != 0xD8)
+    char start[2];
+    if (d.file.peek(start, 2) != 2 || uchar(start[0]) != 0xFF || uchar(start[1]) != 0xD8)
         return nullptr;
 
     useErrorJump(d.info.err, d.error);
@@ -150,7 +182,15 @@ std::unique_ptr<JpegRows> JpegRows::open(const QString &path)
         return nullptr;
     jpeg_create_decompress(&d.info);
     d.created = true;
-    jpeg_mem_src(&d.info, d.data, static_cast<unsigned long>(n));
+    d.source.manager.init_source = startSource;
+    d.source.manager.fill_input_buffer = fillSource;
+    d.source.manager.skip_input_data = skipSource;
+    d.source.manager.resync_to_restart = jpeg_resync_to_restart;
+    d.source.manager.term_source = endSource;
+    d.source.manager.bytes_in_buffer = 0;
+    d.source.manager.next_input_byte = nullptr;
+    d.source.file = &d.file;
+    d.info.src = &d.source.manager;
     jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
     jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)

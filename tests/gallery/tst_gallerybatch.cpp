@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSemaphore>
+#include <QSet>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,12 +45,20 @@ void fillQtsPool()
     go->release(n);
 }
 
-// The threads of this process (Linux).
-int threadCount()
+// The threads of this process by their ids (Linux).
+QSet<QString> threadIds()
 {
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+    const QStringList ids =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+// The threads started since `before` that still run.
+QStringList newThreads(const QSet<QString> &before)
+{
+    QStringList started = (threadIds() - before).values();
+    started.sort();
+    return started;
 }
 
 QImage decoded(const QByteArray &bytes)
@@ -362,7 +371,7 @@ private slots:
             ~Released() { gate.release(8); } // before the worker ends, also when a check fails
         } released{release};
         fillQtsPool();
-        const int threadsBefore = threadCount();
+        const QSet<QString> threadsBefore = threadIds();
         std::atomic<int> sends{0};
         batch().worker = &worker;
         batch().send = [&](const PreparedPhoto &) -> Result<> {
@@ -384,9 +393,11 @@ private slots:
         // As the window goes: its worker's jobs dropped, then the batch.
         worker.cancel();
         owned.reset();
-        // A joined thread may still be listed for a moment while it exits;
-        // a pool that is never ended keeps its threads for 30 s.
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 5000);
+        // Every thread the batch started is gone (a joined thread may still
+        // be listed for a moment while it exits; a pool that is never ended
+        // keeps its threads for 30 s). Threads of earlier tests that were
+        // still ending at the start may have gone too: ids, not a count.
+        QTRY_COMPARE_WITH_TIMEOUT(newThreads(threadsBefore), QStringList(), 5000);
         const QStringList left =
             QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString &name : left)

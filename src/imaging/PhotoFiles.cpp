@@ -285,10 +285,9 @@ bool encodeJpeg(const QImage &image, int quality1024, QByteArray &jpeg, QString 
     }
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(jpegQuality(quality1024));
-    if (!writer.write(image)) {
-        setError(error, writer.errorString());
+    QString why;
+    if (!encodeJpegTo(image, quality1024, buffer, why)) {
+        setError(error, why);
         jpeg.clear();
         return false;
     }

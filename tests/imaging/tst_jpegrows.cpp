@@ -107,16 +107,6 @@ bool writeCoded(const QString &path, const QImage &picture, const Coding &c)
     return std::fclose(file) == 0;
 }
 
-QByteArray exifSegment()
-{
-    QByteArray s("Exif\x00\x00", 6);
-    s.append("MM\x00\x2a\x00\x00\x00\x08", 8);
-    s.append("\x00\x01", 2);
-    s.append("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12); // turned 90 degrees
-    s.append("\x00\x00\x00\x00", 4);
-    return s;
-}
-
 // A half-transparent mark with a hard edge and a soft one.
 QImage markPicture()
 {
@@ -233,7 +223,7 @@ private slots:
         c.xDensity = c.yDensity = density;
         QFETCH(bool, exif);
         if (exif)
-            c.app1 = exifSegment();
+            c.app1 = mvtest::exifTurnedSegment();
         QFETCH(bool, rgbCoded);
         c.rgbCoded = rgbCoded;
         const QString path = coded(QStringLiteral("photo.jpg"), size, c);

@@ -31,12 +31,7 @@ QByteArray jpegBytes(const QImage &img, int quality = 90)
 // A JPEG whose EXIF orientation tag says "turn 90 degrees to show".
 QByteArray withOrientationTag(const QByteArray &jpeg)
 {
-    QByteArray tiff;
-    tiff.append("MM\x00\x2a\x00\x00\x00\x08", 8); // big-endian header, IFD at 8
-    tiff.append("\x00\x01", 2);                  // one entry
-    tiff.append("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12); // Orientation = 6
-    tiff.append("\x00\x00\x00\x00", 4);          // no next IFD
-    QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
+    const QByteArray app1 = mvtest::exifTurnedSegment();
     const int length = app1.size() + 2;
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(app1);

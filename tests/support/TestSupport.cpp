@@ -135,6 +135,16 @@ int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest)
     return rc;
 }
 
+QByteArray exifTurnedSegment()
+{
+    QByteArray s("Exif\x00\x00", 6);
+    s.append("MM\x00\x2a\x00\x00\x00\x08", 8); // big-endian header, IFD at 8
+    s.append("\x00\x01", 2);                  // one entry
+    s.append("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12); // Orientation = 6
+    s.append("\x00\x00\x00\x00", 4);          // no next IFD
+    return s;
+}
+
 QImage scene(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -51,6 +52,10 @@ QString sourceFolder();
 
 // A photo-like picture: smooth gradients with coarse low-contrast squares.
 QImage scene(int w, int h);
+
+// The content of an APP1 segment whose EXIF orientation tag says "turn 90
+// degrees to show".
+QByteArray exifTurnedSegment();
 
 // Average difference per channel of two pictures, 0 to 255; pictures of
 // different sizes, or null ones, differ by 1e9.

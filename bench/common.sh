@@ -12,6 +12,21 @@ bench_under_xvfb() {
   fi
 }
 
+# Empties the runs/ folder of $work and prints the machine the runs are on.
+bench_fresh_runs() {
+  rm -rf "$work/runs"
+  mkdir -p "$work/runs"
+  echo "== $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC'), $QT_QPA_PLATFORM"
+}
+
+# Starts the report of run $1 (of $runs) in the file $2 with the machine's load.
+bench_run_begins() {
+  local load
+  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
+  echo "== run $1 of $runs, load $load"
+  echo "@load ${load%% *}" > "$2"
+}
+
 # Configures $build when it has never been, then builds the target given.
 bench_build() {
   if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -35,14 +35,10 @@ bench_build bench_transfer
 mkdir -p "$work"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-rm -rf "$work/runs"
-mkdir -p "$work/runs"
-echo "== $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC'), $QT_QPA_PLATFORM"
+bench_fresh_runs
 for run in $(seq 1 "$runs"); do
   out=$work/runs/transfer-$run.txt
-  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
-  echo "== run $run of $runs, load $load"
-  echo "@load ${load%% *}" > "$out"
+  bench_run_begins "$run" "$out"
   "$build/bin/bench_transfer" run "$work" "$count" "$ftp_count" \
     2> >(grep -v 'does not support' >&2) | tee -a "$out" | grep -v '^@'
 done

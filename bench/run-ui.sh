@@ -24,14 +24,10 @@ bin=$build/bin/bench_ui
 
 mkdir -p "$work"
 "$bin" generate "$work"
-rm -rf "$work/runs"
-mkdir -p "$work/runs"
-echo "== $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC'), $QT_QPA_PLATFORM"
+bench_fresh_runs
 for run in $(seq 1 "$runs"); do
   out=$work/runs/ui-$run.txt
-  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
-  echo "== run $run of $runs, load $load"
-  echo "@load ${load%% *}" > "$out"
+  bench_run_begins "$run" "$out"
   for measure in select resize folder gallery export exportstale; do
     "$bin" "$measure" "$work" 2> >(grep -v 'does not support' >&2) | tee -a "$out" | grep -v '^@'
   done

@@ -23,6 +23,7 @@
 #include "BatchDrivers.h"
 #include "WindowDrivers.h"
 #include "BenchMeasure.h"
+#include "BenchServe.h"
 #include "TestGalleryServer.h"
 
 #include "app/App.h"
@@ -335,35 +336,16 @@ double plainLoop(const QString &host, const QStringList &copies)
 
 // --- Test servers ----------------------------------------------------------------
 
-// The test gallery in a child process (this program, "serve"); ends with it.
-class GalleryProcess {
+// The test gallery in a child process (this program, "serve").
+class GalleryProcess : public bench::ServeProcess {
 public:
-    bool start()
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("serve")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        const QByteArray line = readLine();
-        if (!line.startsWith("HOST "))
-            return false;
-        m_host = QString::fromLatin1(line.mid(5).trimmed());
-        return true;
-    }
-    ~GalleryProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    QString host() const { return m_host; }
+    bool start() { return ServeProcess::start({QStringLiteral("serve")}); }
 
     // How long the files of the given piece type took to send since the last
     // call, in all, as the gallery saw them come, and how many files.
     std::pair<double, int> receiving(const QByteArray &type)
     {
-        m_process.write("SPANS\n");
+        write("SPANS\n");
         double seconds = 0;
         int files = 0;
         for (QByteArray line = readLine(); line.startsWith("SPAN "); line = readLine()) {
@@ -375,17 +357,6 @@ public:
         }
         return {seconds, files};
     }
-
-private:
-    QByteArray readLine()
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
-        return m_process.readLine();
-    }
-
-    QProcess m_process;
-    QString m_host;
 };
 
 // When each file's pieces reach the gallery. The requests are taken from the

@@ -5,12 +5,13 @@
 //   open  - ExpandAll afterwards (every folder row of the tree opened)
 // Usage: bench_treelist [COUNT]   (default 5000 categories)
 
+#include "BenchCategories.h"
+
 #include "platform/Json.h"
 #include "treelist/CategoryTree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,31 +19,6 @@
 #include <functional>
 
 namespace {
-
-// Categories listed parents first, as the gallery lists them. Each one goes
-// under a random earlier category (or at the top level), so the tree is both
-// wide and deep; "chain" nests every category in the one before.
-QString reply(int count, bool chain)
-{
-    QRandomGenerator random(42);
-    QStringList uppercats;
-    QStringList items;
-    for (int i = 0; i < count; ++i) {
-        const int id = i + 1;
-        QString path = QString::number(id);
-        if (chain && i > 0)
-            path = uppercats.at(i - 1) + QLatin1Char(',') + path;
-        else if (!chain && i > 0 && random.bounded(10) != 0)
-            path = uppercats.at(random.bounded(i)) + QLatin1Char(',') + path;
-        uppercats << path;
-        items << QStringLiteral("{\"id\":%1,\"name\":\"Cat\\u00e9gorie %1\",\"uppercats\":\"%2\","
-                                "\"nb_images\":3,\"status\":\"public\"}")
-                     .arg(id)
-                     .arg(path);
-    }
-    return QStringLiteral("{\"stat\":\"ok\",\"result\":{\"categories\":[") + items.join(QLatin1Char(','))
-           + QStringLiteral("]}}");
-}
 
 double bestOf(int runs, const std::function<void()> &work)
 {
@@ -63,7 +39,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     for (const bool chain : {false, true}) {
-        const QString text = reply(count, chain);
+        const QString text = bench::categoriesReply(count, chain);
         platform::Dictionary parsed;
         const double parse = bestOf(5, [&] { parsed = JSON::parse(text); });
         treelist::CategoryList list;

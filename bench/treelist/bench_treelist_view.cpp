@@ -13,13 +13,14 @@
 //
 // Usage: bench_treelist_view [RUNS [COUNT...]]   (default 5 runs, 20000 50000)
 
+#include "BenchCategories.h"
+
 #include "platform/Json.h"
 #include "treelist/ListBoxes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
@@ -32,30 +33,6 @@
 #include <vector>
 
 namespace {
-
-// Categories listed parents first, as the gallery lists them, each under a
-// random earlier one (one in ten at the top level): a tree both wide and deep.
-QString reply(int count)
-{
-    QRandomGenerator random(42);
-    QStringList uppercats;
-    QStringList items;
-    uppercats.reserve(count);
-    items.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const int id = i + 1;
-        QString path = QString::number(id);
-        if (i > 0 && random.bounded(10) != 0)
-            path = uppercats.at(random.bounded(i)) + QLatin1Char(',') + path;
-        uppercats << path;
-        items << QStringLiteral("{\"id\":%1,\"name\":\"Cat\\u00e9gorie %1\",\"uppercats\":\"%2\","
-                                "\"nb_images\":3,\"status\":\"public\"}")
-                     .arg(id)
-                     .arg(path);
-    }
-    return QStringLiteral("{\"stat\":\"ok\",\"result\":{\"categories\":[") + items.join(QLatin1Char(','))
-           + QStringLiteral("]}}");
-}
 
 // Ends the measure once the list's viewport has painted after the action.
 class PaintWatch : public QObject {
@@ -163,7 +140,7 @@ int main(int argc, char **argv)
     measure(lb->viewport(), watch, [](auto shown) { shown(); }); // the first show
 
     for (const int count : counts) {
-        const platform::Dictionary parsed = JSON::parse(reply(count));
+        const platform::Dictionary parsed = JSON::parse(bench::categoriesReply(count));
         std::vector<Figures> fill;
         std::vector<Figures> fillApart;
         std::vector<Figures> open;

@@ -23,6 +23,7 @@
 #include "BenchControls.h"
 #include "BenchMeasure.h"
 #include "BenchPhotos.h"
+#include "BenchServe.h"
 #include "TestGalleryServer.h"
 
 #include "app/App.h"
@@ -338,37 +339,6 @@ int addFolder(const QString &dir)
     return 0;
 }
 
-// The test gallery in a child process (this program, "serve N"), so that it
-// counts neither in the window's memory nor in its CPU; ends with it.
-class GalleryProcess {
-public:
-    bool start(int categories)
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("serve"), QString::number(categories)});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(60000)) {
-        }
-        const QByteArray line = m_process.readLine();
-        if (!line.startsWith("HOST "))
-            return false;
-        m_host = QString::fromLatin1(line.mid(5).trimmed());
-        return true;
-    }
-    ~GalleryProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    QString host() const { return m_host; }
-
-private:
-    QProcess m_process;
-    QString m_host;
-};
 
 // N categories, each under a random earlier one (one in ten at the top),
 // as the tree list's benchmark makes them.
@@ -404,8 +374,8 @@ int serve(int count)
 // reply), then every category opened.
 int galleryTree(const QString &, int count)
 {
-    GalleryProcess server;
-    if (!server.start(count)) {
+    bench::ServeProcess server; // the test gallery: this program, "serve N"
+    if (!server.start({QStringLiteral("serve"), QString::number(count)})) {
         std::fprintf(stderr, "the test gallery did not start\n");
         return 1;
     }

@@ -171,8 +171,9 @@ void App::MPrefEcritureDaWeb()
             PrefItemEcriture(key, text);
     }
 
+    // Without a data folder the preferences simply do not outlive the run.
     QString error;
-    if (!PrefEcriture(&error))
+    if (PrefEcriture(&error) == WriteResult::Failed)
         platform::msgBox(Dico(QStringLiteral("KErrSauvPref"),
                               QStringLiteral("Les préférences n'ont pas pu être enregistrées : "))
                          + error);

@@ -104,12 +104,14 @@ void PrefLecture()
     store().addFileText(QString::fromUtf8(content));
 }
 
-bool PrefEcriture(QString *error)
+WriteResult PrefEcriture(QString *error)
 {
     if (!QFileInfo(platform::dataFolder()).isDir())
-        return true;
+        return WriteResult::NoDataFolder;
     return platform::writeFileAtomically(filePath(), store().fileText().toUtf8(),
-                                         platform::FileAccess::OwnerOnly, error);
+                                         platform::FileAccess::OwnerOnly, error)
+               ? WriteResult::Written
+               : WriteResult::Failed;
 }
 
 QString PrefItemLecture(const QString &key, const QString &defaultValue)

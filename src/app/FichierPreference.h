@@ -31,10 +31,14 @@ QString filePath();
 
 // Reads the file into the store (once per run, at start-up).
 void PrefLecture();
-// Rewrites the file from the store. Without a data folder nothing is written
-// and that is no failure. False, with *error set, when the write failed; the
-// old file is then kept whole.
-bool PrefEcriture(QString *error = nullptr);
+enum class WriteResult {
+    Written,
+    NoDataFolder, // nothing written: there is no data folder to write into
+    Failed,       // the write failed; the old file is kept whole
+};
+// Rewrites the file from the store. Anything but Written is a failure; on
+// Failed *error says why.
+WriteResult PrefEcriture(QString *error = nullptr);
 
 QString PrefItemLecture(const QString &key, const QString &defaultValue);
 void PrefItemEcriture(const QString &key, const QString &value);

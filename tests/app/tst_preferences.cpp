@@ -179,11 +179,15 @@ private Q_SLOTS:
         QCOMPARE(App::instance()->PPRedPrefix, QString("ro"));
     }
 
+    // The writer tells its caller that nothing was written; the program
+    // stays silent about it.
     void noDataFolderWritesNothingSilently()
     {
         App *app = App::instance();
         app->Event_Open();
         mvtest::dialogs().reset();
+        QString error;
+        QCOMPARE(FichierPreference::PrefEcriture(&error), FichierPreference::WriteResult::NoDataFolder);
         app->MPrefEcritureDaWeb();
         QVERIFY(!QFile::exists(FichierPreference::filePath()));
         QVERIFY(mvtest::dialogs().messages.isEmpty());

@@ -12,19 +12,45 @@ bench_under_xvfb() {
   fi
 }
 
-# Empties the runs/ folder of $work and prints the machine the runs are on.
+# Sets $kind, the name of this script's runs: $1 offscreen, "$1-xvfb" under
+# the virtual X server, "$1-PLATFORM" on another platform. Removes the earlier
+# runs of that kind from runs/ of $work (other kinds stay) and prints the
+# machine the runs are on.
 bench_fresh_runs() {
-  rm -rf "$work/runs"
+  kind=$1
+  if [ -n "${MV_BENCH_UNDER_XVFB:-}" ]; then
+    kind=$1-xvfb
+  elif [ "$QT_QPA_PLATFORM" != offscreen ]; then
+    kind=$1-$QT_QPA_PLATFORM
+  fi
   mkdir -p "$work/runs"
+  rm -f "$work/runs/$kind"-[0-9]*.txt
   echo "== $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC'), $QT_QPA_PLATFORM"
+}
+
+# Runs a benchmark program (its arguments), adds its output to the run's
+# file $out and shows its lines but the figures; a program that fails is
+# said and the runs go on (its figures are missing from the summary).
+bench_measure() {
+  local status=0
+  "$@" 2> >(grep -v 'does not support' >&2) | tee -a "$out" | { grep -v '^@' || true; } || status=$?
+  if [ "$status" != 0 ]; then
+    echo "!! $(basename "$1") ${2:-} failed (status $status)"
+  fi
+}
+
+# Prints the summary of this script's runs and keeps it in summary-$kind.txt.
+bench_summary() {
+  echo
+  "$root/bench/summarize.py" "$work/runs/$kind"-[0-9]*.txt | tee "$work/summary-$kind.txt"
 }
 
 # Starts the report of run $1 (of $runs) in the file $2 with the machine's load.
 bench_run_begins() {
   local load
   load=$(cut -d ' ' -f 1-3 /proc/loadavg)
-  echo "== run $1 of $runs, load $load"
-  echo "@load ${load%% *}" > "$2"
+  echo "== run $1 of $runs, load $load, $QT_QPA_PLATFORM" | tee "$2"
+  echo "@load ${load%% *}" >> "$2"
 }
 
 # Configures $build when it has never been, then builds the target given.

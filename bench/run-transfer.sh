@@ -35,12 +35,10 @@ bench_build bench_transfer
 mkdir -p "$work"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-bench_fresh_runs
+bench_fresh_runs transfer
 for run in $(seq 1 "$runs"); do
-  out=$work/runs/transfer-$run.txt
+  out=$work/runs/$kind-$run.txt
   bench_run_begins "$run" "$out"
-  "$build/bin/bench_transfer" run "$work" "$count" "$ftp_count" \
-    2> >(grep -v 'does not support' >&2) | tee -a "$out" | grep -v '^@'
+  bench_measure "$build/bin/bench_transfer" run "$work" "$count" "$ftp_count"
 done
-echo
-"$root/bench/summarize.py" "$work"/runs/transfer-*.txt | tee "$work/summary.txt"
+bench_summary

@@ -24,13 +24,12 @@ bin=$build/bin/bench_ui
 
 mkdir -p "$work"
 "$bin" generate "$work"
-bench_fresh_runs
+bench_fresh_runs ui
 for run in $(seq 1 "$runs"); do
-  out=$work/runs/ui-$run.txt
+  out=$work/runs/$kind-$run.txt
   bench_run_begins "$run" "$out"
   for measure in select resize folder gallery export exportstale; do
-    "$bin" "$measure" "$work" 2> >(grep -v 'does not support' >&2) | tee -a "$out" | grep -v '^@'
+    bench_measure "$bin" "$measure" "$work"
   done
 done
-echo
-"$root/bench/summarize.py" "$work"/runs/ui-*.txt | tee "$work/summary.txt"
+bench_summary

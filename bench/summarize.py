@@ -5,8 +5,16 @@ minimum, median and maximum with its target.
     bench/summarize.py RUN_FILE...
 
 Each file holds one run: the "@name value" lines a benchmark prints (other
-lines are skipped). The targets are those of bench/README.md."""
+lines are skipped). The targets are those of bench/README.md.
 
+Files named KIND-N.txt (ui-1.txt, ui-xvfb-2.txt, transfer-3.txt) are runs of
+the same kind; each kind is summarized over its own runs, under a heading of
+its own when there are several. A figure that some run of its kind lacks
+(the measure failed in that run, or printed no number) fails, whatever the
+other runs gave: the "runs" column says how many had it."""
+
+import os
+import re
 import statistics
 import sys
 
@@ -67,8 +75,18 @@ def read(path):
             if line.startswith("@"):
                 words = line[1:].split()
                 if len(words) == 2:
-                    figures[words[0]] = float(words[1])
+                    try:
+                        value = float(words[1])
+                    except ValueError:
+                        continue
+                    if value == value:  # not NaN
+                        figures[words[0]] = value
     return figures
+
+
+def kind_of(path):
+    match = re.fullmatch(r"(.+)-\d+\.txt", os.path.basename(path))
+    return match.group(1) if match else ""
 
 
 def shown(value, unit):
@@ -79,11 +97,12 @@ def shown(value, unit):
     return "%.0f" % value
 
 
-def main(paths):
-    runs = [read(p) for p in paths]
+def summarize(runs):
+    """The table's lines for the runs of one kind (each a dict of figures)."""
     names = [n for n in TARGETS if any(n in r for r in runs)]
     names += sorted({n for r in runs for n in r} - set(TARGETS))
-    print("%-66s %9s %9s %9s  %-10s %s" % ("figure (%d runs)" % len(runs), "min", "median", "max", "target", ""))
+    lines = ["%-66s %5s %9s %9s %9s  %-10s %s" % ("figure", "runs", "min", "median", "max",
+                                                   "target", "")]
     for name in names:
         values = [r[name] for r in runs if name in r]
         what, unit, target, kind = TARGETS.get(name, (name, "", None, None))
@@ -93,9 +112,25 @@ def main(paths):
             ok = [v <= target if kind == "max" else v < target for v in values]
             goal = ("<= " if kind == "max" else "< ") + shown(target, unit)
             verdict = "PASS" if all(ok) else ("FAIL" if not any(ok) else "%d/%d pass" % (sum(ok), len(ok)))
-        print("%-66s %9s %9s %9s  %-10s %s" % (label[:66], shown(min(values), unit),
-                                             shown(statistics.median(values), unit),
-                                             shown(max(values), unit), goal, verdict))
+        if len(values) < len(runs):
+            verdict = "FAIL: missing from %d of %d runs" % (len(runs) - len(values), len(runs))
+        lines.append("%-66s %5s %9s %9s %9s  %-10s %s" % (
+            label[:66], "%d/%d" % (len(values), len(runs)), shown(min(values), unit),
+            shown(statistics.median(values), unit), shown(max(values), unit), goal,
+            verdict))
+    return lines
+
+
+def main(paths):
+    kinds = {}
+    for path in paths:
+        kinds.setdefault(kind_of(path), []).append(read(path))
+    for k, (kind, runs) in enumerate(kinds.items()):
+        if len(kinds) > 1:
+            print("%s== %s (%d run%s)" % ("\n" if k else "", kind or "other", len(runs),
+                                          "" if len(runs) == 1 else "s"))
+        for line in summarize(runs):
+            print(line)
 
 
 if __name__ == "__main__":

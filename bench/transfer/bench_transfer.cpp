@@ -582,6 +582,27 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     return 0;
 }
 
+// Whether the FTP server's folder `root` holds each photo, its thumbnail and
+// its full-size file (the untouched source, byte for byte).
+bool ftpServerHoldsAll(const QString &root, const QStringList &photos)
+{
+    const QDir folder(root);
+    for (const QString &photo : photos) {
+        const QString name = QFileInfo(photo).fileName();
+        QFile high(folder.filePath(QStringLiteral("pwg_high/") + name));
+        QFile source(photo);
+        if (!QFileInfo::exists(folder.filePath(name))
+            || !QFileInfo::exists(folder.filePath(QStringLiteral("thumbnail/TN-") + name))
+            || !high.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly)
+            || high.readAll() != source.readAll()) {
+            std::fprintf(stderr, "the FTP server lacks %s, its thumbnail or its full-size file\n",
+                         qPrintable(name));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Starts the test FTP server on `root`; says so when it does not start.
 bool startFtpServer(FtpProcess &server, const QString &root)
 {
@@ -619,15 +640,7 @@ int ftpBatch(const QString &dir, int count)
     const BatchFigures f =
         measure([&run](const bench::BatchDone &done) { bench::runFtpBatch(run, done); });
     const double peak = peakMegabytes();
-    bool all = f.outcome.ok;
-    for (const QString &photo : run.photos) {
-        const QString name = QFileInfo(photo).fileName();
-        all = all && QFileInfo::exists(QDir(root).filePath(name))
-              && QFileInfo::exists(QDir(root).filePath(QStringLiteral("thumbnail/TN-") + name))
-              && QFileInfo(QDir(root).filePath(QStringLiteral("pwg_high/") + name)).size()
-                     == QFileInfo(photo).size();
-    }
-    if (!all) {
+    if (!f.outcome.ok || !ftpServerHoldsAll(root, run.photos)) {
         std::fprintf(stderr, "the FTP batch did not send every photo: %s\n%s\n",
                      qPrintable(f.outcome.messages.join(QStringLiteral(" | "))),
                      qPrintable(shell.trace().right(2000)));
@@ -740,13 +753,7 @@ int windowFtpBatch(const QString &dir, int count)
     BatchFigures f = measure([&run](const bench::BatchDone &done) { bench::runWindowBatch(run, done); });
     f.photos = count;
     const double peak = peakMegabytes();
-    bool all = f.outcome.ok;
-    for (const QString &photo : run.photos) {
-        const QString name = QFileInfo(photo).fileName();
-        all = all && QFileInfo::exists(QDir(root).filePath(name))
-              && QFileInfo::exists(QDir(root).filePath(QStringLiteral("thumbnail/TN-") + name));
-    }
-    if (!all) {
+    if (!f.outcome.ok || !ftpServerHoldsAll(root, run.photos)) {
         std::fprintf(stderr, "the FTP window did not send every photo: %s\n",
                      qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
         return 1;

@@ -66,6 +66,29 @@ const QImage &measuringPicture()
     return picture;
 }
 
+QFont fontOf(const Settings &s)
+{
+    return captionFont(s.font, s.textSize, s.fontSize, s.bold, s.underline, s.italic);
+}
+
+// The mark's rows: the caption's baseline, where its line ends below it, and
+// the mark's height, which holds the whole line.
+struct MarkRows {
+    qint64 baseline = 0;
+    qint64 lineEnd = 0;
+    qint64 height = 0;
+};
+
+MarkRows markRows(const Settings &s, const QFont &font)
+{
+    MarkRows rows;
+    const qint64 h = qint64(s.textHeight) + 4;
+    rows.baseline = platform::toInt32(double(h) - (double(s.textHeight) - s.textSize));
+    rows.lineEnd = rows.baseline + lineDescent(s.caption, font);
+    rows.height = std::max(h, rows.lineEnd);
+    return rows;
+}
+
 } // namespace
 
 QFont captionFont(const QString &family, int textSize, int fontSize, bool bold, bool underline,
@@ -98,6 +121,15 @@ QSize measureCaption(const QString &caption, const QFont &font)
     return {width, metrics.height()};
 }
 
+int lineDescent(const QString &caption, const QFont &font)
+{
+    QFont f = font;
+    f.setStyleStrategy(QFont::NoSubpixelAntialias);
+    const QFontMetrics metrics(f, &measuringPicture());
+    const int ink = caption.isEmpty() ? 0 : metrics.boundingRect(caption).bottom() + 1;
+    return std::max(metrics.descent(), ink);
+}
+
 Settings settingsOf(const platform::Dictionary &s)
 {
     Settings v;
@@ -128,17 +160,17 @@ std::optional<Settings> settingsOf(const platform::Dictionary *settings)
 QImage MakeImgWatermark(const Settings &s, std::optional<int> selectedWidth)
 {
     qint64 w = qint64(s.textWidth) + 10;
-    const qint64 h = qint64(s.textHeight) + 4;
     if (selectedWidth && *selectedWidth < w)
         w = qint64(*selectedWidth) - 10;
-    if (h < 1 || w < 1)
+    if (qint64(s.textHeight) + 4 < 1 || w < 1)
         return {};
+    const QFont font = fontOf(s);
+    const MarkRows rows = markRows(s, font);
+    const qint64 h = rows.height;
     if (w > kMaxSide || h > kMaxSide)
         return {};
 
-    const QFont font =
-        captionFont(s.font, s.textSize, s.fontSize, s.bold, s.underline, s.italic);
-    const QPointF start(5, platform::toInt32(double(h) - (double(s.textHeight) - s.textSize)));
+    const QPointF start(5, double(rows.baseline));
 
     // The mark carries the caption in its colour; its ground is that colour
     // too, so the text's soft edges never take another colour.
@@ -190,11 +222,15 @@ qint32 RetPosYWatermark(const Settings &s, const QImage &target)
 {
     if (s.top)
         return 0;
-    // The middle place centres the whole mark (the caption's height + 4).
+    const MarkRows rows = markRows(s, fontOf(s));
+    // The middle place centres the whole mark; the bottom place keeps the
+    // mark inside the picture and ends the caption's line, descenders
+    // included, at least 2 pixels inside its edge.
     if (s.centerY)
         return std::max<qint32>(
-            0, platform::toInt32((double(target.height()) - (double(s.textHeight) + 4)) / 2.0));
-    return platform::toInt32(double(target.height()) - s.textHeight - 2);
+            0, platform::toInt32((double(target.height()) - double(rows.height)) / 2.0));
+    return platform::toInt32(double(target.height())
+                             - double(std::max(rows.height, rows.lineEnd + 2)));
 }
 
 QImage MakeImgWatermark(const platform::Dictionary *settings, std::optional<int> selectedWidth)

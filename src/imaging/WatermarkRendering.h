@@ -63,15 +63,18 @@ qint32 RetPosYWatermark(const Settings &settings, const QImage &target);
 // TextWidth + 10 by TextHeight + 4 pixels, narrowed to the selected picture's
 // width - 10 when that picture is narrower; no selected width, no limit.
 // The caption starts 5 pixels from the left, its baseline textsize + 4 below
-// the top. The result is premultiplied ARGB: opaque on the text only.
+// the top; the mark grows downwards when the caption's line (its descent)
+// would end below it. The result is premultiplied ARGB: opaque on the text
+// only.
 QImage MakeImgWatermark(const platform::Dictionary *settings,
                         std::optional<int> selectedWidth = std::nullopt);
 // The same with the selected picture itself; a null picture sets no limit.
 QImage MakeImgWatermark(const platform::Dictionary *settings, const QImage &selected);
 
 // The x and y of the mark's top-left corner on `target`: left, middle or
-// right edge (target width - TextWidth - 2), top, middle or bottom edge
-// (target height - TextHeight - 2). 0 without settings.
+// right edge (the caption ends 2 pixels inside), top, middle or bottom edge
+// (the mark inside the picture, the caption's line ending at least 2 pixels
+// inside). 0 without settings.
 qint32 RetPosXWatermark(const platform::Dictionary *settings, const QImage &target);
 qint32 RetPosYWatermark(const platform::Dictionary *settings, const QImage &target);
 
@@ -88,5 +91,8 @@ QFont captionFont(const QString &family, int textSize, int fontSize, bool bold, 
 // and the height of a line. The watermark window stores these as TextWidth
 // and TextHeight, so a bold or italic caption is never cut.
 QSize measureCaption(const QString &caption, const QFont &font);
+// The rows below the baseline that the caption's line takes: the font's
+// descent, or more when the caption's glyphs reach lower.
+int lineDescent(const QString &caption, const QFont &font);
 
 } // namespace WatermarkRendering

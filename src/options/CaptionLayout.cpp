@@ -17,8 +17,10 @@ qint32 captionWidth(const QString &caption, const QFont &font)
 
 Measure measureCaption(const QString &caption, const QString &family, qint32 size, bool bold)
 {
-    const QSize measured = WatermarkRendering::measureCaption(caption, captionFont(family, size, bold));
+    const QFont font = captionFont(family, size, bold);
+    const QSize measured = WatermarkRendering::measureCaption(caption, font);
     Measure m;
+    m.descent = WatermarkRendering::lineDescent(caption, font);
     m.fontSize = size;
     m.textWidth = measured.width();
     m.halfWidth = measured.width() / 2.0;
@@ -36,7 +38,11 @@ Offsets placeCaption(const Measure &m, qint32 size, int width, int height, Verti
     switch (vertical) {
     case Vertical::Top: o.dy = platform::toInt32(-h / 2 + s / 2 + lead + 2); break;
     case Vertical::Center: o.dy = 0; break;
-    case Vertical::Bottom: o.dy = platform::toInt32(h / 2 - s / 2 - lead - 2); break;
+    // The preview's baseline is trunc(H/2 + size/2) + dy; the line ends
+    // `descent` rows below it.
+    case Vertical::Bottom:
+        o.dy = height - 2 - m.descent - platform::toInt32(h / 2 + s / 2);
+        break;
     }
     switch (horizontal) {
     case Horizontal::Left: o.dx = platform::toInt32(u - w / 2 + 2); break;

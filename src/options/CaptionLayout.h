@@ -21,6 +21,7 @@ struct Measure {
     qint32 fontSize = 0;   // the size the caption was measured at
     qint32 textWidth = 0;  // the caption's width in pixels
     qint32 textHeight = 0; // the line height at that size
+    qint32 descent = 0;    // the rows the line takes below its baseline
     double halfWidth = 0;  // half the caption's width
 };
 // Measured in the family and size, with bold when it is on.
@@ -34,7 +35,8 @@ struct Offsets {
     qint32 dy = 0;
 };
 // Offsets from the centred place that put a caption 2 pixels in from the
-// chosen edges of a W x H preview.
+// chosen edges of a W x H preview; at the bottom that holds for the whole
+// line, descenders included.
 Offsets placeCaption(const Measure &measure, qint32 size, int width, int height,
                      Vertical vertical, Horizontal horizontal);
 

@@ -4,6 +4,7 @@
 #include "platform/Dictionary.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QtTest>
 
 #include <optional>
@@ -51,6 +52,23 @@ QRect ink(const QImage &mark, int threshold = 128)
             if (qAlpha(mark.pixel(x, y)) >= threshold)
                 r |= QRect(x, y, 1, 1);
     return r;
+}
+
+// The rows that differ from the white ground.
+QPair<int, int> inkRows(const QImage &picture)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if ((line[x] & 0xFFFFFF) != 0xFFFFFF) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    }
+    return {first, last};
 }
 
 } // namespace
@@ -149,12 +167,12 @@ private Q_SLOTS:
         QTest::newRow("left top") << "LT" << QPoint(0, 0);
         // The mark is 110 x 19 (the caption's 100 x 15 with its margins): the
         // middle centres the whole mark, the right ends the caption 2 pixels
-        // inside the edge.
+        // inside the edge, the bottom the line (baseline 16, descent 3).
         QTest::newRow("left middle") << "LC" << QPoint(0, 190);
-        QTest::newRow("left bottom") << "LB" << QPoint(0, 383);
+        QTest::newRow("left bottom") << "LB" << QPoint(0, 379);
         QTest::newRow("middle top") << "CT" << QPoint(245, 0);
         QTest::newRow("middle middle") << "CC" << QPoint(245, 190);
-        QTest::newRow("right bottom") << "RB" << QPoint(493, 383);
+        QTest::newRow("right bottom") << "RB" << QPoint(493, 379);
         QTest::newRow("right middle") << "RC" << QPoint(493, 190);
         QTest::newRow("left wins over middle") << "XT" << QPoint(0, 0);
         QTest::newRow("top wins over middle") << "RY" << QPoint(493, 0);
@@ -171,6 +189,67 @@ private Q_SLOTS:
         s.setValue("CenterY", vy == 'C' || vy == 'Y');
         const QImage target(600, 400, QImage::Format_RGB32);
         QCOMPARE(QPoint(RetPosXWatermark(&s, target), RetPosYWatermark(&s, target)), corner);
+    }
+
+    // At the bottom edge the whole line shows, descenders included: as many
+    // rows of ink as the caption drawn freely, the last one 2 pixels inside.
+    void bottomPlaceKeepsDescenders_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("textSize");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("smallest size") << "Typographie" << 6 << 6 << false << false;
+        QTest::newRow("size 12") << "pg" << 12 << 12 << false << false;
+        QTest::newRow("size 20, bold") << "jpgqy" << 20 << 20 << true << false;
+        QTest::newRow("largest size, italic") << "gypj" << 25 << 25 << false << true;
+        QTest::newRow("FontSize over textsize") << "pg" << 12 << 18 << false << false;
+    }
+    void bottomPlaceKeepsDescenders()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, textSize);
+        QFETCH(int, fontSize);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        const QFont font = captionFont(kFamily, textSize, fontSize, bold, false, italic);
+        const QSize measured = measureCaption(caption, font);
+        platform::Dictionary s = settings(caption, measured.width(), measured.height(), textSize);
+        s.setValue("FontSize", fontSize);
+        s.setValue("bold", bold);
+        s.setValue("italic", italic);
+        s.setValue("tcolor", QColor(Qt::black));
+
+        QImage free(measured.width() + 20, 200, QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter p(&free);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(5, 100), caption);
+        }
+        const auto [freeTop, freeBottom] = inkRows(free);
+        QVERIFY(freeBottom >= 100); // the caption has descenders
+
+        // The mark holds the whole line...
+        const QImage mark = MakeImgWatermark(&s);
+        QImage canvas(mark.width(), mark.height() + 20, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        drawWatermark(canvas, mark, 0, 0);
+        const auto [markTop, markBottom] = inkRows(canvas);
+        QCOMPARE(markBottom - markTop, freeBottom - freeTop);
+        QVERIFY(markBottom < mark.height());
+
+        // ... and the picture the whole mark.
+        QImage target(400, 120, QImage::Format_RGB32);
+        target.fill(Qt::white);
+        const int y = RetPosYWatermark(&s, target);
+        drawWatermark(target, mark, RetPosXWatermark(&s, target), y);
+        const auto [top, bottom] = inkRows(target);
+        QCOMPARE(bottom - top, freeBottom - freeTop);
+        QVERIFY2(bottom <= target.height() - 3, qPrintable(QString::number(bottom)));
+        QCOMPARE(y + mark.height() <= target.height(), true);
     }
 
     // Settings written as texts and numbers read like typed values.
@@ -191,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(MakeImgWatermark(&texts), mark);
         QCOMPARE(MakeImgWatermark(&numbers), mark);
         QCOMPARE(RetPosXWatermark(&texts, target), 0);
-        QCOMPARE(RetPosYWatermark(&texts, target), 383);
+        QCOMPARE(RetPosYWatermark(&texts, target), 379);
         QCOMPARE(RetPosXWatermark(&numbers, target), 0);
     }
 

@@ -945,7 +945,7 @@ private slots:
             auto settings = std::make_shared<platform::Dictionary>();
             settings->setValue(QStringLiteral("Caption"), QStringLiteral("C"));
             settings->setValue(QStringLiteral("TextWidth"), 40);
-            settings->setValue(QStringLiteral("TextHeight"), 12);
+            settings->setValue(QStringLiteral("TextHeight"), 13);
             settings->setValue(QStringLiteral("textsize"), 10);
             settings->setValue(QStringLiteral("FontSize"), 10);
             App::instance()->PPLacard = settings;
@@ -954,7 +954,7 @@ private slots:
         QVERIFY(shownAfter([] { check("CheckWatermark")->setChecked(true); }));
         QVERIFY(window->PimageWaterMark.isNull());
         QVERIFY(shownAfter([] { ctl<QPushButton>("BtnOptionWatermark")->click(); }));
-        QCOMPARE(window->PimageWaterMark.size(), QSize(50, 16));
+        QCOMPARE(window->PimageWaterMark.size(), QSize(50, 17));
 
         QVERIFY(ctl("StatPreview")->isHidden());
         QVERIFY(window->MnGestionnaire());

@@ -50,7 +50,7 @@ private Q_SLOTS:
     }
 
     // The worked example of a 445 x 144 preview: a caption 100 pixels wide,
-    // size 9, line height 11; and an empty caption.
+    // size 9, line height 11, descent 3; and an empty caption.
     void placement_data()
     {
         QTest::addColumn<double>("halfWidth");
@@ -64,9 +64,9 @@ private Q_SLOTS:
         QTest::newRow("middle left") << 50.0 << Vertical::Center << Horizontal::Left << -170 << 0;
         QTest::newRow("middle centre") << 50.0 << Vertical::Center << Horizontal::Center << 0 << 0;
         QTest::newRow("middle right") << 50.0 << Vertical::Center << Horizontal::Right << 170 << 0;
-        QTest::newRow("bottom left") << 50.0 << Vertical::Bottom << Horizontal::Left << -170 << 64;
-        QTest::newRow("bottom centre") << 50.0 << Vertical::Bottom << Horizontal::Center << 0 << 64;
-        QTest::newRow("bottom right") << 50.0 << Vertical::Bottom << Horizontal::Right << 170 << 64;
+        QTest::newRow("bottom left") << 50.0 << Vertical::Bottom << Horizontal::Left << -170 << 63;
+        QTest::newRow("bottom centre") << 50.0 << Vertical::Bottom << Horizontal::Center << 0 << 63;
+        QTest::newRow("bottom right") << 50.0 << Vertical::Bottom << Horizontal::Right << 170 << 63;
         QTest::newRow("empty left") << 0.0 << Vertical::Center << Horizontal::Left << -220 << 0;
         QTest::newRow("empty right") << 0.0 << Vertical::Center << Horizontal::Right << 220 << 0;
         QTest::newRow("wider than preview, left") << 300.0 << Vertical::Center << Horizontal::Left << 79 << 0;
@@ -82,6 +82,7 @@ private Q_SLOTS:
         Measure m;
         m.halfWidth = halfWidth;
         m.textHeight = 11;
+        m.descent = 3;
         const Offsets o = placeCaption(m, 9, 445, 144, vertical, horizontal);
         QCOMPARE(o.dx, dx);
         QCOMPARE(o.dy, dy);
@@ -92,6 +93,9 @@ private Q_SLOTS:
             QVERIFY(qAbs(x - 2) <= 1);
         if (horizontal == Horizontal::Right)
             QVERIFY(qAbs(x + int(2 * halfWidth) - 443) <= 1);
+        // At the bottom the line ends exactly 2 pixels in, descenders included.
+        if (vertical == Vertical::Bottom)
+            QCOMPARE(int(144 / 2.0 + 9 / 2.0) + o.dy + m.descent, 142);
     }
 
     void measurementFollowsSizeAndBold()

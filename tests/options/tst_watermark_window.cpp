@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -266,7 +267,7 @@ private Q_SLOTS:
         w->BtnOK_Action();
         const QImage mark = WatermarkRendering::MakeImgWatermark(App::instance()->PPLacard.get());
         QCOMPARE(mark.width(), stored("TextWidth").toInt() + 10);
-        QCOMPARE(mark.height(), stored("TextHeight").toInt() + 4);
+        QVERIFY(mark.height() >= stored("TextHeight").toInt() + 4); // taller when the line needs it
         int first = mark.width(), last = -1;
         for (int x = 0; x < mark.width(); ++x)
             for (int y = 0; y < mark.height(); ++y)
@@ -294,6 +295,62 @@ private Q_SLOTS:
         QVERIFY(w->isClosedWindow());
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(App::instance()->PPLacard->value(keys.at(i)), before.at(i));
+    }
+
+    // At the bottom the sample shows the whole line, descenders included,
+    // inside the preview's frame: as many rows of ink as the caption drawn
+    // freely.
+    void sampleAtTheBottomKeepsDescenders_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("smallest") << 6 << false;
+        QTest::newRow("default") << 9 << false;
+        QTest::newRow("largest, bold") << 25 << true;
+    }
+    void sampleAtTheBottomKeepsDescenders()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, bold);
+        const QString caption = QStringLiteral("Typographie pjq");
+        child<QLineEdit>(w, "TextWatermark")->setText(caption);
+        auto *sizes = child<QComboBox>(w, "PopFontSize");
+        sizes->setCurrentIndex(sizes->findText(QString::number(size)));
+        child<QCheckBox>(w, "CheckBold")->setChecked(bold);
+        child<QRadioButton>(w, "RadioBottom")->setChecked(true);
+        placardButton *p = preview();
+        QCOMPARE(p->textSize, size);
+        preview()->textColor = QColor(0, 0, 0);
+        p->redraw();
+
+        const auto inkRows = [](const QImage &picture) {
+            int first = -1, last = -1;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if ((picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                        if (first < 0)
+                            first = y;
+                        last = y;
+                        break;
+                    }
+            return qMakePair(first, last);
+        };
+        QImage free(p->width(), 200, QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter painter(&free);
+            painter.setFont(watermark::captionFont(p->textFont, size, bold));
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(10, 100), caption);
+        }
+        const auto freeRows = inkRows(free);
+        QVERIFY(freeRows.second >= 100);
+        // Inside the frame and its bevel: rows and columns 2 to size - 3.
+        const QImage face = p->GetPicture();
+        const auto rows = inkRows(face.copy(2, 2, face.width() - 4, face.height() - 4));
+        QCOMPARE(rows.second - rows.first, freeRows.second - freeRows.first);
+        // Near the bottom all the same (glyphs may end above the line's end).
+        QVERIFY2(face.height() - 3 - (rows.second + 2) <= 2, qPrintable(QString::number(rows.second + 2)));
     }
 
     void whichChangesMeasureAgain()

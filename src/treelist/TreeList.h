@@ -136,6 +136,7 @@ public:
 
     // The custom drag reordering (off unless switched on).
     void SetDragReorderOption(bool on) { m_doCustomDragReorder = on; }
+    bool GetDragReorderOption() const { return m_doCustomDragReorder; }
     bool IsMouseInside() const { return m_mouseInside; }
     // A press at (x, y) in the cell of row; true when the drag takes it.
     bool Event_CellClick(int row, int column, int x, int y);

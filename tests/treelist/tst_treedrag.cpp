@@ -35,6 +35,7 @@ private Q_SLOTS:
     {
         List list;
         list.SetRoot(treetext::tree<vy_LBNode>(QStringLiteral("A,B")));
+        QVERIFY(!list.GetDragReorderOption());
         QVERIFY(!list.Event_CellClick(1, 0, 40, 5));
         QVERIFY(!list.dragTimerActive());
         list.Event_MouseEnter();
@@ -43,6 +44,7 @@ private Q_SLOTS:
         QVERIFY(!list.IsMouseInside());
 
         list.SetDragReorderOption(true);
+        QVERIFY(list.GetDragReorderOption());
         QVERIFY(!list.Event_CellClick(1, 0, 14, 5));
         QVERIFY(list.Event_CellClick(1, 0, 15, 5));
         QCOMPARE(list.ListIndex(), 1);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace ModulePrepPhoto {
 
@@ -182,15 +183,22 @@ QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHei
 QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight,
                      bool byWidth, bool noFrame, const FrameSettings &frame, QString *error)
 {
-    const QSize stored = PhotoFiles::photoSize(path);
-    if (!stored.isValid()) {
-        const QImage whole = PhotoFiles::readPhoto(path, error);
-        return MTraitImage(whole, size, byMaxSide, byHeight, byWidth, noFrame, frame);
-    }
-    const Layout layout =
-        MCalculCadre(stored, size, byMaxSide, byHeight, byWidth, noFrame, frame);
-    const QImage source = PhotoFiles::readPhotoScaled(path, layout.picture(), error);
-    return MDessineCadre(source, layout, noFrame, frame);
+    // The file is read once; the layout follows the size its header gives.
+    QByteArray bytes;
+    if (!PhotoFiles::readPhotoBytes(path, bytes, error))
+        return {};
+    std::optional<Layout> layout;
+    const QImage source = PhotoFiles::decodePhotoScaled(
+        bytes, path,
+        [&](QSize stored) {
+            layout = MCalculCadre(stored, size, byMaxSide, byHeight, byWidth, noFrame, frame);
+            return layout->picture();
+        },
+        error);
+    bytes = QByteArray(); // the file's bytes go before the drawing
+    if (!layout) // no size before decoding
+        return MTraitImage(source, size, byMaxSide, byHeight, byWidth, noFrame, frame);
+    return MDessineCadre(source, *layout, noFrame, frame);
 }
 
 QImage mRotate(const QImage &source, qint32 degrees)

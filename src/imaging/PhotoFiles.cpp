@@ -101,47 +101,11 @@ bool jpegArithmetic(const uchar *d, qint64 n)
     return false;
 }
 
-// Why a photo file cannot be a whole picture of the size it declares, or an
-// empty text when nothing says so. A JPEG file must reach its end marker, and
-// hold at least one byte for every 4096 pixels it declares: even a plain grey
-// picture takes a bit for each block of 8 x 8 pixels.
-QString incompleteCause(const QString &path, QSize declared)
+// The format a reader given the file itself tries first: the one its name
+// says (then the one its content says).
+QByteArray formatHint(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    qint64 n = file.size();
-    QByteArray copy;
-    const uchar *d = n > 0 ? file.map(0, n) : nullptr;
-    if (!d) { // a file that cannot be mapped is read instead
-        copy = file.readAll();
-        d = reinterpret_cast<const uchar *>(copy.constData());
-        n = copy.size();
-    }
-    if (n < 3 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF)
-        return {};
-    const QString incomplete = QStringLiteral("les données de l'image s'arrêtent avant sa fin");
-    if (!jpegReachesEnd(d, n))
-        return incomplete;
-    if (declared.isValid() && !jpegArithmetic(d, n)
-        && qint64(declared.width()) * declared.height() > n * 4096)
-        return incomplete;
-    return {};
-}
-
-QImage readWith(QImageReader &reader, const QString &path, QString *error)
-{
-    const QString cause = incompleteCause(path, reader.size());
-    if (!cause.isEmpty()) {
-        setError(error, readError(path, cause));
-        return {};
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        setError(error, readError(path, reader.errorString()));
-        return {};
-    }
-    return image;
+    return QFileInfo(path).suffix().toLower().toLatin1();
 }
 
 // Passes writes on to another device, showing each to an observer first
@@ -188,41 +152,133 @@ void prepareReader(QImageReader &reader)
     reader.setAutoTransform(false);
 }
 
-QImage readPhoto(const QString &path, QString *error)
+QString incompleteCause(const QByteArray &bytes, QSize declared)
 {
-    QImageReader reader(path);
-    prepareReader(reader);
-    return readWith(reader, path, error);
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n < 3 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF)
+        return {};
+    const QString incomplete = QStringLiteral("les données de l'image s'arrêtent avant sa fin");
+    if (!jpegReachesEnd(d, n))
+        return incomplete;
+    if (declared.isValid() && !jpegArithmetic(d, n)
+        && qint64(declared.width()) * declared.height() > n * 4096)
+        return incomplete;
+    return {};
 }
 
-static QImage readScaled(QImageReader &reader, const QString &path, QSize size, QString *error)
+bool readPhotoBytes(const QString &path, QByteArray &bytes, QString *error,
+                    const std::atomic<bool> *stop)
 {
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, readError(path, file.errorString()));
+        return false;
+    }
+    // Read in pieces up to the end the reads find, whatever size the file
+    // had when it was opened: a file cut short meanwhile gives fewer bytes.
+    constexpr qint64 kPiece = qint64(4) << 20;
+    constexpr qint64 kLargest = qint64(kAllocationLimitMB) << 20;
+    const qint64 size = file.size();
+    if (size > 0 && size <= kLargest)
+        bytes.reserve(size + 1);
+    for (;;) {
+        if (stop && stop->load()) {
+            bytes.clear();
+            setError(error, readError(path, QStringLiteral("lecture interrompue")));
+            return false;
+        }
+        const qint64 at = bytes.size();
+        if (at > kLargest) {
+            bytes.clear();
+            setError(error, readError(path, QStringLiteral("fichier trop grand")));
+            return false;
+        }
+        // At least one byte past the size seen at the start, so that the
+        // end is found by a read.
+        const qint64 want = size + 1 - at;
+        const qint64 piece = want > 0 ? std::min(want, kPiece) : kPiece;
+        bytes.resize(at + piece);
+        const qint64 n = file.read(bytes.data() + at, piece);
+        if (n < 0) {
+            const QString cause = file.errorString();
+            bytes.clear();
+            setError(error, readError(path, cause));
+            return false;
+        }
+        bytes.resize(at + n);
+        if (n == 0)
+            return true;
+    }
+}
+
+QImage decodePhotoScaled(const QByteArray &bytes, const QString &path,
+                         const std::function<QSize(QSize stored)> &sizeFor, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, formatHint(path));
     prepareReader(reader);
     const QSize stored = reader.size();
-    if (size.isValid() && !size.isEmpty() && stored.isValid() && size != stored
-        && size.width() <= stored.width() && size.height() <= stored.height()) {
-        reader.setScaledSize(size);
+    const QString cause = incompleteCause(bytes, stored);
+    if (!cause.isEmpty()) {
+        setError(error, readError(path, cause));
+        return {};
     }
-    QImage image = readWith(reader, path, error);
+    QSize size;
+    if (sizeFor && stored.isValid()) {
+        size = sizeFor(stored);
+        if (size.isValid() && !size.isEmpty() && size != stored
+            && size.width() <= stored.width() && size.height() <= stored.height())
+            reader.setScaledSize(size);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        setError(error, readError(path, reader.errorString()));
+        return {};
+    }
     // Formats without their own scaling, or a stored size that differed.
-    if (!image.isNull() && size.isValid() && !size.isEmpty() && image.size() != size
+    if (size.isValid() && !size.isEmpty() && image.size() != size
         && size.width() <= image.width() && size.height() <= image.height())
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
+QImage decodePhoto(const QByteArray &bytes, const QString &path, QString *error)
+{
+    return decodePhotoScaled(bytes, path, {}, error);
+}
+
+QImage readPhoto(const QString &path, QString *error)
+{
+    QByteArray bytes;
+    if (!readPhotoBytes(path, bytes, error))
+        return {};
+    return decodePhoto(bytes, path, error);
+}
+
 QImage readPhotoScaled(const QString &path, QSize size, QString *error)
 {
-    QImageReader reader(path);
-    return readScaled(reader, path, size, error);
+    QByteArray bytes;
+    if (!readPhotoBytes(path, bytes, error))
+        return {};
+    return decodePhotoScaled(bytes, path, [size](QSize) { return size; }, error);
 }
 
 QSize photoSize(const QString &path)
 {
-    QImageReader reader(path);
+    QByteArray bytes;
+    if (!readPhotoBytes(path, bytes))
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, formatHint(path));
     prepareReader(reader);
     const QSize size = reader.size();
-    return incompleteCause(path, size).isEmpty() ? size : QSize();
+    return incompleteCause(bytes, size).isEmpty() ? size : QSize();
 }
 
 int jpegQuality(int quality1024)

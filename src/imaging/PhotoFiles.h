@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QIODevice;
@@ -20,8 +21,35 @@ constexpr int kAllocationLimitMB = 2048;
 // rotation from its orientation tag) and large photos are allowed.
 void prepareReader(QImageReader &reader);
 
-// Reads a picture file as stored. On failure returns a null picture and,
-// when given, sets *error to a readable text naming the file and the cause.
+// Reads a photo file's bytes into memory, in pieces up to the end that the
+// reads find (a photo's file is never mapped: one cut short meanwhile gives
+// fewer bytes, never a fault). False, with *error set to a readable text
+// naming the file and the cause, when it cannot be read; `stop`, once set,
+// ends the read (false).
+bool readPhotoBytes(const QString &path, QByteArray &bytes, QString *error = nullptr,
+                    const std::atomic<bool> *stop = nullptr);
+
+// Why the bytes of a JPEG file cannot be a whole picture of the size it
+// declares, or an empty text when nothing says so (always for other
+// formats). A JPEG must reach its end marker after its last scan, and hold
+// at least one byte for every 4096 pixels it declares: even a plain grey
+// picture takes a bit for each block of 8 x 8 pixels.
+QString incompleteCause(const QByteArray &bytes, QSize declared);
+
+// Decodes a photo's bytes as stored; `path` names it in error texts and its
+// suffix gives the format tried first, as for the file itself. Data that
+// stop early are unreadable. On failure returns a null picture and, when
+// given, sets *error to a readable text naming the file and the cause.
+QImage decodePhoto(const QByteArray &bytes, const QString &path, QString *error = nullptr);
+
+// The same, decoded straight at sizeFor(stored size) (JPEG photos at a
+// reduced scale, then averaged down) when the stored size is known from the
+// header; an invalid or larger size, or none known, decodes it whole.
+QImage decodePhotoScaled(const QByteArray &bytes, const QString &path,
+                         const std::function<QSize(QSize stored)> &sizeFor,
+                         QString *error = nullptr);
+
+// Reads a picture file as stored (readPhotoBytes, then decodePhoto).
 QImage readPhoto(const QString &path, QString *error = nullptr);
 
 // Reads a picture file decoded straight at `size` (JPEG files are decoded at

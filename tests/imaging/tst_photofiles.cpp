@@ -1,3 +1,4 @@
+#include "FileCutter.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -42,6 +46,24 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A photo with grain: its file is large for its size, as a camera's is.
+QImage grainyScene(int w, int h)
+{
+    QImage img = mvtest::scene(w, h);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 27) - 16;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) - grain, 0, 255),
+                           std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    return img;
 }
 
 } // namespace
@@ -134,6 +156,64 @@ private Q_SLOTS:
         QCOMPARE(!readPhotoScaled(file, QSize(32, 24), &error).isNull(), readable);
         QCOMPARE(error.isEmpty(), readable);
         QCOMPARE(photoSize(file).isValid(), readable);
+    }
+
+    // Another program cuts the photo short while it is read (a photo editor
+    // saving over it): every way of reading it gives the whole picture (the
+    // cut came after its bytes were read) or none, with the reading error,
+    // never a part of it and never a fault.
+    void cutWhileRead_data()
+    {
+        QTest::addColumn<int>("after"); // mvtest::FileCutter::After
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("keepPercent");
+        using After = mvtest::FileCutter::After;
+        QTest::newRow("on opening") << int(After::Opening) << 1 << 60;
+        QTest::newRow("on the second opening") << int(After::Opening) << 2 << 60;
+        QTest::newRow("on the second opening, header only") << int(After::Opening) << 2 << 1;
+        QTest::newRow("on the first read") << int(After::Read) << 1 << 60;
+        QTest::newRow("on a later read") << int(After::Read) << 4 << 30;
+    }
+    void cutWhileRead()
+    {
+        QFETCH(int, after);
+        QFETCH(int, nth);
+        QFETCH(int, keepPercent);
+        static const QByteArray whole = jpegBytes(grainyScene(3000, 2000), 95);
+        const QString file = path("cut-while-read.jpg");
+        QVERIFY(writeBytes(file, whole));
+        const QSize small(600, 400);
+        const QImage full = readPhoto(file);
+        const QImage scaled = readPhotoScaled(file, small);
+        const QImage prepared =
+            ModulePrepPhoto::MTraitFichier(file, 450, true, false, false, false, {});
+        QVERIFY(!full.isNull() && !scaled.isNull() && !prepared.isNull());
+
+        const std::function<QImage(QString *)> ways[] = {
+            [&](QString *error) { return readPhoto(file, error); },
+            [&](QString *error) { return readPhotoScaled(file, small, error); },
+            [&](QString *error) {
+                return ModulePrepPhoto::MTraitFichier(file, 450, true, false, false, false, {}, error);
+            },
+        };
+        const QImage expected[] = {full, scaled, prepared};
+        for (int way = 0; way < 3; ++way) {
+            QVERIFY(writeBytes(file, whole));
+            QString error;
+            QImage got;
+            {
+                mvtest::FileCutter cutter(file, mvtest::FileCutter::After(after), nth,
+                                          whole.size() * keepPercent / 100);
+                QVERIFY(cutter.armed());
+                got = ways[way](&error);
+            }
+            if (got.isNull()) {
+                QVERIFY2(error.startsWith("Impossible de lire l'image ") && error.contains("cut-while-read.jpg"),
+                         qPrintable(error));
+            } else {
+                QVERIFY2(got == expected[way], qPrintable(QStringLiteral("way %1: a part of the picture").arg(way)));
+            }
+        }
     }
 
     void orientationTagIgnored()

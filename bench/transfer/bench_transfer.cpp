@@ -9,11 +9,15 @@
 //         - the same with the full-size copy on, followed by a plain libcurl
 //           loop posting the full-size copies' pieces to the same gallery;
 //         - the FTP batch over FTP_COUNT (default 3) photos;
+//         - the same batches through the windows, the gallery's with the
+//           full-size copy on over HTTPS too (then the plain loop over TLS);
 //       and prints every figure and target with PASS or FAIL.
 //   bench_transfer generate DIR COUNT          the photos only
 //   bench_transfer gallery DIR COUNT off|on    one gallery batch
 //   bench_transfer ftp DIR COUNT               one FTP batch
-//   bench_transfer serve                       the test gallery, alone
+//   bench_transfer window DIR COUNT off|on [https]   the gallery window's batch
+//   bench_transfer ftpwindow DIR COUNT         the FTP window's batch
+//   bench_transfer serve [CERTIFICATE KEY]     the test gallery, alone
 //
 // The test gallery (tests/gallery/TestGalleryServer) runs in a child process,
 // so that what it keeps of the pieces counts neither in the batch's memory
@@ -195,15 +199,25 @@ void printFigures(const char *what, const BatchFigures &f, int photos)
 
 // One libcurl handle posting multipart forms to the gallery's entry point,
 // the cookies of the login kept in memory: what a sender of the same pieces
-// does at the least.
+// does at the least. Plain HTTP, or HTTPS when given the CA file to trust,
+// with the program's TLS settings: the certificate and the host name
+// checked, libcurl's default HTTP version.
 class PlainPoster {
 public:
-    explicit PlainPoster(const QString &host)
-        : m_url(gallery::GalleryCurl::entryPoint(host, false).toUtf8()) // plain HTTP on loopback
+    explicit PlainPoster(const QString &host, const QString &caFile = {})
+        : m_url(gallery::GalleryCurl::entryPoint(host, !caFile.isEmpty()).toUtf8()),
+          m_caFile(QFile::encodeName(caFile))
     {
         m_easy = curl_easy_init();
         curl_easy_setopt(m_easy, CURLOPT_URL, m_url.constData());
         curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        if (!m_caFile.isEmpty()) {
+            curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "https");
+            curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_caFile.constData());
+            curl_easy_setopt(m_easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+        }
         curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &PlainPoster::write);
         curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_reply);
@@ -251,6 +265,7 @@ private:
     }
 
     QByteArray m_url;
+    QByteArray m_caFile;
     CURL *m_easy = nullptr;
     curl_slist *m_headers = nullptr;
     QByteArray m_reply;
@@ -278,9 +293,9 @@ QStringList fullSizeCopies(const QString &workingFolder)
 
 // Whether the gallery holds a photo for each full-size copy (its sum is the
 // photo's identity there).
-bool galleryHoldsAll(const QString &host, const QStringList &copies)
+bool galleryHoldsAll(const QString &host, const QStringList &copies, const QString &caFile = {})
 {
-    PlainPoster poster(host);
+    PlainPoster poster(host, caFile);
     if (!poster.login())
         return false;
     for (const QString &copy : copies) {
@@ -299,12 +314,12 @@ bool galleryHoldsAll(const QString &host, const QStringList &copies)
 // reading and encoding each file on the way. The sums are known beforehand,
 // as the batch knows them before it sends; the login comes right before the
 // first file. Returns the seconds taken, or -1.
-double plainLoop(const QString &host, const QStringList &copies)
+double plainLoop(const QString &host, const QStringList &copies, const QString &caFile)
 {
     QByteArrayList sums;
     for (const QString &copy : copies)
         sums << md5Of(copy);
-    PlainPoster poster(host);
+    PlainPoster poster(host, caFile);
     if (!poster.login()) {
         std::fprintf(stderr, "plain libcurl loop: login refused\n");
         return -1;
@@ -336,10 +351,25 @@ double plainLoop(const QString &host, const QStringList &copies)
 
 // --- Test servers ----------------------------------------------------------------
 
-// The test gallery in a child process (this program, "serve").
+// The test gallery in a child process (this program, "serve"): plain HTTP,
+// or HTTPS with test certificates made for the run in `tlsFolder`.
 class GalleryProcess : public bench::ServeProcess {
 public:
-    bool start() { return ServeProcess::start({QStringLiteral("serve")}); }
+    bool start(const QString &tlsFolder = {})
+    {
+        if (tlsFolder.isEmpty())
+            return ServeProcess::start({QStringLiteral("serve")});
+        if (TestGalleryServer::makeTestCertificates(tlsFolder).isEmpty()) {
+            std::fprintf(stderr, "the openssl tool could not make the test certificates\n");
+            return false;
+        }
+        m_caFile = QDir(tlsFolder).filePath(QStringLiteral("ca.pem"));
+        return ServeProcess::start({QStringLiteral("serve"),
+                                    QDir(tlsFolder).filePath(QStringLiteral("good.pem")),
+                                    QDir(tlsFolder).filePath(QStringLiteral("good.key"))});
+    }
+    // The CA that vouches for the gallery's certificate; empty for plain HTTP.
+    QString caFile() const { return m_caFile; }
 
     // How long the files of the given piece type took to send since the last
     // call, in all, as the gallery saw them come, and how many files.
@@ -357,6 +387,9 @@ public:
         }
         return {seconds, files};
     }
+
+private:
+    QString m_caFile;
 };
 
 // When each file's pieces reach the gallery. The requests are taken from the
@@ -411,9 +444,10 @@ private:
     QMap<QString, std::pair<qint64, qint64>> m_spans; // sum/type: start, last piece
 };
 
-int serve()
+// The test gallery; HTTPS with the certificate and key files given.
+int serve(const QString &certificateFile, const QString &keyFile)
 {
-    TestGalleryServer server; // its account: kUser, kPassword
+    TestGalleryServer server({certificateFile, keyFile}); // its account: kUser, kPassword
     server.addCategory(1, QStringLiteral("Banc d'essai"), QStringLiteral("1"));
     PieceClock pieces(server);
     // "SPANS" on the standard input asks for the pieces' report; the end of
@@ -505,7 +539,7 @@ bool compareWithPlainLoop(GalleryProcess &server, const QStringList &copies, int
     };
     std::vector<Pass> passes(3);
     for (Pass &pass : passes) {
-        pass.client = plainLoop(server.host(), copies);
+        pass.client = plainLoop(server.host(), copies, server.caFile());
         std::tie(pass.gallery, pass.files) = server.receiving("high");
     }
     std::sort(passes.begin(), passes.end(),
@@ -686,15 +720,19 @@ void printWindowFigures(const BatchFigures &f, double peak)
 
 // The gallery batch through the main window and the gallery window, against
 // the test gallery; with the full-size copy on, the plain libcurl loop after.
-int windowGalleryBatch(const QString &dir, int count, bool fullSize)
+// With `https`, the gallery speaks TLS only, with a certificate of a test CA
+// made for the run, which the window and the loop trust.
+int windowGalleryBatch(const QString &dir, int count, bool fullSize, bool https)
 {
     if (!generate(dir, count))
         return 1;
     GalleryProcess server;
-    if (!server.start()) {
+    if (!server.start(https ? freshFolder(dir, QStringLiteral("tls")) : QString())) {
         std::fprintf(stderr, "the test gallery did not start\n");
         return 1;
     }
+    if (https)
+        gallery::GalleryCurl::setTestTls({server.caFile(), 0});
     setUpProgram();
     bench::WindowRun run;
     run.siteType = 0;
@@ -714,7 +752,8 @@ int windowGalleryBatch(const QString &dir, int count, bool fullSize)
     f.photos = count;
     const double peak = peakMegabytes();
     const QStringList copies = fullSizeCopies(bench::galleryWindowFolder());
-    if (!f.outcome.ok || copies.size() != count || !galleryHoldsAll(server.host(), copies)) {
+    if (!f.outcome.ok || copies.size() != count
+        || !galleryHoldsAll(server.host(), copies, server.caFile())) {
         std::fprintf(stderr, "the gallery window did not send every photo (%d copies): %s\n",
                      int(copies.size()), qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
         return 1;
@@ -848,22 +887,26 @@ int runAll(const QString &dir, int count, int ftpCount)
     const auto wOffRun = child({QStringLiteral("window"), dir, n, "off"});
     say("== gallery window, full-size copy on, then the plain libcurl loop\n");
     const auto wOnRun = child({QStringLiteral("window"), dir, n, "on"});
+    say("== gallery window over HTTPS, full-size copy on, then the plain libcurl loop over TLS\n");
+    const auto wTlsRun = child({QStringLiteral("window"), dir, n, "on", "https"});
     say("== FTP window\n");
     const auto wFtpRun = child({QStringLiteral("ftpwindow"), dir, QString::number(ftpCount)});
     say("== vipsthumbnail -s 1024 on %u cores, the same %d photos\n",
         std::max(1u, std::thread::hardware_concurrency()), count);
     const double vips = vipsSecondsPerPhoto(dir, count);
-    if (!offRun || !onRun || !ftpRun || !wOffRun || !wOnRun || !wFtpRun) {
+    if (!offRun || !onRun || !ftpRun || !wOffRun || !wOnRun || !wTlsRun || !wFtpRun) {
         say("a batch failed: no figures\n");
         return 1;
     }
-    auto off = *offRun, on = *onRun, ftp = *ftpRun, wOff = *wOffRun, wOn = *wOnRun, wFtp = *wFtpRun;
+    auto off = *offRun, on = *onRun, ftp = *ftpRun, wOff = *wOffRun, wOn = *wOnRun, wTls = *wTlsRun,
+         wFtp = *wFtpRun;
 
     const double ratio = on["sending"] / on["loop"];
     const double wRatio = wOn["sending"] / wOn["loop"];
+    const double tlsRatio = wTls["sending"] / wTls["loop"];
     const double gap = std::max(off["gap"], on["gap"]);
-    const double wGap = std::max(wOff["gap"], wOn["gap"]);
-    const double peak = std::max({off["peak"], on["peak"], wOff["peak"], wOn["peak"]});
+    const double wGap = std::max({wOff["gap"], wOn["gap"], wTls["gap"]});
+    const double peak = std::max({off["peak"], on["peak"], wOff["peak"], wOn["peak"], wTls["peak"]});
     auto verdict = [](bool pass) { return pass ? "PASS" : "FAIL"; };
     say("\n== figures, %d photos of %dx%d (FTP: %d)\n", count, kWidth, kHeight, ftpCount);
     say("batch alone, full-size copy off: %.3f s/photo, CPU %.3f s/photo\n", off["wall"], off["cpu"]);
@@ -876,6 +919,9 @@ int runAll(const QString &dir, int count, int ftpCount)
     say("full-size copy sent in %.3f s/photo alone, %.3f through the window; plain libcurl loop:"
         " %.3f / %.3f s/photo\n",
         on["sending"], wOn["sending"], on["loop"], wOn["loop"]);
+    say("over HTTPS: full-size copy sent in %.3f s/photo through the window, plain libcurl loop %.3f"
+        " s/photo; the window's batch %.3f s/photo, longest gap %.0f ms\n",
+        wTls["sending"], wTls["loop"], wTls["wall"], wTls["gap"]);
     say("longest timer gap: batch alone %.0f ms off, %.0f ms on; window %.0f ms off, %.0f ms on"
         " (%.0f / %.0f gaps over 50 ms, %.0f / %.0f paints)\n",
         off["gap"], on["gap"], wOff["gap"], wOn["gap"], wOff["freezes"], wOn["freezes"],
@@ -903,6 +949,12 @@ int runAll(const QString &dir, int count, int ftpCount)
     result("window.off.peak", wOff["peak"]);
     result("window.on.peak", wOn["peak"]);
     result("window.on.sending_loop", wRatio);
+    result("window.https.wall", wTls["wall"]);
+    result("window.https.gap", wTls["gap"]);
+    result("window.https.peak", wTls["peak"]);
+    result("window.https.sending", wTls["sending"]);
+    result("window.https.loop", wTls["loop"]);
+    result("window.https.sending_loop", tlsRatio);
     result("ftpwindow.wall", wFtp["wall"]);
     result("ftpwindow.gap", wFtp["gap"]);
     result("ftpwindow.freezes", wFtp["freezes"]);
@@ -935,6 +987,9 @@ int runAll(const QString &dir, int count, int ftpCount)
         verdict(wOn["wall"] <= kOnTarget), wOn["wall"], kOnTarget);
     say("%s  window, full-size sending / plain libcurl loop: %.2f (target %.1f or less)\n",
         verdict(wRatio <= kLoopRatioTarget), wRatio, kLoopRatioTarget);
+    say("%s  window over HTTPS, full-size sending / plain libcurl loop over TLS: %.2f (target %.1f or"
+        " less)\n",
+        verdict(tlsRatio <= kLoopRatioTarget), tlsRatio, kLoopRatioTarget);
     say("%s  window, longest timer gap: %.0f ms (target %.0f or less)\n",
         verdict(wGap <= kGapTarget), wGap, kGapTarget);
     say("%s  FTP window, longest timer gap: %.0f ms (target %.0f or less)\n",
@@ -952,16 +1007,20 @@ int windows(int argc, char **argv)
     const QString dir = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : QString();
     const int count = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     const QString high = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
-    if (dir.isEmpty() || count <= 0 || (mode == QLatin1String("window") && high != "on" && high != "off"))
+    const QString scheme = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+    if (dir.isEmpty() || count <= 0
+        || (mode == QLatin1String("window")
+            && ((high != "on" && high != "off") || (!scheme.isEmpty() && scheme != "https"))))
         return usage();
-    bench::useOwnHome(QDir(dir).filePath(QStringLiteral("home-") + mode + high));
+    bench::useOwnHome(QDir(dir).filePath(QStringLiteral("home-") + mode + high + scheme));
     App app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     NoDialogs noDialogs;
     g_dialogs = &noDialogs;
     platform::setDialogPresenter(&noDialogs);
-    const int status = mode == QLatin1String("window") ? windowGalleryBatch(dir, count, high == "on")
-                                                       : windowFtpBatch(dir, count);
+    const int status = mode == QLatin1String("window")
+                           ? windowGalleryBatch(dir, count, high == "on", scheme == "https")
+                           : windowFtpBatch(dir, count);
     std::fflush(stdout);
     // The figures are out; the windows' ways out (logout, closing
     // sessions) are not measured.
@@ -974,9 +1033,9 @@ int usage()
                          "       bench_transfer generate DIR COUNT\n"
                          "       bench_transfer gallery DIR COUNT off|on\n"
                          "       bench_transfer ftp DIR COUNT\n"
-                         "       bench_transfer window DIR COUNT off|on\n"
+                         "       bench_transfer window DIR COUNT off|on [https]\n"
                          "       bench_transfer ftpwindow DIR COUNT\n"
-                         "       bench_transfer serve\n");
+                         "       bench_transfer serve [CERTIFICATE KEY]\n");
     return 2;
 }
 
@@ -987,7 +1046,7 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("serve")) {
         QCoreApplication app(argc, argv);
-        return serve();
+        return serve(app.arguments().value(2), app.arguments().value(3));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -242,6 +242,10 @@ public:
         }
         curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, form);
         const CURLcode code = curl_easy_perform(m_easy);
+        long connects = 0;
+        if (curl_easy_getinfo(m_easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK)
+            m_connections += connects;
+        curl_easy_getinfo(m_easy, CURLINFO_HTTP_VERSION, &m_httpVersion);
         curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
         curl_mime_free(form);
         if (code != CURLE_OK)
@@ -257,6 +261,20 @@ public:
             .contains("\"ok\"");
     }
 
+    // Connections opened so far, and the HTTP version of the last request
+    // ("1.1", "2").
+    long connections() const { return m_connections; }
+    const char *httpVersion() const
+    {
+        switch (m_httpVersion) {
+        case CURL_HTTP_VERSION_1_0: return "1.0";
+        case CURL_HTTP_VERSION_1_1: return "1.1";
+        case CURL_HTTP_VERSION_2_0: return "2";
+        case CURL_HTTP_VERSION_3: return "3";
+        default: return "?";
+        }
+    }
+
 private:
     static size_t write(char *data, size_t size, size_t count, void *reply)
     {
@@ -269,6 +287,8 @@ private:
     CURL *m_easy = nullptr;
     curl_slist *m_headers = nullptr;
     QByteArray m_reply;
+    long m_connections = 0;
+    long m_httpVersion = 0;
 };
 
 QByteArray md5Of(const QString &path)
@@ -346,7 +366,10 @@ double plainLoop(const QString &host, const QStringList &copies, const QString &
             }
         }
     }
-    return double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    say("  plain libcurl loop: %s, HTTP/%s, %ld connection(s) opened\n",
+        caFile.isEmpty() ? "HTTP" : "HTTPS", poster.httpVersion(), poster.connections());
+    return seconds;
 }
 
 // --- Test servers ----------------------------------------------------------------

@@ -8,10 +8,10 @@
 std::atomic<int> FtpBatchRun::s_inWorkers{0};
 
 FtpBatchRun::FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
-                         const PhotoPreparation::Settings &preparation, QString workingFolder,
+                         const PhotoPreparation::Settings &preparation, QString folder,
                          QObject *parent)
     : QObject(parent), m_rows(std::move(rows)), m_options(std::move(options)),
-      m_preparation(FtpBatch::workerSettings(preparation)), m_folder(std::move(workingFolder))
+      m_preparation(FtpBatch::workerSettings(preparation)), m_folder(std::move(folder))
 {
 }
 
@@ -49,6 +49,12 @@ void FtpBatchRun::start()
             store(job.index, prepared);
         });
     m_ahead.next();
+}
+
+void FtpBatchRun::cancel()
+{
+    m_done = true;
+    m_ahead.cancel();
 }
 
 void FtpBatchRun::reportUpTo(qsizetype row)

@@ -28,9 +28,10 @@ public:
     };
 
     // `preparation`: the batch's settings (the main window's, for the FTP
-    // batch); every photo is prepared with them.
+    // batch); every photo is prepared with them. `folder`: the batch's own
+    // folder in the working folder, where its files are written.
     FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
-                const PhotoPreparation::Settings &preparation, QString workingFolder,
+                const PhotoPreparation::Settings &preparation, QString folder,
                 QObject *parent = nullptr);
     // Photos not begun are dropped; those being prepared are waited for.
     ~FtpBatchRun() override;
@@ -45,6 +46,9 @@ public:
     // photo is stored from a later turn of the event loop.
     void start();
     bool isFinished() const { return m_done; }
+    // Stores nothing more (the window goes): the photos not stored yet are
+    // dropped, and onFinished is not called.
+    void cancel();
 
     // The workers (their number, the memory budget), to be set before start().
     PhotoLookAhead &lookAhead() { return m_ahead; }

@@ -311,31 +311,16 @@ void WDaFTP::Event_Close()
         return;
     m_closed = true;
     ShellFTP->stop();
-    const QString folder = m_workingFolder;
-    if (WDaFTPRoutines::isOwnWorkingFolder(folder)) {
-        // What the close box left in it goes with it.
-        if (platform::emptyFolder(folder))
-            QDir().rmdir(folder);
-    }
+    // The window's own files go, and the working folder when nothing else
+    // (another window's batch) is in it.
+    if (auto *run = qobject_cast<FtpBatchRun *>(m_batchRun.data()))
+        run->cancel();
+    m_batchFolder.remove();
+    WDaFTPRoutines::removeIfEmpty(m_workingFolder);
 }
 
 void WDaFTP::BtnRetour_Action()
 {
-    const QString folder = m_workingFolder;
-    if (!folder.isEmpty() && !WDaFTPRoutines::isOwnWorkingFolder(folder)) {
-        WDaFTPRoutines::MVideRepertoire(folder);
-        platform::msgBox(dico("KErrDossierTravail",
-                              QStringLiteral("Le dossier de travail n'est pas le dossier du "
-                                             "programme (un lien ?) : rien n'y a été effacé, et "
-                                             "un dossier a été créé à sa place :"))
-                             + QLatin1Char('\n') + folder,
-                         this);
-    } else if (!folder.isEmpty()
-        && WDaFTPRoutines::MVideRepertoire(folder) == WDaFTPRoutines::EmptyResult::Failed)
-        platform::msgBox(dico("KErrVideRepertoire",
-                              QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
-                             + QLatin1Char('\n') + folder,
-                         this);
     close();
 }
 
@@ -571,6 +556,7 @@ void WDaFTP::batchFinished(bool sent)
     m_batchMissing.clear();
     m_batchFailure.clear();
     m_batchProblem.clear();
+    m_batchFolder.remove(); // the batch's files go with it
     setProgress(0);
     BtnTransfertPict->setEnabled(true);
 }
@@ -882,12 +868,20 @@ void WDaFTP::MTraiterToutLePaquet()
                          this);
         return;
     }
+    // The batch's own folder: its names meet only each other there.
+    m_batchFolder = WDaFTPRoutines::BatchFolder(m_workingFolder, QStringLiteral("ftp"));
+    if (!m_batchFolder.isSet()) {
+        platform::msgBox(dico("KerrCreatFolder", QStringLiteral("ERREUR CREATION REPERTOIRE...")),
+                         this);
+        return;
+    }
     m_batchPhotos.clear();
     m_progress.reset();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
     BtnTransfertPict->setEnabled(false);
-    auto *run = new FtpBatchRun(batch.rows, options, batch.preparation, m_workingFolder, this);
+    auto *run =
+        new FtpBatchRun(batch.rows, options, batch.preparation, m_batchFolder.path(), this);
     m_batchRun = run;
     run->onMessage = [this](FtpBatch::Message m) {
         if (m == FtpBatch::Message::SaveFailed)

@@ -6,6 +6,7 @@
 #include "ftp/FtpListing.h"
 #include "ftp/ShellFTPClasse.h"
 #include "imaging/PhotoBatch.h"
+#include "imaging/WorkingFolder.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -145,8 +146,11 @@ private:
     QString m_traceAdded;
     std::optional<int> m_progress;
     bool m_closed = false;
-    // The checked working folder (empty: none could be made), handed to the batch.
+    // The checked working folder (empty: none could be made).
     QString m_workingFolder;
+    // The folder of the batch under way inside it: its prepared files, which
+    // go when the batch ends or the window closes.
+    WDaFTPRoutines::BatchFolder m_batchFolder;
     // The photos of the batch being sent: the source's name and the
     // prepared file whose upload starts the photo's commands.
     struct BatchPhoto {

@@ -33,7 +33,10 @@ QString subfolder(const QString &base, const QString &webName, const QString &th
 
 GalleryBatch::GalleryBatch(QObject *parent) : QObject(parent)
 {
-    connect(&m_ahead, &PhotoLookAhead::idle, this, &GalleryBatch::preparationsEnded);
+    connect(&m_ahead, &PhotoLookAhead::idle, this, [this] {
+        m_cancelledFolders.clear();
+        emit preparationsEnded();
+    });
 }
 
 GalleryBatch::~GalleryBatch() = default;
@@ -110,7 +113,7 @@ void GalleryBatch::show(const QString &text) const
         qWarning("%s", qUtf8Printable(text));
 }
 
-PreparedPhoto GalleryBatch::filesFor(const QString &webName) const
+PreparedPhoto GalleryBatch::filesFor(const QString &folder, const QString &webName) const
 {
     PreparedPhoto files;
     const QString thumbName = thumbnailPrefix + webName;
@@ -128,6 +131,13 @@ void GalleryBatch::cancel()
 {
     ++m_run;
     m_ahead.cancel();
+    // The batch's files go once no preparation writes in its folder any more.
+    if (m_batchFolder.isSet()) {
+        if (m_ahead.busy())
+            m_cancelledFolders.push_back(std::move(m_batchFolder));
+        else
+            m_batchFolder.remove();
+    }
     if (!m_running)
         return;
     m_running = false;
@@ -151,7 +161,9 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
         emit finished();
         return;
     }
-    if (folder.isEmpty()) {
+    // The batch's own folder, which no other batch writes in.
+    m_batchFolder = WDaFTPRoutines::BatchFolder(folder, QStringLiteral("galerie"));
+    if (!m_batchFolder.isSet()) {
         show(text(QStringLiteral("KerrCreatFolder"), QStringLiteral("ERREUR CREATION REPERTOIRE...")));
         emit finished();
         return;
@@ -160,7 +172,7 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
     m_running = true;
     m_options = batch.options;
     m_settings = batch.preparation;
-    m_settings.folder = folder;
+    m_settings.folder = m_batchFolder.path();
     // Each row's name first: a name that would leave the working folder is
     // reported in its turn, and that photo is not prepared.
     m_plan.clear();
@@ -188,8 +200,8 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
     if (setBusy)
         setBusy(true);
     // Photos prepared ahead under the same names never meet before their
-    // turn: each has a folder of its own in the working folder.
-    m_ahead.setStagingFolder(folder);
+    // turn: each has a folder of its own in the batch's folder.
+    m_ahead.setStagingFolder(m_batchFolder.path());
     const PhotoPreparation::Settings settings = m_settings;
     const quint64 run = m_run;
     m_ahead.start<Outcome>(
@@ -262,7 +274,7 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome)
     // The photo's turn: its files take their names, replacing those of an
     // earlier photo of the same names. What is left of its own folder goes
     // with it once this returns.
-    PreparedPhoto files = filesFor(m_plan.at(row).webName);
+    PreparedPhoto files = filesFor(m_batchFolder.path(), m_plan.at(row).webName);
     const bool placed = moveInPlace(*outcome.photo, files);
     if (!placed || !send || run != m_run || !m_running) {
         if (run == m_run && m_running)
@@ -313,6 +325,11 @@ void GalleryBatch::end(bool stopped)
     m_rows.clear();
     m_plan.clear();
     m_ahead.cancel();
+    // The batch's files go with it.
+    if (m_ahead.busy())
+        m_cancelledFolders.push_back(std::move(m_batchFolder));
+    else
+        m_batchFolder.remove();
     // A batch stopped by a failed transfer has been reported already.
     if (!stopped && beep)
         beep();

@@ -1,10 +1,11 @@
 #pragma once
 // The gallery batch: walks the picture list, prepares every selected photo
-// into three JPEG files in the working folder (a copy at full size and top
-// quality, the web-size file, the thumbnail) and hands each prepared photo to
-// the upload. It is given, when it starts, the rows of the picture list and
-// the preparation settings (PhotoBatch); the window supplies the upload and
-// the messages.
+// into three JPEG files in a folder of the batch's own inside the working
+// folder (a copy at full size and top quality, the web-size file, the
+// thumbnail) and hands each prepared photo to the upload. The batch's folder
+// and its files go when the batch ends. It is given, when it starts, the rows
+// of the picture list and the preparation settings (PhotoBatch); the window
+// supplies the upload and the messages.
 //
 // The batch runs on the event loop: Do_TraitePaquet starts it and returns;
 // finished() tells its end. The photos are prepared ahead by a look-ahead
@@ -22,6 +23,7 @@
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoLookAhead.h"
 #include "imaging/PhotoPreparation.h"
+#include "imaging/WorkingFolder.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace gallery {
 
@@ -40,10 +43,11 @@ class GalleryBatch : public QObject {
 public:
     explicit GalleryBatch(QObject *parent = nullptr);
     // Preparations still running are told to stop and waited for; their
-    // files are removed.
+    // files and the batch's folder are removed.
     ~GalleryBatch() override;
 
-    // The working folder; empty when the window found none.
+    // The working folder, in which each batch makes its own; empty when the
+    // window found none.
     QString folder;
     QString thumbnailPrefix = QStringLiteral("TN-");
 
@@ -80,11 +84,12 @@ public:
     // The workers (their number, the memory budget), to be set before a batch.
     PhotoLookAhead &lookAhead() { return m_ahead; }
 
-    // The files of a photo whose web-size file has the given name: the
-    // thumbnail is the prefix + the name; the full-size copy goes into the
-    // folder "HD" inside the working folder, and so does the thumbnail into
-    // "TN" when the prefix is empty, so that the three never meet.
-    PreparedPhoto filesFor(const QString &webName) const;
+    // The files of a photo whose web-size file has the given name, in the
+    // batch's folder `batchFolder`: the thumbnail is the prefix + the name;
+    // the full-size copy goes into the folder "HD" inside it, and so does
+    // the thumbnail into "TN" when the prefix is empty, so that the three
+    // never meet.
+    PreparedPhoto filesFor(const QString &batchFolder, const QString &webName) const;
 
 signals:
     void finished();
@@ -133,7 +138,12 @@ private:
     quint64 m_run = 0; // counts the batches started and cancelled
     ImageOptions m_options;
     PhotoPreparation::Settings m_settings;
-    // Last: its jobs end before the rest of the batch goes.
+    // The folder of the batch under way, and those of cancelled batches
+    // whose preparations still run (removed once they are over).
+    WDaFTPRoutines::BatchFolder m_batchFolder;
+    std::vector<WDaFTPRoutines::BatchFolder> m_cancelledFolders;
+    // Last: its jobs end before the rest of the batch goes (the folders
+    // they write in, above, after them).
     PhotoLookAhead m_ahead;
 };
 

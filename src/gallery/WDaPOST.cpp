@@ -79,7 +79,14 @@ WDaPOST::WDaPOST()
     });
 }
 
-WDaPOST::~WDaPOST() = default;
+WDaPOST::~WDaPOST()
+{
+    // The batch's folder goes with the batch (its preparations are over by
+    // now); the working folder then goes when nothing else is in it.
+    delete m_batch;
+    m_batch = nullptr;
+    WDaFTPRoutines::removeIfEmpty(m_workingFolder);
+}
 
 void WDaPOST::Layout()
 {
@@ -344,7 +351,6 @@ void WDaPOST::closeEvent(QCloseEvent *event)
         m_batch->cancel();
     if (m_worker)
         m_worker->cancel();
-    removeWorkingFolder();
     event->ignore();
     hide();
     if (!PLogin || !m_worker)
@@ -363,13 +369,6 @@ void WDaPOST::leaveWhenIdle()
         return;
     }
     deleteLater();
-}
-
-void WDaPOST::removeWorkingFolder() const
-{
-    // Only an empty folder goes; prepared files stay until the main window quits.
-    if (WDaFTPRoutines::isOwnWorkingFolder(m_workingFolder))
-        QDir().rmdir(m_workingFolder);
 }
 
 void WDaPOST::DoCalcPos()
@@ -409,7 +408,7 @@ void WDaPOST::BtnTrace_Action()
 
 void WDaPOST::BtnRetour_Action()
 {
-    // The closing removes the working folder and logs out.
+    // The closing logs out and removes the window's working files.
     close();
 }
 

@@ -17,7 +17,8 @@
 // buttons that cannot be used are disabled; idle() is emitted when all is
 // over. Closing the window cancels what runs, logs out when a session is
 // open, and the window goes once the logout is answered and the batch's
-// preparations have ended (existing() is null from the close on).
+// preparations have ended (existing() is null from the close on), taking its
+// batch's files with it, and the working folder when nothing else is in it.
 //
 // Before its first login to a host, the window asks the host how it answers
 // with a request that carries nothing secret (GalleryCurl::probe). A host
@@ -155,7 +156,6 @@ private:
     void CreateControls();
     void AddMenuHandlers();
     void Event_Open();
-    void removeWorkingFolder() const;
     // Closing: the window goes once its batch's preparations have ended.
     void leaveWhenIdle();
     void advanceProgress(int steps);

@@ -6,8 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <utility>
 
 namespace WDaFTPRoutines {
+
+namespace {
+std::atomic<bool> s_used{false};
+} // namespace
 
 QString expectedWorkingFolder()
 {
@@ -40,7 +48,72 @@ QString ensureWorkingFolder()
         QFile::remove(expected);
     }
     platform::makeOwnerOnlyFolder(expected);
-    return isOwnWorkingFolder(expected) ? expected : QString();
+    if (!isOwnWorkingFolder(expected))
+        return {};
+    s_used = true;
+    return expected;
+}
+
+bool usedInThisRun()
+{
+    return s_used;
+}
+
+void removeIfEmpty(const QString &folder)
+{
+    if (isOwnWorkingFolder(folder))
+        QDir().rmdir(folder);
+}
+
+BatchFolder::BatchFolder(const QString &workingFolder, const QString &kind)
+{
+    if (workingFolder.isEmpty())
+        return;
+    const QFileInfo parent(workingFolder);
+    if (parent.isSymLink() || !parent.isDir())
+        return;
+    // mkdtemp: a new folder of a name no one else has, for its owner only.
+    QTemporaryDir made(QDir(workingFolder).filePath(kind + QStringLiteral("-XXXXXX")));
+    if (!made.isValid())
+        return;
+    made.setAutoRemove(false);
+    m_path = made.path();
+    m_real = QFileInfo(m_path).canonicalFilePath();
+}
+
+BatchFolder::~BatchFolder()
+{
+    remove();
+}
+
+BatchFolder::BatchFolder(BatchFolder &&other) noexcept
+    : m_path(std::exchange(other.m_path, QString())), m_real(std::exchange(other.m_real, QString()))
+{
+}
+
+BatchFolder &BatchFolder::operator=(BatchFolder &&other) noexcept
+{
+    if (this != &other) {
+        remove();
+        m_path = std::exchange(other.m_path, QString());
+        m_real = std::exchange(other.m_real, QString());
+    }
+    return *this;
+}
+
+bool BatchFolder::remove()
+{
+    if (m_path.isEmpty())
+        return true;
+    const QString path = std::exchange(m_path, QString());
+    const QString real = std::exchange(m_real, QString());
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true; // gone already
+    // Whatever stands there now is not the folder made: not ours to delete.
+    if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != real)
+        return true;
+    return platform::emptyFolder(path) && QDir().rmdir(path);
 }
 
 EmptyResult MVideRepertoire(const QString &folder)

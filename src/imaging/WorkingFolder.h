@@ -1,9 +1,12 @@
 #pragma once
 // The working folder of the transfers ("MirvanePicts" in the application-data
-// folder). It is a value, not shared state: each transfer window takes the
-// checked folder from ensureWorkingFolder() when it opens and again before a
-// batch writes anything, and hands it to its batch; the FTP window's return
-// button and the main window's quit button empty it.
+// folder). Each transfer window takes the checked folder from
+// ensureWorkingFolder() when it opens and again before a batch writes
+// anything. Every batch prepares its files in a folder of its own inside it
+// (BatchFolder), which goes when the batch ends, so that two windows never
+// meet there and a window removes only its own files. The main window's quit
+// button empties the working folder when a transfer window has used it in
+// the run (usedInThisRun).
 
 #include <QString>
 
@@ -30,6 +33,43 @@ bool isOwnWorkingFolder(const QString &path);
 // Returns the folder, or an empty text when there is no application-data
 // folder or no real folder could be made: then nothing may be written.
 QString ensureWorkingFolder();
+
+// Whether ensureWorkingFolder() has given a folder during this run (a
+// transfer window has opened, or prepared a batch).
+bool usedInThisRun();
+
+// Removes the working folder `folder` when it is the program's own and
+// empty; a folder that still holds something (another window's batch) stays.
+void removeIfEmpty(const QString &folder);
+
+// One batch's own folder inside the working folder: made when the batch
+// starts (named after the window's `kind` and a unique suffix, for its owner
+// only), removed with everything in it when the batch ends or its owner goes.
+// Only what was made is removed: when the place no longer leads to the folder
+// made (the working folder or this folder replaced by a link since), nothing
+// is touched.
+class BatchFolder {
+public:
+    BatchFolder() = default;
+    // A new folder in `workingFolder`; unset when none could be made (no
+    // working folder, a full disk).
+    BatchFolder(const QString &workingFolder, const QString &kind);
+    ~BatchFolder();
+    BatchFolder(BatchFolder &&other) noexcept;
+    BatchFolder &operator=(BatchFolder &&other) noexcept;
+    BatchFolder(const BatchFolder &) = delete;
+    BatchFolder &operator=(const BatchFolder &) = delete;
+
+    bool isSet() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    // Removes the folder and what it holds (links inside are removed, never
+    // followed); unset afterwards. False when an item could not be deleted.
+    bool remove();
+
+private:
+    QString m_path;
+    QString m_real; // its canonical path when it was made
+};
 
 // Empties the working folder `folder` in one pass: folders inside are emptied
 // and removed, links are removed without being followed, nothing outside the

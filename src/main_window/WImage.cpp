@@ -579,11 +579,13 @@ void WImage::BtnQuit_Action()
         return;
     // The transfers end first (their batches cancelled and their
     // preparations over, the gallery session logged out, the windows gone);
-    // only then is the working folder emptied, and the program ends.
+    // only then is the working folder emptied, when a transfer window has
+    // used it in this run, and the program ends.
     const QPointer<WImage> self(this);
     app->endTransfers([self] {
         const QString workingFolder = WDaFTPRoutines::expectedWorkingFolder();
-        if (WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
+        if (WDaFTPRoutines::usedInThisRun()
+            && WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
             platform::msgBox(App::instance()->Dico(
                                  QStringLiteral("KErrVideRepertoire"),
                                  QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))

@@ -187,7 +187,9 @@ private slots:
     void batchPhotosTheClientCannotCarry();
     void closedDuringUploadLeavesNoShortPhoto();
     void traceAndProgressOncePerFrame();
-    void returnButtonEmptiesAndCloseDeletesWorkingFolder();
+    void closingRemovesOnlyItsOwnFiles_data();
+    void closingRemovesOnlyItsOwnFiles();
+    void batchIgnoresFilesLeftInTheWorkingFolder();
     void workingFolderLinkNeverEmptied();
     void batchNeverWritesThroughALinkedWorkingFolder();
 
@@ -910,6 +912,8 @@ void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
     QVERIFY(!window);
     QVERIFY2(!QFile::exists(m_server->path("IMG.jpg")), "a short photo has the photo's name");
     QVERIFY(!QFile::exists(m_server->path("pwg_high/IMG.jpg")));
+    // The batch's files went with the window.
+    QVERIFY(!QFileInfo::exists(WDaFTPRoutines::expectedWorkingFolder()));
 }
 
 void TestWDaFTP::traceAndProgressOncePerFrame()
@@ -954,26 +958,77 @@ void TestWDaFTP::traceAndProgressOncePerFrame()
     QCOMPARE(changes.first().from, int(expected.size()));
 }
 
-void TestWDaFTP::returnButtonEmptiesAndCloseDeletesWorkingFolder()
+void TestWDaFTP::closingRemovesOnlyItsOwnFiles_data()
 {
-    WDaFTP *w = WDaFTP::instance();
+    QTest::addColumn<bool>("retour");
+    QTest::newRow("Retour") << true;
+    QTest::newRow("close box") << false;
+}
+
+// Closing takes the working folder away when nothing is in it; what another
+// window's batch has there (a folder of its own) stays, and so does the
+// working folder then.
+void TestWDaFTP::closingRemovesOnlyItsOwnFiles()
+{
+    QFETCH(bool, retour);
     const QString folder = WDaFTPRoutines::expectedWorkingFolder();
-    QFile f(QDir(folder).filePath("left.jpg"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    QPointer<WDaFTP> guard(w);
-    w->BtnRetour->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!guard);
+    const auto leave = [retour](WDaFTP *w) {
+        QPointer<WDaFTP> guard(w);
+        if (retour)
+            w->BtnRetour->click();
+        else
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    };
+    leave(WDaFTP::instance());
     QVERIFY(!QFileInfo::exists(folder));
 
-    // The close box deletes the folder with what is still in it.
-    w = WDaFTP::instance();
-    QFile g(QDir(folder).filePath("left.jpg"));
-    QVERIFY(g.open(QIODevice::WriteOnly));
-    g.close();
-    w->close();
-    QVERIFY(!QFileInfo::exists(folder));
+    WDaFTP *w = WDaFTP::instance();
+    const QString other = folder + "/galerie-AbC123";
+    QVERIFY(QDir().mkpath(other));
+    QFile f(other + "/IMG_1.jpg");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    leave(w);
+    QVERIFY(QFileInfo::exists(other + "/IMG_1.jpg"));
+}
+
+// Files left in the working folder (by an earlier run, or another window's
+// batch under way) neither rename the batch's photos nor are touched by it;
+// the batch's own files go when it ends.
+void TestWDaFTP::batchIgnoresFilesLeftInTheWorkingFolder()
+{
+    MV_REQUIRE_FTP(*m_server);
+    const QString folder = WDaFTPRoutines::expectedWorkingFolder();
+    const QStringList left{"IMG_1.jpg", "TN-IMG_1.jpg", "Vignettes/IMG_1.jpg",
+                           "galerie-AbC123/IMG_1.jpg"};
+    for (const QString &name : left) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder + '/' + name).absolutePath()));
+        QFile f(folder + '/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("left by someone else");
+    }
+    const auto inFolder = [&] {
+        QStringList found;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(folder).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    };
+    QStringList expectedLeft = left;
+    expectedLeft.sort();
+    MainStandIn main(400, false);
+    main.add("IMG_1.jpg", true);
+    WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    QCOMPARE(QImageReader(m_server->path("IMG_1.jpg")).size(), QSize(400, 300));
+    QVERIFY(QFile::exists(m_server->path("thumbnail/TN-IMG_1.jpg")));
+    QVERIFY(!QFile::exists(m_server->path("IMG_1001.jpg")));
+    QCOMPARE(inFolder(), expectedLeft);
 }
 
 void TestWDaFTP::workingFolderLinkNeverEmptied()
@@ -1002,8 +1057,9 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     QVERIFY(isRealFolder());
     QVERIFY(QFile::exists(precious));
 
-    // The quit road and the return button: nothing behind the link is
-    // deleted, the failure is said, a real folder takes its place.
+    // The quit road: nothing behind the link is deleted, the failure is
+    // said, a real folder takes its place. The return button removes only
+    // the window's own files: the link is not one of them.
     plantLink();
     QCOMPARE(WDaFTPRoutines::MVideRepertoire(folder), WDaFTPRoutines::EmptyResult::Failed);
     QVERIFY(QFile::exists(precious));
@@ -1012,9 +1068,9 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     mvtest::dialogs().reset();
     w->BtnRetour->click();
     QVERIFY(QFile::exists(precious));
-    QCOMPARE(mvtest::dialogs().messages.size(), 1);
-    QVERIFY(mvtest::dialogs().messageTexts().first().contains("rien n'y a été effacé"));
-    QVERIFY(!QFileInfo(folder).isSymLink());
+    QVERIFY(mvtest::dialogs().messages.isEmpty());
+    QVERIFY(QFileInfo(folder).isSymLink());
+    QFile::remove(folder);
 
     // A working folder that is not the one in the data folder is not emptied.
     QCOMPARE(WDaFTPRoutines::MVideRepertoire(elsewhere.path()),

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TestGalleryServer.h"
 #include "TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "imaging/WatermarkRendering.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QPainter>
 #include <QSemaphore>
@@ -91,10 +93,14 @@ class TestGalleryBatch : public QObject {
 
     QTemporaryDir sources;
     QTemporaryDir work;
+    QTemporaryDir kept;
     std::unique_ptr<GalleryBatch> owned;
     GalleryBatch &batch() { return *owned; }
     ImageOptions options;
     std::optional<WatermarkRendering::Settings> mark;
+    // What the upload was given (the batch's files go when it ends), and
+    // copies of those files as they were then, under the same names.
+    QList<PreparedPhoto> given;
     QList<PreparedPhoto> sent;
     QList<int> progress;
     QStringList shown;
@@ -112,6 +118,35 @@ class TestGalleryBatch : public QObject {
         return path;
     }
 
+    void keep(const PreparedPhoto &p)
+    {
+        const QString dir = kept.filePath(QString::number(sent.size()));
+        const auto copy = [&](const QString &from, const char *kind) {
+            const QString to = dir + '/' + QLatin1String(kind) + '/' + QFileInfo(from).fileName();
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            QFile::copy(from, to);
+            return to;
+        };
+        PreparedPhoto copies = p;
+        copies.high = copy(p.high, "high");
+        copies.web = copy(p.web, "web");
+        copies.thumb = copy(p.thumb, "thumb");
+        given << p;
+        sent << copies;
+    }
+
+    // Everything in the working folder, as paths inside it.
+    QStringList inWorkingFolder() const
+    {
+        QStringList found;
+        QDirIterator it(work.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(work.path()).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    }
+
     // Runs a batch to its end, with the gallery's settings for `options`.
     void runBatch(const QList<PhotoRow> &rows)
     {
@@ -127,20 +162,23 @@ class TestGalleryBatch : public QObject {
 private slots:
     void init()
     {
-        QDir(work.path()).removeRecursively();
-        QDir().mkpath(work.path());
+        for (const QTemporaryDir *dir : {&work, &kept}) {
+            QDir(dir->path()).removeRecursively();
+            QDir().mkpath(dir->path());
+        }
         owned = std::make_unique<GalleryBatch>();
         batch().folder = work.path();
         options = ImageOptions();
         options.size = 400;
         mark.reset();
+        given.clear();
         sent.clear();
         progress.clear();
         shown.clear();
         beeps = 0;
         failures.clear();
         batch().send = [this](const PreparedPhoto &p) {
-            sent << p;
+            keep(p);
             return Result<>();
         };
         batch().setProgress = [this](int v) { progress << v; };
@@ -234,15 +272,19 @@ private slots:
         batch().thumbnailPrefix = prefix;
         runBatch({{photo(source, 300, 200), true}, {photo(source, 300, 200), true}});
         QCOMPARE(sent.size(), 2);
-        const PreparedPhoto &p = sent[1];
+        // In a folder of the batch's own inside the working folder.
+        const PreparedPhoto &p = given[1];
+        const QFileInfo batchFolder(QFileInfo(p.web).absolutePath());
+        QCOMPARE(batchFolder.absolutePath(), work.path());
+        QVERIFY2(batchFolder.fileName().startsWith("galerie-"), qPrintable(batchFolder.fileName()));
         QCOMPARE(QFileInfo(p.web).fileName(), web);
-        QCOMPARE(QFileInfo(p.web).absolutePath(), work.path());
         QCOMPARE(QFileInfo(p.thumb).fileName(), thumb);
-        QVERIFY(p.thumb.startsWith(work.path() + "/"));
-        QVERIFY(p.high.startsWith(work.path() + "/"));
+        QVERIFY(p.thumb.startsWith(batchFolder.filePath() + "/"));
+        QVERIFY(p.high.startsWith(batchFolder.filePath() + "/"));
         QCOMPARE(QSet<QString>({p.high, p.web, p.thumb}).size(), 3);
-        for (const QString &file : {p.high, p.web, p.thumb})
+        for (const QString &file : {sent[1].high, sent[1].web, sent[1].thumb})
             QCOMPARE(QImageReader(file).format(), QByteArray("jpeg"));
+        QCOMPARE(inWorkingFolder(), QStringList());
     }
 
     // The mark is drawn on the full-size picture: at its own size on the
@@ -282,20 +324,31 @@ private slots:
         QVERIFY(onWeb < redPixels(high, high.rect()) / 4);
     }
 
-    // The sums come with the files, made while they were written.
+    // The sums come with the files, made while they were written. When the
+    // photo is sent its batch's folder holds its three files only; when the
+    // batch ends nothing of it is left.
     void sumsComeWithTheFiles()
     {
+        QStringList whenSent;
+        batch().send = [&](const PreparedPhoto &p) {
+            keep(p);
+            whenSent = inWorkingFolder();
+            return Result<>();
+        };
         runBatch({{photo("p.jpg", 300, 200), true}});
         QCOMPARE(sent.size(), 1);
         const PreparedPhoto &p = sent[0];
         QCOMPARE(p.highSum, *GalleryClient::CalMD5File(p.high));
         QCOMPARE(p.webSum, *GalleryClient::CalMD5File(p.web));
         QCOMPARE(p.thumbSum, *GalleryClient::CalMD5File(p.thumb));
-        // Nothing of the preparation stays behind in the working folder.
-        QStringList left =
-            QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        left.sort();
-        QCOMPARE(left, QStringList({"HD", "TN-p.jpg", "p.jpg"}));
+        const QString batchFolder = QFileInfo(given[0].web).dir().dirName();
+        // The photo's own preparation folder, empty, goes once it is handed over.
+        const QStringList stage = whenSent.filter(QRegularExpression("/\\.preparation-[^/]*$"));
+        QCOMPARE(stage.size(), 1);
+        whenSent.removeOne(stage.first());
+        QCOMPARE(whenSent, QStringList({batchFolder, batchFolder + "/HD", batchFolder + "/HD/p.jpg",
+                                        batchFolder + "/TN-p.jpg", batchFolder + "/p.jpg"}));
+        QCOMPARE(inWorkingFolder(), QStringList());
     }
 
     void badRowsAreSkipped()
@@ -323,13 +376,22 @@ private slots:
         QVERIFY(!QFile::exists(work.path() + "/../elsewhere.jpg"));
     }
 
+    // Files that cannot be written (as on a full disk): the photo sends
+    // nothing, not even the files of the photo of the same name before it.
     void failedSaveSendsNothing()
     {
-        // An older web-size file must not be sent for this photo.
-        QDir(work.path()).mkpath("p.jpg/blocked");
-        runBatch({{photo("p.jpg", 300, 200), true}});
-        QVERIFY(sent.isEmpty());
-        QCOMPARE(shown, QStringList({"Sauvegarde plantée !", "PB : Rien à transférer !",
+        options.newName = true;
+        options.newNameText = QStringLiteral("Lot");
+        const QString small = photo("small.jpg", 300, 200);
+        const QString large = photo("large.jpg", 1600, 1200);
+        {
+            mvtest::FileSizeLimit full(16 * 1024);
+            QVERIFY(full.active());
+            runBatch({{small, true}, {large, true}});
+        }
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sizeOf(sent[0].web), QSize(300, 200));
+        QCOMPARE(shown, QStringList({"Sauvegarde plantée !",
                                      "Opération de transfert des Photos Terminée"}));
     }
 
@@ -398,10 +460,7 @@ private slots:
         // keeps its threads for 30 s). Threads of earlier tests that were
         // still ending at the start may have gone too: ids, not a count.
         QTRY_COMPARE_WITH_TIMEOUT(newThreads(threadsBefore), QStringList(), 5000);
-        const QStringList left =
-            QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QString &name : left)
-            QVERIFY2(!name.startsWith(".preparation-"), qPrintable(name));
+        QCOMPARE(inWorkingFolder(), QStringList()); // neither the batch's folder nor its files
         QCoreApplication::processEvents();
         QCOMPARE(sends.load(), afterFirstPhoto ? 1 : 0);
         QVERIFY(shown.isEmpty());

@@ -112,8 +112,10 @@ bool createCategory(Session &s, const QString &name, const QString &parent)
 // Prepares the photos in the working folder and sends each into the
 // categories, as the transfer window's batch does.
 // Runs the window's batch over the photos and waits for its end.
+// The files each photo was sent with go into *sentAs, by the photo's name.
 bool sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
-               bool highResolution, const QString &categories)
+               bool highResolution, const QString &categories,
+               QMap<QString, PreparedPhoto> *sentAs = nullptr)
 {
     GalleryBatch batch;
     batch.folder = workFolder;
@@ -123,6 +125,8 @@ bool sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
     o.quality = 85;
     o.highResol = highResolution;
     batch.send = [&](const PreparedPhoto &photo) {
+        if (sentAs)
+            sentAs->insert(QFileInfo(photo.web).fileName(), photo);
         return s.client.SendImage(photo, categories, highResolution);
     };
     batch.transportError = [&](const TransportError &e) { s.client.reportTransportError(e); };
@@ -342,10 +346,11 @@ private slots:
 
         Session s(peer->host(), peer->adminName(), peer->adminPassword());
         QCOMPARE(logIn(s), 0);
-        QVERIFY(sendBatch(s, folder, webOnly, false, summer));
+        QMap<QString, PreparedPhoto> sentAs;
+        QVERIFY(sendBatch(s, folder, webOnly, false, summer, &sentAs));
         QCOMPARE(s.shown, QStringList{kDone});
         s.shown.clear();
-        QVERIFY(sendBatch(s, folder, withHigh, true, summer));
+        QVERIFY(sendBatch(s, folder, withHigh, true, summer, &sentAs));
         QCOMPARE(s.shown, QStringList{kDone});
 
         // Every photo once, under its web-size file's name, identified by the
@@ -360,12 +365,12 @@ private slots:
             const QStringList &row = stored[i];
             QCOMPARE(row.value(0), name);
             QCOMPARE(row.value(1), name);
-            const QString highCopy = folder + QStringLiteral("/HD/") + name;
-            QCOMPARE(row.value(2), md5Of(highCopy));
+            const PreparedPhoto &sent = sentAs[name];
+            QCOMPARE(row.value(2), sent.highSum);
             QCOMPARE(row.value(3) + u'x' + row.value(4), high ? QStringLiteral("1600x1200") : QStringLiteral("400x300"));
             QVERIFY2(row.value(5).startsWith(QLatin1String("./upload/")), qPrintable(row.value(5)));
             const QString kept = row.value(5).mid(int(qstrlen("./upload/")));
-            QCOMPARE(md5Of(peer->uploadFolder() + u'/' + kept), md5Of(high ? highCopy : folder + u'/' + name));
+            QCOMPARE(md5Of(peer->uploadFolder() + u'/' + kept), high ? sent.highSum : sent.webSum);
             expectedFiles << kept;
         }
         expectedFiles.sort();

@@ -6,6 +6,7 @@
 #include "app/FichierPreference.h"
 #include "gallery/WCreatCategorie.h"
 #include "gallery/WDaPOST.h"
+#include "ftp/WDaFTP.h"
 #include "imaging/WorkingFolder.h"
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
@@ -437,12 +438,11 @@ private slots:
         QCOMPARE(QImage::fromData(images[0].file).size(), QSize(400, 300));
         QVERIFY(images[0].high.isEmpty());
         QCOMPARE(w->PGExec->value(), 0);
-        QVERIFY(QFileInfo::exists(workingFolder() + "/two.jpg"));
-
-        // The prepared files stay: leaving does not take the folder away.
+        // The batch's files went with it; leaving takes the empty working
+        // folder away.
+        QVERIFY(QDir(workingFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         closeWindow();
-        QVERIFY(QFileInfo::exists(workingFolder() + "/two.jpg"));
-        QDir(workingFolder()).removeRecursively();
+        QVERIFY(!QFileInfo::exists(workingFolder()));
     }
 
     // "MirvanePicts" a link to a folder of the user's, before the window
@@ -494,7 +494,6 @@ private slots:
         QCOMPARE(server->images().size(), 1);
         QCOMPARE(userFiles(), originals);
         QVERIFY(!QFileInfo(folder).isSymLink());
-        QVERIFY(QFileInfo::exists(folder + "/two.jpg"));
         closeWindow();
         QCOMPARE(userFiles(), originals);
         QDir(folder).removeRecursively();
@@ -562,7 +561,53 @@ private slots:
         QVERIFY(methods.count("pwg.images.exist") <= 1);
         QVERIFY(server->images().size() <= 1);
         QVERIFY(!messages().contains("Opération de transfert des Photos Terminée"));
-        QDir(workingFolder()).removeRecursively();
+        QVERIFY(!QFileInfo::exists(workingFolder())); // the batch's files went with it
+    }
+
+    // The FTP window open beside, and closed (or left by "Retour") while a
+    // gallery batch has photos prepared and one on its way: it removes its
+    // own files only, and every photo of the gallery batch arrives.
+    void otherWindowLeavesTheBatchAlone_data()
+    {
+        QTest::addColumn<bool>("retour");
+        QTest::newRow("Retour") << true;
+        QTest::newRow("close box") << false;
+    }
+    void otherWindowLeavesTheBatchAlone()
+    {
+        QFETCH(bool, retour);
+        const int count = 4;
+        for (int i = 0; i < count; ++i) {
+            const QString path = sources.filePath(QStringLiteral("o%1.jpg").arg(i));
+            QImage photo = mvtest::scene(1200, 800);
+            QPainter(&photo).fillRect(0, 0, 200, 200, QColor::fromHsv(i * 80, 200, 200));
+            QVERIFY(photo.save(path, "JPEG"));
+            main->addRow(path, true);
+        }
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        App *app = App::instance();
+        const QString galleryHost = app->PPbase_BaseUrl;
+        app->PPbase_BaseUrl.clear(); // no FTP session: the window alone
+        QPointer<WDaFTP> ftp = WDaFTP::instance();
+        app->PPbase_BaseUrl = galleryHost;
+        mvtest::dialogs().reset();
+        server->clearRequests();
+        server->setHold(true);
+        QSignalSpy idle(w, &WDaPOST::idle);
+        w->BtnTransfertFile->click();
+        // The first photo's turn, the others prepared or being prepared.
+        QTRY_VERIFY_WITH_TIMEOUT(server->methods().contains("pwg.images.exist"), 60000);
+        if (retour)
+            ftp->BtnRetour->click();
+        else
+            ftp->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ftp);
+        server->setHold(false);
+        QVERIFY(idle.wait(60000));
+        QCOMPARE(messages(), QStringList("Opération de transfert des Photos Terminée"));
+        QCOMPARE(server->images().size(), count);
     }
 
     // The main window opens the gallery window and hands it its list, its
@@ -881,7 +926,6 @@ private slots:
             QCOMPARE(messages().last(), QStringLiteral("Opération de transfert des Photos Terminée"));
             QCOMPARE(server->images().size(), count);
             QCOMPARE(WDaPOST::existing(), w);
-            QVERIFY(QFileInfo::exists(workingFolder() + "/q5.jpg"));
             QCOMPARE(atQuit->calls, 0);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(atQuit->calls, 1, 30000);

@@ -579,8 +579,17 @@ private slots:
         QStringList shown;
         QList<gallery::PreparedPhoto> sent;
         batch.message = [&](const QString &t) { shown << t; };
+        // The batch's files go when it ends: copies are kept as they were sent.
+        const QString keptFolder = freshFolder(QStringLiteral("gallery-sent"));
         batch.send = [&](const gallery::PreparedPhoto &p) {
-            sent << p;
+            gallery::PreparedPhoto copies = p;
+            int n = 0;
+            for (QString *file : {&copies.high, &copies.web, &copies.thumb}) {
+                const QString copy = keptFolder + QStringLiteral("/%1.jpg").arg(n++);
+                QFile::copy(*file, copy);
+                *file = copy;
+            }
+            sent << copies;
             return gallery::Result<>();
         };
         QSignalSpy finished(&batch, &gallery::GalleryBatch::finished);

@@ -9,6 +9,7 @@
 #include "app/FichierPreference.h"
 #include "app/FileTypes.h"
 #include "imaging/ModulePrepPhoto.h"
+#include "imaging/WorkingFolder.h"
 #include "main_window/ARListBox.h"
 #include "main_window/ClChampImage.h"
 #include "main_window/MainWindowLinks.h"
@@ -1275,9 +1276,33 @@ private slots:
                  QStringList{"Voulez vous vraiment quitter l'application ?"});
         QVERIFY(g_links.quits.isEmpty());
 
-        // After a transfer: "Annuler" leaves the working folder as it is (a
-        // batch may still be sending from it); "Oui" empties it, then quits.
+        // No transfer window has used the working folder in this run: "Oui"
+        // quits and leaves what stands there as it is, files or a link,
+        // without a word.
         const QString folder = platform::applicationDataFolder() + QStringLiteral("/MirvanePicts");
+        const QString earlier = makePicture(QStringLiteral(".local/share/MirvanePicts/earlier.jpg"), 10, 10);
+        const QString elsewhere = makePicture(QStringLiteral("elsewhere/photo.jpg"), 10, 10);
+        for (const bool link : {false, true}) {
+            if (link) {
+                QVERIFY(QDir(folder).removeRecursively());
+                QVERIFY(QFile::link(QFileInfo(elsewhere).absolutePath(), folder));
+            }
+            dialogs.reset();
+            g_links.quits.clear();
+            window->BtnQuit_Action();
+            QCOMPARE(g_links.quits, QList<int>{0});
+            QCOMPARE(dialogs.messageTexts(),
+                     QStringList{"Voulez vous vraiment quitter l'application ?"});
+            QVERIFY(QFile::exists(link ? elsewhere : earlier));
+            QCOMPARE(QFileInfo(folder).isSymLink(), link);
+        }
+        QVERIFY(QFile::remove(folder));
+        g_links.quits.clear();
+
+        // After a transfer (a transfer window has taken the folder): "Annuler"
+        // leaves the working folder as it is (a batch may still be sending
+        // from it); "Oui" empties it, then quits.
+        QVERIFY(!WDaFTPRoutines::ensureWorkingFolder().isEmpty());
         makePicture(QStringLiteral(".local/share/MirvanePicts/a.jpg"), 10, 10);
         makePicture(QStringLiteral(".local/share/MirvanePicts/thumbnail/TN-a.jpg"), 10, 10);
         const QString outside = makePicture(QStringLiteral("keep/photo.jpg"), 10, 10);

@@ -5,15 +5,13 @@
 
 #include "about/UpdateCheck.h"
 #include "app/App.h"
+#include "app/EndOfRun.h"
 #include "app/FileTypes.h"
 #include "app/MenuImage.h"
 #include "ftp/WDaFTP.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
 #include "sites/WGestionnaireSite.h"
-
-#include <QPointer>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
@@ -32,13 +30,8 @@ int main(int argc, char **argv)
     const int status = app.exec();
     // Every window goes before the application object: one whose work
     // outlasted the wait for it (a logout left unanswered) ends it here, the
-    // gallery window's worker thread and each batch's preparations included.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->parentWidget())
-            windows << window;
-    }
-    for (const QPointer<QWidget> &window : std::as_const(windows))
-        delete window.data();
+    // gallery window's worker thread and each batch's preparations included,
+    // within a bound.
+    EndOfRun::deleteWindows(status);
     return status;
 }

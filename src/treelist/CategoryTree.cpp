@@ -3,7 +3,6 @@
 #include "platform/Json.h"
 
 #include <QHash>
-#include <QThreadPool>
 
 #include <vector>
 
@@ -141,6 +140,18 @@ CategoryTree CategoryList::build(const platform::Dictionary &reply)
     return {root, last};
 }
 
+CategoryList::CategoryList()
+{
+    m_releases.setMaxThreadCount(1);
+}
+
+CategoryList::~CategoryList()
+{
+    // Freeing touches nothing but the old nodes and rows: it ends, in the
+    // time their number takes.
+    m_releases.waitForDone();
+}
+
 void CategoryList::set(const platform::Dictionary &reply)
 {
     set(build(reply));
@@ -156,10 +167,10 @@ void CategoryList::set(CategoryTree tree)
     m_lastAdded = std::move(tree.last);
     if (ListCount() > 0)
         SetListIndex(0);
-    // Tens of thousands of nodes and rows take a while to free: a worker
-    // thread lets them go. Nodes still held elsewhere stay alive there.
+    // Tens of thousands of nodes and rows take a while to free: the list's
+    // own thread lets them go. Nodes still held elsewhere stay alive there.
     if (old.rows.size() + old.root->CountChildren() > kFreeHereAtMost)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
+        m_releases.start([old = std::move(old)]() mutable { old = {}; });
 }
 
 } // namespace treelist

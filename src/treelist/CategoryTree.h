@@ -5,6 +5,8 @@
 #include "platform/Dictionary.h"
 #include "treelist/TreeList.h"
 
+#include <QThreadPool>
+
 namespace treelist {
 
 // The categories of a reply as a tree, not yet shown: the nodes under root,
@@ -17,6 +19,10 @@ struct CategoryTree {
 
 class CategoryList : public TreeList<zovy_LBNode> {
 public:
+    CategoryList();
+    // Waits for a tree still being freed: nothing of the list outlives it.
+    ~CategoryList();
+
     // The tree set(reply) shows, made apart from any list: a worker thread
     // can build it and hand it to set(tree).
     static CategoryTree build(const platform::Dictionary &reply);
@@ -35,6 +41,8 @@ public:
 private:
     // Trees and rows up to this size are freed on the spot.
     static constexpr qsizetype kFreeHereAtMost = 1000;
+    // Where larger ones are freed: one thread, the list's own.
+    QThreadPool m_releases;
 };
 
 } // namespace treelist

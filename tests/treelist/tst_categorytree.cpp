@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "treelist/CategoryTree.h"
 
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -31,6 +32,18 @@ platform::Dictionary reply(const QString &categories)
 {
     return JSON::parse(QStringLiteral("{\"stat\":\"ok\",\"result\":{\"categories\":[") + categories
                        + QStringLiteral("]}}"));
+}
+
+// 3000 categories, in threes: "N1", "N2" inside it, "N3" inside that, ...
+platform::Dictionary manyCategories()
+{
+    QString big;
+    for (int i = 1; i <= 3000; ++i)
+        big += QStringLiteral("{\"id\":%1,\"name\":\"N%1\",\"uppercats\":\"%2\"},")
+                   .arg(QString::number(i),
+                        (i % 3 == 1 ? QString() : QString::number(i - 1) + u',') + QString::number(i));
+    big.chop(1);
+    return reply(big);
 }
 
 } // namespace
@@ -141,14 +154,8 @@ private Q_SLOTS:
     // stays whole.
     void treeBuiltApart()
     {
-        QString big;
-        for (int i = 1; i <= 3000; ++i)
-            big += QStringLiteral("{\"id\":%1,\"name\":\"N%1\",\"uppercats\":\"%2\"},")
-                       .arg(QString::number(i),
-                            (i % 3 == 1 ? QString() : QString::number(i - 1) + u',') + QString::number(i));
-        big.chop(1);
         treelist::CategoryList list;
-        list.set(reply(big));
+        list.set(manyCategories());
         const zovy_LBNodePtr held = list.GetRoot()->GetChild(1);
         const QString heldTree = dumpTree(held);
         QCOMPARE(heldTree, QStringLiteral("N2#2(N3#3)"));
@@ -159,12 +166,35 @@ private Q_SLOTS:
         std::thread worker([&] { tree = treelist::CategoryList::build(next); });
         worker.join();
         list.set(std::move(tree));
-        QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(dumpTree(list.GetRoot()), QStringLiteral("A#1(B#2)"));
         QCOMPARE(treetext::rows(list), QStringLiteral("A>"));
         QCOMPARE(list.ListIndex(), 0);
         QCOMPARE(list.GetLastAddedNode()->ref1, QStringLiteral("2"));
         QCOMPARE(dumpTree(held), heldTree);
+    }
+
+    // A large tree replaced is freed on the list's own thread, which the
+    // list waits for as it goes: nothing of it is left queued or running,
+    // however busy Qt's shared pool is.
+    void replacedTreeGoesWithItsList()
+    {
+        QThreadPool &shared = *QThreadPool::globalInstance();
+        const int threads = shared.maxThreadCount();
+        shared.setMaxThreadCount(1);
+        QSemaphore busy;
+        shared.start([&busy] { busy.acquire(); });
+        std::weak_ptr<zovy_LBNode> old;
+        {
+            treelist::CategoryList list;
+            list.set(manyCategories());
+            old = list.GetRoot();
+            list.set(reply(QStringLiteral("{\"id\":1,\"name\":\"A\",\"uppercats\":\"1\"}")));
+        }
+        const bool freed = old.expired();
+        busy.release();
+        shared.waitForDone();
+        shared.setMaxThreadCount(threads);
+        QVERIFY(freed);
     }
 
     void secondSetReplacesAndLooksUpById()

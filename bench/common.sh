@@ -8,6 +8,10 @@ bench_under_xvfb() {
     if ! command -v xvfb-run >/dev/null && [ "$(id -u)" = 0 ]; then
       DEBIAN_FRONTEND=noninteractive apt-get install -y xvfb xauth >/dev/null
     fi
+    if ! command -v xvfb-run >/dev/null; then
+      echo "xvfb-run missing (Debian: xvfb): nothing measured under Xvfb" >&2
+      exit 1
+    fi
     MV_BENCH_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
   fi
 }

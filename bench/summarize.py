@@ -71,6 +71,49 @@ TARGETS = {
     "ftpwindow.gap": ("FTP window: longest gap", "ms", 50, "max"),
     "ftpwindow.freezes": ("FTP window: gaps over 50 ms", "", 0, "max"),
     "ftpwindow.peak": ("FTP window: peak memory", "MB", 1024, "under"),
+    # bench/run-parts.sh: bench_prepare (5 photos of 24 MP) and vipsthumbnail
+    "prepare.batch_ms": ("photo preparation: copy, web size, thumbnail", "ms/photo", None, None),
+    "prepare.web_ms": ("  web-size step from the full-quality copy", "ms/photo", None, None),
+    "prepare.vips_ms": ("  vipsthumbnail -s 1024 on the same copies", "ms/photo", None, None),
+    "prepare.web_vips_ratio": ("  web-size step / vipsthumbnail", "", 1.5, "max"),
+    "prepare.peak_ratio": ("  peak memory / one decoded photo", "", 3, "under"),
+    # bench_export: the 100 MP export, each case in a process of its own
+    "exportalone.plain.peak": ("100 MP export alone, nothing else: export peak", "MB", 1024, "under"),
+    "exportalone.frame.peak": ("  frame, border and shadow", "MB", 1024, "under"),
+    "exportalone.mark.peak": ("  frame and watermark", "MB", 1024, "under"),
+    "exportalone.turn90.peak": ("  frame, turned 90 degrees", "MB", 1024, "under"),
+    "exportalone.turn7.peak": ("  frame, turned 7 degrees", "MB", 1024, "under"),
+    "exportalone.again.peak": ("  frame, preview out of date (prepared again)", "MB", 1024, "under"),
+    "exportalone.plain.ms": ("100 MP export alone, nothing else: time", "ms", None, None),
+    "exportalone.frame.ms": ("  frame, border and shadow", "ms", None, None),
+    "exportalone.mark.ms": ("  frame and watermark", "ms", None, None),
+    "exportalone.turn90.ms": ("  frame, turned 90 degrees", "ms", None, None),
+    "exportalone.turn7.ms": ("  frame, turned 7 degrees", "ms", None, None),
+    "exportalone.again.ms": ("  frame, preview out of date (prepared again)", "ms", None, None),
+    # bench_treelist: 5,000 categories, best of five
+    "treelist.random.parse": ("5,000 categories, random tree: reply parsed", "ms", None, None),
+    "treelist.random.set": ("  tree and rows made (set)", "ms", 50, "max"),
+    "treelist.random.open": ("  every row opened", "ms", None, None),
+    "treelist.chain.parse": ("5,000 categories in a chain: reply parsed", "ms", None, None),
+    "treelist.chain.set": ("  tree and rows made (set)", "ms", None, None),
+    "treelist.chain.open": ("  every row opened", "ms", None, None),
+    # bench_treelist_view: the list in its window, worst of five per run
+    "treelist_view.20000.fill.gap": ("list of 20,000 categories filled: longest gap", "ms", 100, "max"),
+    "treelist_view.20000.fill.shown": ("  shown after", "ms", None, None),
+    "treelist_view.20000.open.gap": ('  "open all": longest gap', "ms", 100, "max"),
+    "treelist_view.20000.open.shown": ("  shown after", "ms", None, None),
+    "treelist_view.20000.fill_apart.gap": ("  filled, tree built on a worker thread: longest gap", "ms", None, None),
+    "treelist_view.20000.fill_apart.shown": ("  shown after", "ms", None, None),
+    "treelist_view.50000.fill.gap": ("list of 50,000 categories filled: longest gap", "ms", None, None),
+    "treelist_view.50000.fill.shown": ("  shown after", "ms", None, None),
+    "treelist_view.50000.open.gap": ('  "open all": longest gap', "ms", None, None),
+    "treelist_view.50000.open.shown": ("  shown after", "ms", None, None),
+    "treelist_view.50000.fill_apart.gap": ("  filled, tree built on a worker thread: longest gap", "ms", None, None),
+    "treelist_view.50000.fill_apart.shown": ("  shown after", "ms", None, None),
+    # bench_json: one object of 1,000,000 members, best of three
+    "json.parse": ("JSON object of 1,000,000 members read", "ms", 1000, "under"),
+    "json.qt_ratio": ("  / QJsonDocument on the same text", "", None, None),
+    "json.lookup": ("  every member looked up", "ms", None, None),
 }
 
 
@@ -98,6 +141,8 @@ def kind_of(path):
 def shown(value, unit):
     if unit == "s/photo":
         return "%.3f" % value
+    if unit.startswith("ms") and abs(value) < 10:
+        return "%.1f" % value
     if unit == "" and value != int(value):
         return "%.2f" % value
     return "%.0f" % value

@@ -17,6 +17,7 @@
 // the peak of the export alone (ru_maxrss of the whole run when the reset is
 // refused).
 
+#include "BenchMeasure.h"
 #include "BenchPhotos.h"
 #include "imaging/ImageOptions.h"
 #include "imaging/PhotoFiles.h"
@@ -34,6 +35,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -216,6 +218,9 @@ int all(const QString &dir)
         std::printf("%-56s %8s %12s %12s %6s %8s %12s\n", c.text, f[1].constData(),
                     f[2].constData(), f[3].constData(), f[4].constData(), f[5].constData(),
                     f[6].constData());
+        const std::string figure = std::string("exportalone.") + c.name;
+        bench::result((figure + ".peak").c_str(), f[2].toDouble());
+        bench::result((figure + ".ms").c_str(), f[4].toDouble());
     }
     std::printf("held: the decoded photo and the preview the window keeps, before the export;\n"
                 "export peak: the most resident during the export (target under 1024 MB);\n"

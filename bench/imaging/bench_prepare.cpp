@@ -18,6 +18,7 @@
 // which also times vipsthumbnail on the same full-quality copies when it is
 // installed.
 
+#include "BenchMeasure.h"
 #include "BenchPhotos.h"
 #include "imaging/PhotoFiles.h"
 #include "imaging/PhotoPreparation.h"
@@ -128,6 +129,9 @@ int run(const QString &dir)
     std::printf("peak memory: %.0f MB (%.2f x the %.0f MB of one decoded photo)\n", peak,
                 peak / decodedMB, decodedMB);
     std::printf("web_ms=%.1f\n", webTotal / n);
+    bench::result("prepare.batch_ms", batchTotal / n);
+    bench::result("prepare.web_ms", webTotal / n);
+    bench::result("prepare.peak_ratio", peak / decodedMB);
     return 0;
 }
 

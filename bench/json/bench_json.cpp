@@ -3,6 +3,7 @@
 //
 //     build/bin/bench_json [MEMBERS]     (default 1000000)
 
+#include "BenchMeasure.h"
 #include "platform/Json.h"
 
 #include <QByteArray>
@@ -81,5 +82,8 @@ int main(int argc, char **argv)
     std::printf("  ratio to QJsonDocument   %8.2f\n", ours / qt);
     std::printf("  every member looked up   %8.1f ms  (%lld found)\n", lookup, (long long)found);
     std::printf("  target: parse under 1000 ms: %s\n", ours < 1000 ? "met" : "NOT MET");
+    bench::result("json.parse", ours);
+    bench::result("json.qt_ratio", ours / qt);
+    bench::result("json.lookup", lookup);
     return parsed.count() == members && found == members ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // Usage: bench_treelist [COUNT]   (default 5000 categories)
 
 #include "BenchCategories.h"
+#include "BenchMeasure.h"
 
 #include "platform/Json.h"
 #include "treelist/CategoryTree.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -53,6 +55,10 @@ int main(int argc, char **argv)
                     "(%d top-level rows), open all %.1f ms (%d rows)\n",
                     chain ? "chain" : "random", count, depth, text.size() / 1e6, parse, set, topRows,
                     open, list.ListCount());
+        const std::string shape = chain ? "treelist.chain." : "treelist.random.";
+        bench::result((shape + "parse").c_str(), parse);
+        bench::result((shape + "set").c_str(), set);
+        bench::result((shape + "open").c_str(), open);
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 // Usage: bench_treelist_view [RUNS [COUNT...]]   (default 5 runs, 20000 50000)
 
 #include "BenchCategories.h"
+#include "BenchMeasure.h"
 
 #include "platform/Json.h"
 #include "treelist/ListBoxes.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -98,7 +100,9 @@ double median(std::vector<double> v)
     return v.at(v.size() / 2);
 }
 
-void print(const char *what, int count, const std::vector<Figures> &runs)
+// Prints the figures of the runs, and the worst of them as "@name value"
+// lines (NAME.gap, NAME.shown) for the run scripts.
+void print(const char *what, const std::string &name, int count, const std::vector<Figures> &runs)
 {
     std::vector<double> gaps;
     std::vector<double> shown;
@@ -112,6 +116,9 @@ void print(const char *what, int count, const std::vector<Figures> &runs)
                 *std::max_element(gaps.begin(), gaps.end()), *std::min_element(shown.begin(), shown.end()),
                 median(shown), *std::max_element(shown.begin(), shown.end()));
     std::fflush(stdout);
+    const std::string prefix = "treelist_view." + std::to_string(count) + "." + name;
+    bench::result((prefix + ".gap").c_str(), *std::max_element(gaps.begin(), gaps.end()));
+    bench::result((prefix + ".shown").c_str(), *std::max_element(shown.begin(), shown.end()));
 }
 
 } // namespace
@@ -173,9 +180,9 @@ int main(int argc, char **argv)
             lb->ExpandAll(); // the next fill replaces a wholly open tree
         }
         std::printf("%d categories: %d top-level rows, %d rows open\n", count, topRows, allRows);
-        print("fill", count, fill);
-        print("open all", count, open);
-        print("fill (tree built on a worker thread)", count, fillApart);
+        print("fill", "fill", count, fill);
+        print("open all", "open", count, open);
+        print("fill (tree built on a worker thread)", "fill_apart", count, fillApart);
     }
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "imaging/PhotoFiles.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QImageReader>
 
@@ -13,6 +12,7 @@
 
 extern "C" {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 namespace {
@@ -35,13 +35,19 @@ extern "C" void jumpOnError(j_common_ptr info)
 
 // Warnings (corrupt data that the decoder goes over) are passed over, as
 // the platform's reader does: the picture is what the decoder makes of it.
-extern "C" void ignoreMessage(j_common_ptr) {}
+// Data that end early are an error, though: the rest of the picture would be
+// made up.
+extern "C" void onMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        jumpOnError(info);
+}
 
 void useErrorJump(jpeg_error_mgr *&err, ErrorJump &e)
 {
     err = jpeg_std_error(&e.manager);
     e.manager.error_exit = jumpOnError;
-    e.manager.output_message = ignoreMessage;
+    e.manager.emit_message = onMessage;
     e.message[0] = '\0';
 }
 
@@ -93,47 +99,6 @@ extern "C" void endDestination(j_compress_ptr info)
         (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
 }
 
-// Reads the file in pieces as the decoder asks (the file is never mapped:
-// one cut short meanwhile ends the data, as the reader's own source does).
-struct FileSource {
-    jpeg_source_mgr manager;
-    QFile *file;
-    JOCTET buffer[65536];
-};
-
-extern "C" void startSource(j_decompress_ptr) {}
-
-extern "C" boolean fillSource(j_decompress_ptr info)
-{
-    auto *s = reinterpret_cast<FileSource *>(info->src);
-    const qint64 n = s->file->read(reinterpret_cast<char *>(s->buffer), qint64(sizeof s->buffer));
-    s->manager.next_input_byte = s->buffer;
-    if (n <= 0) {
-        // The data end here: an end marker, as the library advises.
-        s->buffer[0] = JOCTET(0xFF);
-        s->buffer[1] = JOCTET(JPEG_EOI);
-        s->manager.bytes_in_buffer = 2;
-    } else {
-        s->manager.bytes_in_buffer = size_t(n);
-    }
-    return TRUE;
-}
-
-extern "C" void skipSource(j_decompress_ptr info, long count)
-{
-    auto *s = reinterpret_cast<FileSource *>(info->src);
-    while (count > long(s->manager.bytes_in_buffer)) {
-        count -= long(s->manager.bytes_in_buffer);
-        fillSource(info);
-    }
-    if (count > 0) {
-        s->manager.next_input_byte += count;
-        s->manager.bytes_in_buffer -= size_t(count);
-    }
-}
-
-extern "C" void endSource(j_decompress_ptr) {}
-
 bool savedMarker(const jpeg_decompress_struct &info, int code, const char *prefix, size_t n)
 {
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
@@ -148,8 +113,7 @@ bool savedMarker(const jpeg_decompress_struct &info, int code, const char *prefi
 } // namespace
 
 struct JpegRows::Decoder {
-    QFile file;
-    FileSource source;
+    QByteArray bytes; // the file's, never changed while they are decoded
     jpeg_decompress_struct info;
     ErrorJump error;
     bool created = false;
@@ -161,39 +125,31 @@ struct JpegRows::Decoder {
     }
 };
 
-std::unique_ptr<JpegRows> JpegRows::open(const QString &path)
+std::unique_ptr<JpegRows> JpegRows::open(const QByteArray &bytes)
 {
-    // The whole-file checks (data that stop early) and the error texts are
-    // the reader's: anything unusual goes that way.
-    if (!PhotoFiles::photoSize(path).isValid())
+    if (bytes.size() < 3 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xD8)
         return nullptr;
     std::unique_ptr<JpegRows> rows(new JpegRows);
     rows->m_decoder = std::make_unique<Decoder>();
     Decoder &d = *rows->m_decoder;
-    d.file.setFileName(path);
-    if (!d.file.open(QIODevice::ReadOnly))
-        return nullptr;
-    char start[2];
-    if (d.file.peek(start, 2) != 2 || uchar(start[0]) != 0xFF || uchar(start[1]) != 0xD8)
-        return nullptr;
+    d.bytes = bytes;
 
     useErrorJump(d.info.err, d.error);
     if (setjmp(d.error.jump))
         return nullptr;
     jpeg_create_decompress(&d.info);
     d.created = true;
-    d.source.manager.init_source = startSource;
-    d.source.manager.fill_input_buffer = fillSource;
-    d.source.manager.skip_input_data = skipSource;
-    d.source.manager.resync_to_restart = jpeg_resync_to_restart;
-    d.source.manager.term_source = endSource;
-    d.source.manager.bytes_in_buffer = 0;
-    d.source.manager.next_input_byte = nullptr;
-    d.source.file = &d.file;
-    d.info.src = &d.source.manager;
+    jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char *>(d.bytes.constData()),
+                 static_cast<unsigned long>(d.bytes.size()));
     jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
     jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+        return nullptr;
+    // Data that stop early, and the other whole-file checks, go the reader's
+    // way, which says why.
+    if (!PhotoFiles::incompleteCause(d.bytes, QSize(int(d.info.image_width),
+                                                    int(d.info.image_height)))
+             .isEmpty())
         return nullptr;
     // A comment becomes the picture's text and a profile its colour space,
     // which the writer writes back: those go the reader's way.
@@ -263,7 +219,14 @@ QImage JpegRows::decode(const Overlay &overlay)
     const int height = m_height;
     const QRect area = overlay.draw ? overlay.area.intersected(m_picture.rect()) : QRect();
     bool drawn = area.isEmpty();
+    // The decompressor and the file's bytes go as soon as the rows are made.
+    const auto release = [&d] {
+        jpeg_destroy_decompress(&d.info);
+        d.created = false;
+        d.bytes = QByteArray();
+    };
     if (setjmp(d.error.jump)) {
+        release();
         m_decoded = true;
         publish(0, true);
         return QImage();
@@ -293,6 +256,7 @@ QImage JpegRows::decode(const Overlay &overlay)
         publish(drawn ? decoded : std::min(decoded, area.top()), false);
     }
     jpeg_finish_decompress(&d.info);
+    release();
     m_decoded = true;
     publish(height, false);
     return m_picture;

@@ -3,6 +3,7 @@
 // rows already decoded into a second JPEG: the full-quality copy of a photo
 // is made during its decoding instead of after it.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -18,11 +19,12 @@ class QIODevice;
 
 class JpegRows {
 public:
-    // Null when the file is not a JPEG that this decodes exactly as
-    // PhotoFiles::readPhoto() does (not three colour components of 8 bits,
+    // A photo file's bytes (PhotoFiles::readPhotoBytes()), kept while they
+    // are decoded. Null when they are not a JPEG that this decodes exactly as
+    // PhotoFiles::decodePhoto() does (not three colour components of 8 bits,
     // an embedded colour profile or comment, data that stop early, a size
-    // over the allocation limit): the caller then reads it whole.
-    static std::unique_ptr<JpegRows> open(const QString &path);
+    // over the allocation limit): the caller then decodes them that way.
+    static std::unique_ptr<JpegRows> open(const QByteArray &bytes);
 
     // Ends the decoding if it has not run (the encoder then fails) and joins
     // the thread started by alongside().
@@ -50,8 +52,9 @@ public:
 
     // Decodes the whole photo on the calling thread, handing each band of
     // rows on as it comes (with the overlay drawn, when there is one). The
-    // picture (pixels and resolution as PhotoFiles::readPhoto() gives them),
-    // or a null picture when the data are corrupt; once only.
+    // picture (pixels and resolution as PhotoFiles::decodePhoto() gives
+    // them), or a null picture when the data are corrupt or end early; once
+    // only.
     QImage decode(const Overlay &overlay = {});
 
     // Encodes the rows as decode() makes them into `out`, at the quality

@@ -215,10 +215,17 @@ Result prepare(const Source &source, const Settings &s)
         const bool alongside = copy && own(s.photo) && (!s.thumbnail || own(s.thumbnailFile));
 
         QImage full = source.picture;
-        if (full.isNull() && alongside) {
+        if (full.isNull()) {
+            // The file is read once, then decoded from its bytes.
+            QByteArray bytes;
+            if (!PhotoFiles::readPhotoBytes(source.path, bytes, &result.error)) {
+                result.status = Status::SourceUnreadable;
+                return result;
+            }
             // A plain JPEG's rows are encoded into the copy as they are
             // decoded, the mark drawn on them on the way.
-            rows = JpegRows::open(source.path);
+            if (alongside)
+                rows = JpegRows::open(bytes);
             if (rows) {
                 JpegRows *feed = rows.get();
                 rows->alongside([&streamedCopy, feed, out, folder = s.folder,
@@ -245,14 +252,14 @@ Result prepare(const Source &source, const Settings &s)
                     streamedCopy = File();
                 }
             }
-        }
-        if (full.isNull()) {
-            full = PhotoFiles::readPhoto(source.path, &result.error);
             if (full.isNull()) {
-                if (result.error.isEmpty())
-                    result.error = QStringLiteral("Impossible de lire l'image %1").arg(sourceName(source));
-                result.status = Status::SourceUnreadable;
-                return result;
+                full = PhotoFiles::decodePhoto(bytes, source.path, &result.error);
+                if (full.isNull()) {
+                    if (result.error.isEmpty())
+                        result.error = QStringLiteral("Impossible de lire l'image %1").arg(sourceName(source));
+                    result.status = Status::SourceUnreadable;
+                    return result;
+                }
             }
         }
         if (markFullSize) {

@@ -121,12 +121,20 @@ QImage markPicture()
     return mark;
 }
 
+std::unique_ptr<JpegRows> openRows(const QString &path)
+{
+    QByteArray bytes;
+    if (!PhotoFiles::readPhotoBytes(path, bytes))
+        return nullptr;
+    return JpegRows::open(bytes);
+}
+
 // Decodes `path` with its copy encoded alongside at `quality`; the picture
 // and the copy's bytes.
 std::pair<QImage, QByteArray> streamed(const QString &path, int quality, const QImage &mark = {},
                                        QPoint at = {})
 {
-    std::unique_ptr<JpegRows> rows = JpegRows::open(path);
+    std::unique_ptr<JpegRows> rows = openRows(path);
     if (!rows)
         return {};
     QByteArray bytes;
@@ -293,7 +301,7 @@ private slots:
     {
         QFETCH(QString, path);
         QVERIFY(QFileInfo::exists(path) || path.endsWith(QLatin1String("gone.jpg")));
-        QVERIFY(JpegRows::open(path) == nullptr);
+        QVERIFY(openRows(path) == nullptr);
     }
 
     // The copy's device fills up: the encoder stops with the device's
@@ -301,7 +309,7 @@ private slots:
     void copyThatCannotBeWritten()
     {
         const QString path = coded(QStringLiteral("big.jpg"), {900, 700}, Coding());
-        std::unique_ptr<JpegRows> rows = JpegRows::open(path);
+        std::unique_ptr<JpegRows> rows = openRows(path);
         QVERIFY(rows);
         bool encoded = true;
         QString why;
@@ -324,7 +332,7 @@ private slots:
         const QString path = coded(QStringLiteral("never.jpg"), {300, 200}, Coding());
         bool encoded = true;
         {
-            std::unique_ptr<JpegRows> rows = JpegRows::open(path);
+            std::unique_ptr<JpegRows> rows = openRows(path);
             QVERIFY(rows);
             JpegRows *feed = rows.get();
             rows->alongside([&encoded, feed] {

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -46,24 +45,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A photo with grain: its file is large for its size, as a camera's is.
-QImage grainyScene(int w, int h)
-{
-    QImage img = mvtest::scene(w, h);
-    quint32 seed = 12345;
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 27) - 16;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) - grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
-        }
-    }
-    return img;
 }
 
 } // namespace
@@ -179,7 +160,7 @@ private Q_SLOTS:
         QFETCH(int, after);
         QFETCH(int, nth);
         QFETCH(int, keepPercent);
-        static const QByteArray whole = jpegBytes(grainyScene(3000, 2000), 95);
+        static const QByteArray whole = jpegBytes(mvtest::grainyScene(3000, 2000), 95);
         const QString file = path("cut-while-read.jpg");
         QVERIFY(writeBytes(file, whole));
         const QSize small(600, 400);

@@ -3,6 +3,7 @@
 // writes (and the FTP batch sends) the files its own rules give; where the
 // uses are meant to agree, they agree.
 
+#include "FileCutter.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 
@@ -672,7 +673,7 @@ private slots:
     {
         QFETCH(int, place);
         const QString file = photoFile(QSize(900, 600));
-        QVERIFY(JpegRows::open(file) != nullptr);
+        QVERIFY(JpegRows::open(bytesOf(file)) != nullptr);
         const auto dictionary = markDictionary(Place(place));
         const auto marks = WatermarkRendering::settingsOf(dictionary.get());
         ImageOptions o;
@@ -706,6 +707,72 @@ private slots:
                                                         {o.frame, o.border, o.shadow, o.frameSize,
                                                          0xFFFFFF});
         QCOMPARE(r.photo.md5, md5Of(web, s.quality));
+    }
+
+    // A photo cut short by another program while a batch prepares it (the
+    // gallery's way, which encodes the copy while the photo decodes, and the
+    // FTP batch's, which decodes it at its size): unreadable, with nothing
+    // left in the working folder, or, when the cut came after its bytes were
+    // read, prepared whole; never a picture with a part of it made up.
+    void cutWhilePrepared_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<int>("after"); // mvtest::FileCutter::After
+        QTest::addColumn<int>("nth");
+        using After = mvtest::FileCutter::After;
+        for (const Use use : {Use::GalleryBatch, Use::FtpBatch}) {
+            const char *name = use == Use::GalleryBatch ? "gallery" : "FTP";
+            QTest::addRow("%s, on opening", name) << int(use) << int(After::Opening) << 1;
+            QTest::addRow("%s, on the second opening", name) << int(use) << int(After::Opening) << 2;
+            QTest::addRow("%s, on the first read", name) << int(use) << int(After::Read) << 1;
+            QTest::addRow("%s, on a later read", name) << int(use) << int(After::Read) << 3;
+        }
+    }
+    void cutWhilePrepared()
+    {
+        QFETCH(int, use);
+        QFETCH(int, after);
+        QFETCH(int, nth);
+        static const QByteArray whole = [] {
+            QByteArray bytes;
+            PhotoFiles::encodeJpeg(mvtest::grainyScene(3000, 2000), 980, bytes);
+            return bytes;
+        }();
+        const QString file = dir.filePath(QStringLiteral("cut.jpg"));
+        const auto restore = [&] {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(whole) == whole.size();
+        };
+        const QString folder = freshFolder(QStringLiteral("cut"));
+        ImageOptions o;
+        o.size = 600;
+        Settings s = settingsFor(Use(use), o, 0xFFFFFF, std::nullopt, std::nullopt, {}, folder);
+        s.photo.path = QStringLiteral("a.jpg");
+        s.thumbnailFile.path = QStringLiteral("TN-a.jpg");
+        if (Use(use) == Use::GalleryBatch)
+            s.fullSizeCopy.path = QStringLiteral("HD/a.jpg");
+        QVERIFY(restore());
+        const Result uncut = prepare({file, QImage()}, s);
+        QVERIFY2(uncut.prepared(), qPrintable(uncut.error));
+        QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+
+        QVERIFY(restore());
+        Result r;
+        {
+            mvtest::FileCutter cutter(file, mvtest::FileCutter::After(after), nth, whole.size() / 2);
+            QVERIFY(cutter.armed());
+            r = prepare({file, QImage()}, s);
+        }
+        if (r.prepared()) {
+            QCOMPARE(r.photo.md5, uncut.photo.md5);
+            QCOMPARE(r.thumbnailFile.md5, uncut.thumbnailFile.md5);
+            QCOMPARE(r.fullSize.md5, uncut.fullSize.md5);
+            return;
+        }
+        QCOMPARE(r.status, Status::SourceUnreadable);
+        QVERIFY2(r.error.contains(QStringLiteral("cut.jpg")), qPrintable(r.error));
+        QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
     }
 
     // Preparations running at the same time in several threads give what

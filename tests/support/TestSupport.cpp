@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -152,6 +153,23 @@ QImage scene(int w, int h)
         QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < w; ++x)
             line[x] = qRgb(x * 255 / w, y * 255 / h, ((x / 32 + y / 32) % 2) ? 160 : 100);
+    }
+    return img;
+}
+
+QImage grainyScene(int w, int h)
+{
+    QImage img = scene(w, h);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 27) - 16;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) - grain, 0, 255),
+                           std::clamp(qBlue(p) + grain, 0, 255));
+        }
     }
     return img;
 }

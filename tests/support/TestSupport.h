@@ -53,6 +53,10 @@ QString sourceFolder();
 // A photo-like picture: smooth gradients with coarse low-contrast squares.
 QImage scene(int w, int h);
 
+// The scene with a fine grain: its JPEG file is as large for its size as a
+// camera's.
+QImage grainyScene(int w, int h);
+
 // The content of an APP1 segment whose EXIF orientation tag says "turn 90
 // degrees to show".
 QByteArray exifTurnedSegment();

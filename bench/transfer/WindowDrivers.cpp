@@ -7,7 +7,6 @@
 #include "ftp/WDaFTP.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
-#include "imaging/WorkingFolder.h"
 #include "main_window/MainWindowLinks.h"
 #include "main_window/WImage.h"
 #include "treelist/ListBoxes.h"
@@ -170,11 +169,6 @@ void runWindowBatch(const WindowRun &run, const BatchDone &done)
 int paintsDuringLastBatch()
 {
     return g_lastPaints;
-}
-
-QString galleryWindowFolder()
-{
-    return WDaFTPRoutines::expectedWorkingFolder();
 }
 
 } // namespace bench

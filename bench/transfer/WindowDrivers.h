@@ -39,7 +39,4 @@ bool openTransferWindow(const WindowRun &run);
 void runWindowBatch(const WindowRun &run, const BatchDone &done);
 int paintsDuringLastBatch();
 
-// The folder the gallery window's batch prepares its photos in.
-QString galleryWindowFolder();
-
 } // namespace bench

@@ -301,19 +301,9 @@ QByteArray md5Of(const QString &path)
     return hash.result().toHex();
 }
 
-// The full-size copies the batch wrote, by their sums.
-QStringList fullSizeCopies(const QString &workingFolder)
-{
-    QStringList paths;
-    const QDir hd(QDir(workingFolder).filePath(QStringLiteral("HD")));
-    for (const QString &name : hd.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
-        paths << hd.filePath(name);
-    return paths;
-}
-
-// Whether the gallery holds a photo for each full-size copy (its sum is the
-// photo's identity there).
-bool galleryHoldsAll(const QString &host, const QStringList &copies, const QString &caFile = {})
+// Whether the gallery knows a photo by the sum of each full-size copy (its
+// identity there).
+bool galleryKnowsAll(const QString &host, const QStringList &copies, const QString &caFile = {})
 {
     PlainPoster poster(host, caFile);
     if (!poster.login())
@@ -394,6 +384,26 @@ public:
     // The CA that vouches for the gallery's certificate; empty for plain HTTP.
     QString caFile() const { return m_caFile; }
 
+    // The photos the gallery holds, as it rebuilt them from their pieces:
+    // each full-size copy sent is written into `folder` (none when the copy
+    // was not sent).
+    struct Photo {
+        qsizetype fileBytes = 0, thumbBytes = 0;
+        QString high; // the full-size copy's file; empty when none came
+    };
+    QList<Photo> photos(const QString &folder)
+    {
+        write("IMAGES " + QFile::encodeName(folder) + '\n');
+        QList<Photo> photos;
+        for (QByteArray line = readLine(); line.startsWith("IMAGE "); line = readLine()) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            Photo photo{words.value(1).toLongLong(), words.value(2).toLongLong(),
+                        words.value(3) == "-" ? QString() : QString::fromUtf8(words.value(3))};
+            photos << photo;
+        }
+        return photos;
+    }
+
     // How long the files of the given piece type took to send since the last
     // call, in all, as the gallery saw them come, and how many files.
     std::pair<double, int> receiving(const QByteArray &type)
@@ -473,14 +483,37 @@ int serve(const QString &certificateFile, const QString &keyFile)
     TestGalleryServer server({certificateFile, keyFile}); // its account: kUser, kPassword
     server.addCategory(1, QStringLiteral("Banc d'essai"), QStringLiteral("1"));
     PieceClock pieces(server);
-    // "SPANS" on the standard input asks for the pieces' report; the end of
-    // the input (the benchmark has ended) stops the gallery.
-    std::thread([&pieces] {
+    // "IMAGES FOLDER": "IMAGE fileBytes thumbBytes highFile" for every photo
+    // the gallery holds, its full-size copy (as rebuilt from the pieces)
+    // written into FOLDER ("-": none came), then "END".
+    auto images = [&server](const QString &folder) {
+        int k = 0;
+        for (const TestGalleryServer::Image &image : server.images()) {
+            QString high = QStringLiteral("-");
+            if (!image.high.isEmpty()) {
+                high = QDir(folder).filePath(QStringLiteral("high-%1.jpg").arg(++k));
+                QFile f(high);
+                if (!f.open(QIODevice::WriteOnly) || f.write(image.high) != image.high.size())
+                    high = QStringLiteral("-");
+            }
+            say("IMAGE %lld %lld %s\n", (long long)image.file.size(), (long long)image.thumb.size(),
+                QFile::encodeName(high).constData());
+        }
+        say("END\n");
+    };
+    // "SPANS" on the standard input asks for the pieces' report, "IMAGES" for
+    // the photos; the end of the input (the benchmark has ended) stops the
+    // gallery.
+    std::thread([&pieces, &images] {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "SPANS")
                 QMetaObject::invokeMethod(qApp, [&pieces] { pieces.report(); },
                                           Qt::QueuedConnection);
+            else if (line.rfind("IMAGES ", 0) == 0)
+                QMetaObject::invokeMethod(
+                    qApp, [&images, folder = QFile::decodeName(line.substr(7).c_str())] { images(folder); },
+                    Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }).detach();
@@ -548,6 +581,30 @@ QString freshFolder(const QString &dir, const QString &name)
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path;
+}
+
+// Whether the gallery holds `count` photos, each with its web-size file and
+// its thumbnail, and, with `fullSize`, a full-size copy that it knows the
+// photo by (its sum). Gives those copies, as the gallery rebuilt them from
+// the pieces, in `received` of the work folder: the batch's own files are
+// gone with the batch.
+std::optional<QStringList> receivedPhotos(GalleryProcess &server, const QString &dir, int count,
+                                          bool fullSize)
+{
+    const QList<GalleryProcess::Photo> photos = server.photos(freshFolder(dir, "received"));
+    QStringList copies;
+    bool whole = photos.size() == count;
+    for (const GalleryProcess::Photo &photo : photos) {
+        whole = whole && photo.fileBytes > 0 && photo.thumbBytes > 0 && photo.high.isEmpty() != fullSize;
+        if (fullSize)
+            copies << photo.high;
+    }
+    if (!whole || (fullSize && !galleryKnowsAll(server.host(), copies, server.caFile()))) {
+        std::fprintf(stderr, "the gallery holds %d photos of %d, or not all their files\n",
+                     int(photos.size()), count);
+        return std::nullopt;
+    }
+    return copies;
 }
 
 // The full-size pieces as the gallery received them, from the batch and
@@ -620,8 +677,8 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     const BatchFigures f =
         measure([&run](const bench::BatchDone &done) { bench::runGalleryBatch(run, done); });
     const double peak = peakMegabytes();
-    const QStringList copies = fullSizeCopies(run.workingFolder);
-    if (!f.outcome.ok || copies.size() != count || !galleryHoldsAll(server.host(), copies)) {
+    const auto copies = receivedPhotos(server, dir, count, fullSize);
+    if (!f.outcome.ok || !copies) {
         std::fprintf(stderr, "the gallery batch did not send every photo: %s\n",
                      qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
         return 1;
@@ -634,7 +691,7 @@ int galleryBatch(const QString &dir, int count, bool fullSize)
     result("gap", f.longestGapMs);
     result("peak", peak);
 
-    if (fullSize && !compareWithPlainLoop(server, copies, count))
+    if (fullSize && !compareWithPlainLoop(server, *copies, count))
         return 1;
     return 0;
 }
@@ -774,17 +831,16 @@ int windowGalleryBatch(const QString &dir, int count, bool fullSize, bool https)
     BatchFigures f = measure([&run](const bench::BatchDone &done) { bench::runWindowBatch(run, done); });
     f.photos = count;
     const double peak = peakMegabytes();
-    const QStringList copies = fullSizeCopies(bench::galleryWindowFolder());
-    if (!f.outcome.ok || copies.size() != count
-        || !galleryHoldsAll(server.host(), copies, server.caFile())) {
-        std::fprintf(stderr, "the gallery window did not send every photo (%d copies): %s\n",
-                     int(copies.size()), qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
+    const auto copies = receivedPhotos(server, dir, count, fullSize);
+    if (!f.outcome.ok || !copies) {
+        std::fprintf(stderr, "the gallery window did not send every photo: %s\n",
+                     qPrintable(f.outcome.messages.join(QStringLiteral(" | "))));
         return 1;
     }
     printFigures(fullSize ? "gallery window, full-size copy on" : "gallery window, full-size copy off",
                  f, count);
     printWindowFigures(f, peak);
-    if (fullSize && !compareWithPlainLoop(server, copies, count))
+    if (fullSize && !compareWithPlainLoop(server, *copies, count))
         return 1;
     return 0;
 }

@@ -10,6 +10,8 @@
 //                             until its tree is shown, then "open all"
 //   bench_ui export DIR       export of a 100-megapixel photo
 //   bench_ui exportstale DIR  the same, its preview out of date at the click
+//   bench_ui export90 DIR     the same with frame, watermark and a quarter turn
+//   bench_ui export7 DIR      the same turned by 7 degrees
 //   bench_ui serve N          the test gallery with N nested categories
 //
 // Each measure runs in a process of its own (its peak memory is its own) and
@@ -38,6 +40,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -411,29 +414,54 @@ int galleryTree(const QString &, int count)
     return 0;
 }
 
+// How the 100-megapixel photo is exported.
+struct ExportCase {
+    const char *name;
+    bool stale = false; // the frame switched on just before the click
+    // The options a user sets before adding the photo: a 15-pixel frame with
+    // border and shadow, the caption watermark and a rotation by `angle`.
+    bool options = false;
+    int angle = 0;
+};
+
 // A 100-megapixel photo exported at its own size ("Redimensionner" off):
 // the gap of its selection and of its export, and the peak memory of the
-// process and of the export alone. The export runs in the window's worker:
-// it is over when the window says so (exportFinished), and the figure is the
-// longest gap from the click until then. `stale`: the frame is switched on
-// just before the click, so the preview has not caught up when the export
-// starts (the export and that preview both end before the measure does).
-int exportBig(const QString &dir, bool stale)
+// process, of the preview (until the photo's preview is shown) and of the
+// export alone. The export runs in the window's worker: it is over when the
+// window says so (exportFinished), and the figure is the longest gap from
+// the click until then. `stale`: the frame is switched on just before the
+// click, so the preview has not caught up when the export starts (the export
+// and that preview both end before the measure does).
+int exportBig(const QString &dir, const ExportCase &c)
 {
-    const char *name = stale ? "exportstale" : "export";
+    const std::string name = c.name;
     Program program;
     WImage *window = Program::mainWindow();
     auto *resize = control<QCheckBox>(window, "CheckSansModif");
     if (resize->isChecked())
         resize->click();
+    if (c.options) {
+        App::instance()->PPLacard = std::make_shared<platform::Dictionary>(bench::watermarkSettings());
+        control<QCheckBox>(window, "CheckCadre")->setChecked(true);
+        control<QComboBox>(window, "ChTailCadre")->setEditText(QStringLiteral("15"));
+        control<QCheckBox>(window, "CheckBordure")->setChecked(true);
+        control<QCheckBox>(window, "CheckOmbre")->setChecked(true);
+        control<QCheckBox>(window, "CheckWatermark")->setChecked(true);
+        control<QCheckBox>(window, "CheckRotation")->setChecked(true);
+        control<QComboBox>(window, "ChRot")->setEditText(QString::number(c.angle));
+    }
     PreviewWatch preview(window);
     preview.arm();
     const Figures selected = measure([&] { window->MAjouteFichier(bigPhotoPath(dir), true); },
                                      [&] { return preview.shown(); });
     if (!selected.ok)
         return 1;
-    report((std::string(name) + ".select").c_str(), "100-megapixel photo selected", selected);
+    report((name + ".select").c_str(), "100-megapixel photo selected", selected);
     const double beforeExport = bench::peakMegabytes();
+    if (c.options) {
+        say("  peak memory until the preview is shown %.0f MB\n", beforeExport);
+        result((name + ".preview.peak").c_str(), beforeExport);
+    }
     const bool reset = bench::resetPeak();
     const QString target = QDir(dir).filePath(QStringLiteral("export-100mp.jpg"));
     QFile::remove(target);
@@ -447,35 +475,38 @@ int exportBig(const QString &dir, bool stale)
     preview.arm();
     const Figures f = measure(
         [&] {
-            if (stale)
+            if (c.stale)
                 control<QCheckBox>(window, "CheckCadre")->click();
             control<QPushButton>(window, "BtnExport")->click();
         },
-        [&] { return ended > 0 && (!stale || preview.shown()); });
+        [&] { return ended > 0 && (!c.stale || preview.shown()); });
     if (!f.ok || !written || !program.dialogs.messages.isEmpty()
         || QImageReader(target).size().isEmpty()) {
         std::fprintf(stderr, "the export failed: %s\n",
                      qPrintable(program.dialogs.messages.join(" | ")));
         return 1;
     }
-    report(name,
-           stale ? "100-megapixel photo exported, preview out of date at the click"
-                 : "100-megapixel photo exported",
-           f);
+    const QString what =
+        c.stale     ? QStringLiteral("100-megapixel photo exported, preview out of date at the click")
+        : c.options ? QStringLiteral("100-megapixel photo exported with frame, watermark and a "
+                                     "rotation of %1 degrees")
+                          .arg(c.angle)
+                    : QStringLiteral("100-megapixel photo exported");
+    report(name.c_str(), qPrintable(what), f);
     const double exportPeak = bench::peakMegabytes();
     const double peak = std::max(beforeExport, exportPeak);
     say("  peak memory %.0f MB (selection %.0f MB, export %s %.0f MB)\n", peak, beforeExport,
         reset ? "alone" : "and before", exportPeak);
-    result((std::string(name) + ".peak").c_str(), peak);
+    result((name + ".peak").c_str(), peak);
     if (reset)
-        result((std::string(name) + ".peak_export").c_str(), exportPeak);
+        result((name + ".peak_export").c_str(), exportPeak);
     QFile::remove(target);
     return 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|export|exportstale DIR\n"
+    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|export|exportstale|export90|export7 DIR\n"
                          "       bench_ui gallery DIR [CATEGORIES]\n"
                          "       bench_ui serve CATEGORIES\n");
     return 2;
@@ -513,9 +544,13 @@ int main(int argc, char **argv)
         status = galleryTree(dir, argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt())
                                            : kCategories);
     else if (mode == QLatin1String("export"))
-        status = exportBig(dir, false);
+        status = exportBig(dir, {"export"});
     else if (mode == QLatin1String("exportstale"))
-        status = exportBig(dir, true);
+        status = exportBig(dir, {"exportstale", true});
+    else if (mode == QLatin1String("export90"))
+        status = exportBig(dir, {"export90", false, true, 90});
+    else if (mode == QLatin1String("export7"))
+        status = exportBig(dir, {"export7", false, true, 7});
     else
         return usage();
     std::fflush(stdout);

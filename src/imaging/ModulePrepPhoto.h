@@ -3,6 +3,7 @@
 // shadow, rotation by whole degrees, and the main window's last frame colour.
 
 #include <QImage>
+#include <QPoint>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -32,6 +33,8 @@ struct Layout {
     qint32 width = 0;  // size of the picture inside the frame (w, h)
     qint32 height = 0;
     QSize picture() const { return {width, height}; }
+    // The whole canvas; empty when a side is too large for a picture.
+    QSize canvas() const;
 };
 
 // The layout MTraitImage gives a source of the given size with these frame
@@ -48,6 +51,14 @@ Layout MCalculCadre(QSize source, qint32 size, bool byMaxSide, bool byHeight, bo
 QImage MTraitImage(const QImage &source, qint32 size, bool byMaxSide, bool byHeight,
                    bool byWidth, bool noFrame, const FrameSettings &frame);
 
+// The picture stored in a file decoded at the size MTraitFichier draws it
+// inside the frame (the whole file when its size cannot be known first), and
+// in *layout that layout. A file that cannot be read gives a null picture
+// and, when given, sets *error.
+QImage MLitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHeight, bool byWidth,
+                   bool noFrame, const FrameSettings &frame, Layout *layout,
+                   QString *error = nullptr);
+
 // MTraitImage on the picture stored in a file, decoding it straight at the
 // size it gets inside the frame: the same layout and the same averaging, far
 // faster and lighter for large JPEG photos. A file that cannot be read gives a
@@ -62,6 +73,22 @@ QImage MTraitFichier(const QString &path, qint32 size, bool byMaxSide, bool byHe
 // decoded at reduced size.
 QImage MDessineCadre(const QImage &source, const Layout &layout, bool noFrame,
                      const FrameSettings &frame);
+
+// A picture drawn over the prepared one (the watermark), its top-left corner
+// at `at` of the canvas before any rotation.
+struct Overlay {
+    QImage picture;
+    QPoint at;
+};
+
+// MDessineCadre, then the overlay drawn on the canvas, then mRotate by
+// `degrees`: the same pixels, without the unturned canvas whole beside the
+// turned one. A quarter turn draws the canvas band by band straight into its
+// place; another angle draws only the part of the canvas the turned picture
+// shows, and writes the turned canvas only where that part lands before
+// making the rest white.
+QImage MDessineTourne(const QImage &source, const Layout &layout, bool noFrame,
+                      const FrameSettings &frame, const Overlay &overlay, qint32 degrees);
 
 // A 32-bit RGB picture turned by `degrees` (clockwise for positive angles)
 // around its centre. The canvas keeps the source's size for 0 and 180 and

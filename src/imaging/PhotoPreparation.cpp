@@ -181,7 +181,15 @@ Result prepare(const Source &source, const Settings &s)
     const bool markFullSize = marking && s.markPlace == MarkPlace::OnFullSize;
     const bool copy = s.fullSize == FullSize::MarkedCopy;
 
-    QImage picture;
+    // The picture drawn inside the frame, and where.
+    QImage inner;
+    ModulePrepPhoto::Layout layout;
+    const auto laidOut = [&](const QImage &source) {
+        return ModulePrepPhoto::MCalculCadre(source.size(), s.resize.size,
+                                             s.resize.mode == SizeMode::MaxSide,
+                                             s.resize.mode == SizeMode::Height,
+                                             s.resize.mode == SizeMode::Width, false, s.frame);
+    };
     // The copy, when it is encoded apart: by the rows' encoder while the
     // photo decodes, or from the decoded picture on a thread of its own.
     // Both are joined before the result goes (also on the way out of an
@@ -286,15 +294,43 @@ Result prepare(const Source &source, const Settings &s)
                 }
             }
         }
-        picture = resized(full, s.resize, false, s.frame);
+        layout = laidOut(full);
+        inner = std::move(full);
     } else if (!source.picture.isNull()) {
-        picture = resized(source.picture, s.resize, false, s.frame);
+        layout = laidOut(source.picture);
+        inner = source.picture;
     } else {
         // Nothing needs the whole photo: decode it at the size it gets.
-        picture = ModulePrepPhoto::MTraitFichier(
+        inner = ModulePrepPhoto::MLitFichier(
             source.path, s.resize.size, s.resize.mode == SizeMode::MaxSide,
             s.resize.mode == SizeMode::Height, s.resize.mode == SizeMode::Width, false, s.frame,
-            &result.error);
+            &layout, &result.error);
+    }
+
+    // Framed, marked and turned: with a rotation in one go, so that the
+    // unturned canvas is never whole beside the turned one.
+    QImage picture;
+    QImage mark;
+    if (!inner.isNull()) {
+        ModulePrepPhoto::Overlay overlay;
+        if (marking && !markFullSize) {
+            mark = WatermarkRendering::MakeImgWatermark(*s.mark, s.markWidthLimit);
+            if (!mark.isNull()) {
+                const QSize canvas = layout.canvas();
+                overlay = {mark, QPoint(WatermarkRendering::RetPosXWatermark(*s.mark, canvas),
+                                        WatermarkRendering::RetPosYWatermark(*s.mark, canvas))};
+            }
+        }
+        if (s.rotation) {
+            picture = ModulePrepPhoto::MDessineTourne(inner, layout, false, s.frame, overlay, s.angle);
+        } else {
+            picture = ModulePrepPhoto::MDessineCadre(inner, layout, false, s.frame);
+            if (!overlay.picture.isNull())
+                WatermarkRendering::drawWatermark(picture, overlay.picture, overlay.at.x(),
+                                                  overlay.at.y());
+        }
+        // The source's pixels are no longer needed (a full-size one goes now).
+        inner = QImage();
     }
     if (picture.isNull()) {
         if (copyPending()) {
@@ -311,15 +347,8 @@ Result prepare(const Source &source, const Settings &s)
         return result;
     }
 
-    if (marking && !markFullSize) {
-        result.mark = WatermarkRendering::MakeImgWatermark(*s.mark, s.markWidthLimit);
-        if (!result.mark.isNull())
-            WatermarkRendering::drawWatermark(picture, result.mark,
-                                              WatermarkRendering::RetPosXWatermark(*s.mark, picture),
-                                              WatermarkRendering::RetPosYWatermark(*s.mark, picture));
-    }
-    if (s.rotation)
-        picture = ModulePrepPhoto::mRotate(picture, s.angle);
+    if (marking && !markFullSize)
+        result.mark = mark;
 
     result.status = Status::Prepared;
     result.picture = picture;

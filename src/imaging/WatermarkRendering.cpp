@@ -207,6 +207,16 @@ QImage MakeImgWatermark(const Settings &s, std::optional<int> selectedWidth)
 
 qint32 RetPosXWatermark(const Settings &s, const QImage &target)
 {
+    return RetPosXWatermark(s, target.size());
+}
+
+qint32 RetPosYWatermark(const Settings &s, const QImage &target)
+{
+    return RetPosYWatermark(s, target.size());
+}
+
+qint32 RetPosXWatermark(const Settings &s, QSize target)
+{
     if (s.left)
         return 0;
     // The mark is the caption with 5 pixels before it and 5 after: the middle
@@ -218,7 +228,7 @@ qint32 RetPosXWatermark(const Settings &s, const QImage &target)
     return platform::toInt32(double(target.width()) - s.textWidth - 5 - 2);
 }
 
-qint32 RetPosYWatermark(const Settings &s, const QImage &target)
+qint32 RetPosYWatermark(const Settings &s, QSize target)
 {
     if (s.top)
         return 0;

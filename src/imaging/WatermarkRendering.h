@@ -56,6 +56,9 @@ QImage MakeImgWatermark(const Settings &settings,
                         std::optional<int> selectedWidth = std::nullopt);
 qint32 RetPosXWatermark(const Settings &settings, const QImage &target);
 qint32 RetPosYWatermark(const Settings &settings, const QImage &target);
+// The same on a picture of that size (one not drawn yet).
+qint32 RetPosXWatermark(const Settings &settings, QSize target);
+qint32 RetPosYWatermark(const Settings &settings, QSize target);
 
 // The same from the dictionary itself (read on its own thread).
 // The mark for the current settings, or a null picture when there are no

@@ -34,6 +34,35 @@ QRgb rgbAt(const QImage &img, int x, int y)
     return img.pixel(x, y) & 0xFFFFFF;
 }
 
+// Noise: any pixel moved, dropped or resampled otherwise shows.
+QImage noise(int w, int h, QImage::Format format, quint32 seed)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = seed >> 8 | (seed & 0xC0u) << 24 | 0x3Fu << 24;
+        }
+    }
+    return img.convertToFormat(format);
+}
+
+// The first pixel where two pictures differ, or an empty text.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return QStringLiteral("%1x%2 format %3 against %4x%5 format %6")
+            .arg(a.width()).arg(a.height()).arg(a.format())
+            .arg(b.width()).arg(b.height()).arg(b.format());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("pixel %1,%2: %3 against %4")
+                    .arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
+    return {};
+}
+
 } // namespace
 
 class TestPrepPhoto : public QObject {
@@ -353,6 +382,65 @@ private Q_SLOTS:
         QVERIFY(count > 50);
         QVERIFY(sumX / count > out.width() / 2 + 5);
         QVERIFY(sumY / count < out.height() / 2 - 5);
+    }
+
+    // Framed, marked and turned in one go, the picture is the one made step
+    // by step (canvas, mark drawn on it, turn): canvases of several bands,
+    // landscape and portrait, a picture scaled into the frame, sources with
+    // transparency or in grey, a mark across the canvas' edge.
+    void turnedInOneGo_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<QPoint>("markAt");
+        struct Shape {
+            const char *name;
+            QSize source;
+            QImage::Format format;
+            int size;
+            bool framed;
+            QPoint markAt;
+        };
+        const Shape shapes[] = {
+            {"framed landscape", {713, 531}, QImage::Format_RGB32, 0, true, {600, 480}},
+            {"portrait, no frame", {389, 701}, QImage::Format_RGB32, 0, false, {-20, 300}},
+            {"scaled into the frame", {1500, 1000}, QImage::Format_RGB32, 640, true, {10, 10}},
+            {"transparent source", {530, 290}, QImage::Format_ARGB32, 0, true, {200, 250}},
+            {"grey source", {300, 530}, QImage::Format_Grayscale8, 0, true, {-1, -1}},
+        };
+        for (const int degrees : {90, 180, 270, -90, -270, 450, 0, 360, -180, 7, -7, 45, 135, 200, 359})
+            for (const Shape &shape : shapes)
+                QTest::addRow("%d, %s", degrees, shape.name)
+                    << degrees << shape.source << int(shape.format) << shape.size << shape.framed
+                    << shape.markAt;
+    }
+    void turnedInOneGo()
+    {
+        QFETCH(int, degrees);
+        QFETCH(QSize, source);
+        QFETCH(int, format);
+        QFETCH(int, size);
+        QFETCH(bool, framed);
+        QFETCH(QPoint, markAt);
+        frame = {framed, true, true, 15, 0x336699};
+        const QImage picture =
+            noise(source.width(), source.height(), QImage::Format(format), quint32(degrees + format));
+        Overlay overlay;
+        if (markAt.x() >= 0 || markAt.y() >= 0)
+            overlay = {noise(180, 60, QImage::Format_ARGB32_Premultiplied, 7), markAt};
+        const Layout layout = MCalculCadre(picture.size(), size, size > 0, false, false, false, frame);
+
+        QImage stepByStep = MDessineCadre(picture, layout, false, frame);
+        if (!overlay.picture.isNull())
+            QPainter(&stepByStep).drawImage(overlay.at, overlay.picture);
+        stepByStep = mRotate(stepByStep, degrees);
+
+        const QImage once = MDessineTourne(picture, layout, false, frame, overlay, degrees);
+        const QString difference = firstDifference(once, stepByStep);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void text2Bool_data()

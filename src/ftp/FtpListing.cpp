@@ -112,61 +112,163 @@ FtpEntryKind kindOf(const QString &name, const QString &permissions)
     return FtpEntryKind::Document;
 }
 
-QList<FtpListEntry> MAfficheListe(const QString &text, QString *error)
+namespace {
+
+bool isRightsCharacter(QChar c)
 {
-    QStringList lines;
-    MRegExRecherche(text, listingPattern(), 1, lines, error);
-    QList<FtpListEntry> rows;
-    for (const QString &line : std::as_const(lines)) {
-        // Each line is cut at its own fields: servers pad the owner and the
-        // group to a width that a longer name (or number) goes past, so the
-        // columns of one line are not those of the next.
-        QList<int> starts, lengths;
-        MPositionColonne(line, starts, lengths);
-        if (starts.size() < 4 || lengths.size() < 4)
-            continue; // fewer than eight fields before the name
-        const int sizeStart = starts.at(1), dateStart = starts.at(2), nameStart = starts.at(3);
-        FtpListEntry e;
-        e.name = line.mid(nameStart - 1).trimmed();
-        if (e.name.isEmpty() || e.name == QLatin1String(".") || e.name == QLatin1String(".."))
-            continue;
-        e.permissions = line.left(10).trimmed();
-        e.date = line.mid(dateStart - 1, lengths.at(2)).trimmed();
-        e.size = formatSize(line.mid(sizeStart - 1, lengths.at(1)).trimmed());
-        e.sortKey = (e.isFolder() ? QStringLiteral(" a") : QStringLiteral(" b")) + e.name;
-        e.kind = kindOf(e.name, e.permissions);
-        rows << e;
+    return c == QLatin1Char('d') || c == QLatin1Char('r') || c == QLatin1Char('w')
+           || c == QLatin1Char('x') || c == QLatin1Char('-');
+}
+
+// What listingPattern() matches, without a regular expression: ten of
+// "drwx-", one blank, and three last characters none of which is "-".
+bool isListingLine(QStringView line)
+{
+    const qsizetype n = line.size();
+    if (n < 14 || line.at(10) != QLatin1Char(' '))
+        return false;
+    bool allDashes = true;
+    for (int i = 0; i < 10; ++i) {
+        if (!isRightsCharacter(line.at(i)))
+            return false;
+        allDashes = allDashes && line.at(i) == QLatin1Char('-');
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const FtpListEntry &a, const FtpListEntry &b) {
-        const int c = QString::compare(a.sortKey, b.sortKey, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.sortKey < b.sortKey;
-    });
+    if (allDashes)
+        return false;
+    for (qsizetype i = n - 3; i < n; ++i) {
+        if (line.at(i) == QLatin1Char('-'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseLine(QStringView line, FtpListEntry &e)
+{
+    if (!isListingLine(line))
+        return false;
+    // The end blanks of fields 4, 5 and 8, as MPositionColonne finds them.
+    // Each line is cut at its own fields: servers pad the owner and the
+    // group to a width that a longer name (or number) goes past, so the
+    // columns of one line are not those of the next.
+    qsizetype e4 = -1, e5 = -1, e8 = -1;
+    int count = 1;
+    for (qsizetype i = 1; i < line.size() && e8 < 0; ++i) {
+        if (line.at(i) == QLatin1Char(' ') && line.at(i - 1) != QLatin1Char(' ')) {
+            ++count;
+            if (count == 5)
+                e4 = i;
+            else if (count == 6)
+                e5 = i;
+            else if (count == 9)
+                e8 = i;
+        }
+    }
+    if (e8 < 0)
+        return false; // fewer than eight fields before the name
+    // The name starts after the one blank that ends the date: blanks that
+    // follow it are the name's own.
+    const QStringView name = line.mid(e8 + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    e.name = name.toString();
+    e.permissions = line.left(10).toString();
+    e.date = line.mid(e5, e8 - e5).trimmed().toString();
+    e.size = formatSize(line.mid(e4, e5 - e4).trimmed().toString());
+    e.sortKey = (e.isFolder() ? QStringLiteral(" a") : QStringLiteral(" b")) + e.name;
+    e.kind = kindOf(e.name, e.permissions);
+    return true;
+}
+
+QList<FtpListEntry> parseLines(QStringView text)
+{
+    QList<FtpListEntry> rows;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    FtpListEntry e;
+    while (from < n) {
+        qsizetype to = from;
+        while (to < n && text.at(to) != QLatin1Char('\n') && text.at(to) != QLatin1Char('\r'))
+            ++to;
+        if (parseLine(text.mid(from, to - from), e))
+            rows << e;
+        from = to + 1;
+    }
     return rows;
 }
 
-QString MRegExRechChemin(const QString &text, QString *error)
+void sortRows(QList<FtpListEntry> &rows)
+{
+    // The keys are folded once, not at every comparison.
+    struct Keyed {
+        QString folded;
+        qsizetype index;
+    };
+    QList<Keyed> keys;
+    keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.append({rows.at(i).sortKey.toCaseFolded(), i});
+    std::stable_sort(keys.begin(), keys.end(), [&rows](const Keyed &a, const Keyed &b) {
+        if (a.folded != b.folded)
+            return a.folded < b.folded;
+        return rows.at(a.index).sortKey < rows.at(b.index).sortKey;
+    });
+    QList<FtpListEntry> sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed &k : std::as_const(keys))
+        sorted.append(std::move(rows[k.index]));
+    rows = std::move(sorted);
+}
+
+QList<FtpListEntry> MAfficheListe(const QString &text, QString *)
+{
+    QList<FtpListEntry> rows = parseLines(text);
+    sortRows(rows);
+    return rows;
+}
+
+QString shownName(const QString &name)
+{
+    static const QChar blank(0x2423); // OPEN BOX
+    QString out = name;
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    for (qsizetype i = 0; i < out.size() && out.at(i) == QLatin1Char(' '); ++i)
+        out[i] = blank;
+    for (qsizetype i = out.size() - 1; i >= 0 && out.at(i) == QLatin1Char(' '); --i)
+        out[i] = blank;
+    return out;
+}
+
+bool currentPath(const QString &text, QString &path)
 {
     // The client's own report after its prompt comes before the bare 257
     // reply: a 257 reply of a folder created in the same session would
     // otherwise be taken for the current folder.
-    static const char *const patterns[] = {
-        "257 *\"/(.*)\" *is.* directory.*",
-        "ftp> Remote directory: /(.*)",
-        "257 *\"/(.*)\".*",
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(QStringLiteral("257 *\"/(.*)\" *is.* directory.*")),
+        QRegularExpression(QStringLiteral("(?:^|ftp> )Remote directory: /(.*)"),
+                           QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("257 *\"/(.*)\".*")),
     };
     const QString subject = withLineFeeds(text);
-    for (const char *p : patterns) {
-        const QRegularExpression re(QString::fromLatin1(p));
-        if (!re.isValid()) {
-            if (error)
-                *error = re.errorString();
-            return {};
-        }
+    for (const QRegularExpression &re : patterns) {
         const QRegularExpressionMatch m = re.match(subject);
-        if (m.hasMatch())
-            return m.captured(1);
+        if (m.hasMatch()) {
+            path = m.captured(1);
+            return true;
+        }
     }
-    return {};
+    return false;
+}
+
+QString MRegExRechChemin(const QString &text, QString *)
+{
+    QString path;
+    return currentPath(text, path) ? path : QString();
 }
 
 QStringList pathRows(const QString &path)

@@ -10,6 +10,8 @@ enum class FtpEntryKind { Folder, WebFile, PdfFile, ImageFile, Document };
 
 // One row of the remote list.
 struct FtpListEntry {
+    // Exactly as the listing gives it: from the one blank after the date
+    // column to the end of the line, blanks at either end included.
     QString name;        // cell 0
     QString permissions; // cell 1, ten characters, "d..." for a folder
     QString date;        // cell 2
@@ -43,8 +45,25 @@ void MPositionColonne(const QString &line, QList<int> &starts, QList<int> &lengt
 // line); a line with fewer than eight fields before its name is left out.
 QList<FtpListEntry> MAfficheListe(const QString &text, QString *error = nullptr);
 
-// The server's current path without its leading "/"; empty when none.
+// One line of a listing (without its line end) as a row; false when it is
+// no listing line (listingPattern), has fewer than eight fields before its
+// name, or names "." or "..".
+bool parseLine(QStringView line, FtpListEntry &entry);
+// The rows of every listing line of `text` (any line ends), in its order.
+QList<FtpListEntry> parseLines(QStringView text);
+// Folders first, each group by name (letter case ignored, then exact).
+void sortRows(QList<FtpListEntry> &rows);
+
+// The name as the list shows it: each blank at its start or end as a
+// visible "␣", control characters as "?"; the name itself stays in the row.
+QString shownName(const QString &name);
+
+// The server's current path without its leading "/"; empty when none. The
+// client's report ("Remote directory: /...") counts at the start of a line
+// or after the client's prompt.
 QString MRegExRechChemin(const QString &text, QString *error = nullptr);
+// The same, false when the text gives no path at all.
+bool currentPath(const QString &text, QString &path);
 
 // The path menu rows for a path: deepest folder first, then "/"; none for
 // the root.

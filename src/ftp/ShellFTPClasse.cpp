@@ -4,6 +4,7 @@
 #include "ftp/PtyProcess.h"
 #include "platform/Text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -45,6 +46,10 @@ ShellFTPClasse::ShellFTPClasse(QObject *parent) : QObject(parent)
         m_silent = true;
         m_process->terminate();
     });
+    m_promptGuess = new QTimer(this);
+    m_promptGuess->setSingleShot(true);
+    m_promptGuess->setInterval(500);
+    connect(m_promptGuess, &QTimer::timeout, this, [this] { answerIfPrompted(true); });
     m_waitNote = new QTimer(this);
     m_waitNote->setSingleShot(true);
     connect(m_waitNote, &QTimer::timeout, this, [this] {
@@ -83,13 +88,39 @@ bool ShellFTPClasse::refuse(const QString &text)
     return false;
 }
 
-bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClasse &record)
+namespace {
+
+QString normalFolder(const QString &folder)
 {
+    QString f = folder;
+    while (f.contains(QLatin1String("//")))
+        f.replace(QLatin1String("//"), QLatin1String("/"));
+    while (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return f;
+}
+
+FtpLine line(const QString &text, FtpLine::Role role, int record = -1)
+{
+    FtpLine l;
+    l.text = text;
+    l.role = role;
+    l.record = record;
+    return l;
+}
+
+} // namespace
+
+bool ShellFTPClasse::mTraduitCommande(QList<FtpLine> &script, const CommandeFTPClasse &record,
+                                      int index)
+{
+    using Role = FtpLine::Role;
     const QString &kind = record.PCommande;
     const QString &n = record.PNomFichier;
     const QString &m = record.PNouveauNomFichier;
     const QString d = MTraitRepertoire(PDossierActuelFTP);
     auto is = [&](const char *k) { return platform::textEquals(kind, QLatin1String(k)); };
+    auto add = [&](const QString &text, Role role) { script << line(text, role, index); };
     using ftpargs::quoted;
 
     if (ftpargs::hasControlCharacter(n))
@@ -98,18 +129,18 @@ bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClas
         return refuse(m);
 
     if (is("DELETE")) {
-        script << QStringLiteral("delete ") + quoted(n);
+        add(QStringLiteral("delete ") + quoted(n), Role::Command);
     } else if (is("RMDIR")) {
-        script << QStringLiteral("rmdir ") + quoted(n);
+        add(QStringLiteral("rmdir ") + quoted(n), Role::Command);
     } else if (is("mkdir")) {
-        script << QStringLiteral("mkdir ") + quoted(n);
+        add(QStringLiteral("mkdir ") + quoted(n), Role::Command);
     } else if (is("rename")) {
-        script << QStringLiteral("rename ") + quoted(n) + QLatin1Char(' ') + quoted(m);
+        add(QStringLiteral("rename ") + quoted(n) + QLatin1Char(' ') + quoted(m), Role::Command);
     } else if (is("chmod")) {
         static const QRegularExpression mode(QStringLiteral("^[0-7]{1,4}$"));
         if (!mode.match(m).hasMatch())
             return refuse(m);
-        script << QStringLiteral("site chmod ") + m + QLatin1Char(' ') + quoted(n);
+        add(QStringLiteral("site chmod ") + m + QLatin1Char(' ') + quoted(n), Role::Command);
     } else if (is("GET") || is("PUT")) {
         // The client writes or reads the file of that name in its local
         // folder: the name must stay one plain file name there, and no part
@@ -119,64 +150,86 @@ bool ShellFTPClasse::mTraduitCommande(QStringList &script, const CommandeFTPClas
         if (ftpargs::hasControlCharacter(record.PFichier))
             return refuse(record.PFichier);
         const QString folder = QFileInfo(record.PFichier).absolutePath();
-        QStringList lines;
+        if (is("PUT") && !m_cleaned.contains(m_folderKey)) {
+            // The partial files that earlier uploads left in this folder.
+            m_cleaned << m_folderKey;
+            add(QStringLiteral("ls -l"), Role::Clean);
+        }
         if (folder != PDernierLCD) {
-            lines << QStringLiteral("lcd ") + quoted(folder);
+            add(QStringLiteral("lcd ") + quoted(folder), Role::Local);
             PDernierLCD = folder;
         }
         if (platform::textEquals(PAdresseFTP, specialServer())) {
             const bool web = isWebFile(n);
             if (web && !PTopTranslate) {
                 PTopTranslate = true;
-                lines << QStringLiteral("ascii") << QStringLiteral("site XLATE=WEB");
+                add(QStringLiteral("ascii"), Role::Local);
+                add(QStringLiteral("site XLATE=WEB"), Role::Command);
             } else if (!web && PTopTranslate) {
                 PTopTranslate = false;
-                lines << QStringLiteral("binary");
+                add(QStringLiteral("binary"), Role::Local);
             }
         }
+        FtpLine transfer;
+        transfer.record = index;
+        transfer.name = n;
         if (is("GET")) {
-            // The client writes exactly the file chosen for it, wherever its
-            // local folder is.
-            const QString target = QFileInfo(record.PFichier).absoluteFilePath();
-            lines << QStringLiteral("get ") + quoted(n) + QLatin1Char(' ') + quoted(target);
-            if (QFileInfo(target).fileName() != n)
+            // Written beside the chosen file under a name of its own, and
+            // given the chosen name once complete.
+            const QFileInfo target(QFileInfo(record.PFichier).absoluteFilePath());
+            const QString partial = QDir(folder).filePath(FtpConversation::freeLocalName(
+                folder, ftpargs::partialName(target.fileName())));
+            transfer.role = Role::Get;
+            transfer.text = QStringLiteral("get ") + quoted(n) + QLatin1Char(' ') + quoted(partial);
+            transfer.partial = partial;
+            transfer.target = target.absoluteFilePath();
+            if (target.fileName() != n)
                 m_buildNotes << QStringLiteral("« %1 » est enregistré sous le nom « %2 » : un "
                                                "fichier « %1 » est déjà dans %3.")
-                                    .arg(n, QFileInfo(target).fileName(), folder);
+                                    .arg(n, target.fileName(), folder);
         } else {
-            // Sent under a name of its own, then renamed: a session ended
-            // during the transfer leaves no short file under the final name.
-            const QString partial = ftpargs::partialName(n);
-            lines << QStringLiteral("put ") + quoted(n) + QLatin1Char(' ') + quoted(partial)
-                  << QStringLiteral("rename ") + quoted(partial) + QLatin1Char(' ') + quoted(n);
+            // Sent under a name of its own: a session ended during the
+            // transfer leaves no short file under the final name.
+            transfer.role = Role::Put;
+            transfer.partial = ftpargs::partialName(n);
+            transfer.text = QStringLiteral("put ") + quoted(n) + QLatin1Char(' ') + quoted(transfer.partial);
         }
-        script << lines;
-    } else if (is("OuvDossier")) {
-        if (!d.isEmpty() && !n.isEmpty())
-            script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + d + QLatin1Char('/') + n);
+        script << transfer;
+    } else if (is("OuvDossier") || is("cd")) {
+        QString target;
+        if (is("cd"))
+            target = QLatin1Char('/') + d + QLatin1Char('/') + n;
+        else if (!d.isEmpty() && !n.isEmpty())
+            target = QLatin1Char('/') + d + QLatin1Char('/') + n;
         else if (!d.isEmpty())
-            script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + d);
+            target = QLatin1Char('/') + d;
         else
-            script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + n);
-    } else if (is("cd")) {
-        script << QStringLiteral("cd ") + quoted(QLatin1Char('/') + d + QLatin1Char('/') + n);
+            target = QLatin1Char('/') + n;
+        FtpLine cd = line(QStringLiteral("cd ") + quoted(target), Role::Cd, index);
+        cd.name = target;
+        script << cd;
+        m_folderKey = normalFolder(target);
     } else {
-        script << QStringLiteral("MESSAGE - Commande inconnue");
+        add(QStringLiteral("MESSAGE - Commande inconnue"), Role::Command);
     }
     return true;
 }
 
 QStringList ShellFTPClasse::mConstruireScript()
 {
-    return buildSession().script;
+    QStringList texts;
+    for (const FtpLine &l : buildSession().lines)
+        texts << l.text;
+    return texts;
 }
 
 ShellFTPClasse::Session ShellFTPClasse::buildSession()
 {
+    using Role = FtpLine::Role;
     Session session;
-    QStringList &script = session.script;
-    QList<int> &owners = session.owners;
+    QList<FtpLine> &script = session.lines;
     m_refused.clear();
+    m_lastLines.clear();
     const QList<CommandeFTPClasse> queue = PCommandeAPasser;
     PCommandeAPasser.clear();
     session.records = queue;
@@ -197,168 +250,57 @@ ShellFTPClasse::Session ShellFTPClasse::buildSession()
 
     PDernierLCD.clear();
     PTopTranslate = false;
+    m_cleaned.clear();
     QString open = QStringLiteral("open ") + ftpargs::argument(PAdresseFTP);
     if (PPortFTP > 0)
         open += QLatin1Char(' ') + QString::number(PPortFTP);
     // "-e": plain line input without command-line editing, so that each
-    // reply follows the client's prompt (the path report is read so).
-    script << QStringLiteral("ftp -a -n -e") << open;
-    owners << NotChecked << OpenLine;
+    // reply follows the client's prompt.
+    script << line(QStringLiteral("ftp -a -n -e"), Role::Plain) << line(open, Role::Open);
     if (PPasswordFTP.isEmpty()) {
         // The client's login asks for an empty password on its terminal and
         // throws away the lines waiting there: the login is sent to the
         // server as it stands, and binary transfers set as the client's own
         // login sets them.
-        script << QStringLiteral("quote USER ") + ftpargs::argument(PUserFTP)
-               << QStringLiteral("quote PASS") << QStringLiteral("binary");
-        owners << NotChecked << LoginLine << NotChecked;
+        script << line(QStringLiteral("quote USER ") + ftpargs::argument(PUserFTP), Role::Plain)
+               << line(QStringLiteral("quote PASS"), Role::Login)
+               << line(QStringLiteral("binary"), Role::Plain);
     } else {
-        script << QStringLiteral("user ") + ftpargs::argument(PUserFTP) + QLatin1Char(' ')
-                      + ftpargs::argument(PPasswordFTP);
-        owners << LoginLine;
+        script << line(QStringLiteral("user ") + ftpargs::argument(PUserFTP) + QLatin1Char(' ')
+                           + ftpargs::argument(PPasswordFTP),
+                       Role::Login);
     }
-    script << QStringLiteral("progress on") << QStringLiteral("verbose on")
-           << QStringLiteral("epsv off")
+    script << line(QStringLiteral("progress on"), Role::Plain)
+           << line(QStringLiteral("verbose on"), Role::Plain)
+           << line(QStringLiteral("epsv off"), Role::Plain)
            // Local names are taken as written, never as patterns: a remote
            // name must not pick another local file.
-           << QStringLiteral("glob off");
-    owners << NotChecked << NotChecked << NotChecked << NotChecked;
+           << line(QStringLiteral("glob off"), Role::Plain);
+    const QString d = MTraitRepertoire(PDossierActuelFTP);
     if (!PDossierActuelFTP.isEmpty()) {
-        script << QStringLiteral("cd ")
-                      + ftpargs::quoted(QLatin1Char('/') + MTraitRepertoire(PDossierActuelFTP));
-        owners << NotChecked;
+        const QString folder = QLatin1Char('/') + d;
+        FtpLine cd = line(QStringLiteral("cd ") + ftpargs::quoted(folder), Role::Folder);
+        cd.name = PDossierActuelFTP;
+        script << cd;
+        m_folderKey = normalFolder(folder);
+    } else {
+        // Where the server places the user after the login.
+        m_folderKey = QStringLiteral("~");
     }
     m_buildNotes.clear();
     for (int i = 0; i < queue.size(); ++i) {
         const qsizetype refusedBefore = m_refused.size();
-        if (!mTraduitCommande(script, queue.at(i))) {
+        if (!mTraduitCommande(script, queue.at(i), i)) {
             session.refusedRecords << i;
             session.refusedTexts << m_refused.mid(refusedBefore);
         }
-        while (owners.size() < script.size())
-            owners << i;
     }
     session.notes = m_buildNotes;
     m_buildNotes.clear();
-    script << QStringLiteral("ls -l") << QStringLiteral("pwd") << QStringLiteral("bye");
-    owners << NotChecked << NotChecked << NotChecked;
-    m_lastOwners = owners;
+    script << line(QStringLiteral("ls -l"), Role::Listing) << line(QStringLiteral("pwd"), Role::Pwd)
+           << line(QStringLiteral("bye"), Role::Bye);
+    m_lastLines = script;
     return session;
-}
-
-namespace {
-
-// A line of an answer that says that the command was not carried out.
-bool isFailureLine(const QString &line)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^([45][0-9][0-9]([ -]|$)|ftp: |Not connected\\.|Login failed\\.|\\?)"));
-    return re.match(line).hasMatch();
-}
-
-bool isPositiveLine(const QString &line)
-{
-    static const QRegularExpression re(QStringLiteral("^2[0-9][0-9]([ -]|$)"));
-    return re.match(line).hasMatch();
-}
-
-// Client commands that the client carries out itself, with no reply of the
-// server to wait for.
-bool isLocalCommand(const QString &line)
-{
-    return line.startsWith(QLatin1String("lcd ")) || line == QLatin1String("ascii")
-           || line == QLatin1String("binary");
-}
-
-// The login line as it may be shown: the user, never the password.
-QString shownCommand(const QString &line, int owner)
-{
-    if (owner == ShellFTPClasse::LoginLine && line.startsWith(QLatin1String("user ")))
-        return line.section(QLatin1Char(' '), 0, 1);
-    return line;
-}
-
-} // namespace
-
-FtpSessionReport ShellFTPClasse::checkReplies(const QString &output, const QStringList &script,
-                                              const QList<int> &owners,
-                                              const QList<CommandeFTPClasse> &records)
-{
-    FtpSessionReport report;
-    report.records = records;
-    for (qsizetype i = 0; i < records.size(); ++i)
-        report.recordOk << true;
-
-    // The client prints its prompt before it reads each line: the answer to
-    // line j of the script (j from 1) follows the j-th prompt.
-    QString text = output;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // A line that printed nothing leaves two prompts side by side.
-    static const QRegularExpression prompt(QStringLiteral("(?:^|(?<=\n)|(?<=ftp> ))ftp> "));
-    QStringList answers;
-    qsizetype from = -1;
-    QRegularExpressionMatchIterator it = prompt.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (from >= 0)
-            answers << text.mid(from, m.capturedStart() - from);
-        from = m.capturedEnd();
-    }
-    if (from >= 0)
-        answers << text.mid(from);
-
-    QList<bool> lineOk(script.size(), true);
-    QList<QString> why(script.size());
-    for (int j = 1; j < script.size() && j < owners.size(); ++j) {
-        const int owner = owners.at(j);
-        if (owner == NotChecked)
-            continue;
-        if (j - 1 >= answers.size()) {
-            lineOk[j] = false;
-            why[j] = QStringLiteral("pas de réponse (la session s'est terminée avant)");
-            continue;
-        }
-        const QStringList lines = answers.at(j - 1).split(QLatin1Char('\n'));
-        QString failure;
-        bool positive = false, greeted = false, accepted = false;
-        for (const QString &l : lines) {
-            if (failure.isEmpty() && isFailureLine(l))
-                failure = l.trimmed();
-            positive = positive || isPositiveLine(l);
-            greeted = greeted || l.startsWith(QLatin1String("220"));
-            accepted = accepted || l.startsWith(QLatin1String("230"));
-        }
-        bool ok = failure.isEmpty();
-        if (owner == OpenLine)
-            ok = ok && greeted;
-        else if (owner == LoginLine)
-            ok = ok && accepted;
-        else if (!isLocalCommand(script.at(j)))
-            ok = ok && positive;
-        if (owner == OpenLine)
-            report.connected = ok;
-        if (owner == LoginLine)
-            report.loggedIn = ok;
-        lineOk[j] = ok;
-        if (!ok)
-            why[j] = failure.isEmpty() ? QStringLiteral("pas de réponse du serveur") : failure;
-    }
-    for (int j = 1; j < script.size() && j < owners.size(); ++j) {
-        const int owner = owners.at(j);
-        if (owner == NotChecked || lineOk.at(j))
-            continue;
-        // A folder that cannot be made because it is there already is no
-        // failure: the next line enters it.
-        if (owner >= 0 && script.at(j).startsWith(QLatin1String("mkdir ")) && j + 1 < script.size()
-            && owners.at(j + 1) == owner + 1 && script.at(j + 1).startsWith(QLatin1String("cd "))
-            && lineOk.at(j + 1) && j + 1 - 1 < answers.size())
-            continue;
-        if (owner >= 0 && owner < report.recordOk.size())
-            report.recordOk[owner] = false;
-        report.refusals << FtpRefusal{owner, shownCommand(script.at(j), owner), why.at(j)};
-    }
-    return report;
 }
 
 void ShellFTPClasse::mTraiterCommandesFTP()
@@ -367,7 +309,7 @@ void ShellFTPClasse::mTraiterCommandesFTP()
     // The batch mark goes to this one session only.
     session.batch = std::exchange(PTransfertStart, false);
     const QStringList refused = m_refused;
-    if (session.script.size() < 2) {
+    if (session.lines.size() < 2) {
         // No session: a batch waiting for one ends here, with nothing sent.
         if (!refused.isEmpty())
             emit recordsRefused(refused);
@@ -391,15 +333,24 @@ bool ShellFTPClasse::isRunning() const
     return m_running;
 }
 
+namespace {
+const QString kHead = QStringLiteral("Trace du transfert FTP :\n========================\n");
+const QString kTail = QStringLiteral("=== Traitement terminé ===");
+const QString kPrompt = QStringLiteral("ftp> ");
+} // namespace
+
 bool ShellFTPClasse::launch(const Session &session)
 {
-    const QStringList &script = session.script;
+    const QList<FtpLine> &script = session.lines;
     if (script.size() < 2 || PAdresseFTP.isEmpty())
         return false;
     m_running = true;
     m_current = session;
-    m_trace.clear();
-    m_output.clear();
+    m_conversation = FtpConversation(script.mid(1), session.records);
+    m_answer.clear();
+    m_anyOutput = false;
+    m_lostSeen = false;
+    m_trace = kHead;
     m_shown.clear();
     for (const QString &n : session.notes)
         m_shown += n + kEol;
@@ -415,7 +366,7 @@ bool ShellFTPClasse::launch(const Session &session)
     connect(m_process, &PtyProcess::readyRead, this, &ShellFTPClasse::MReceptionResult);
     connect(m_process, &PtyProcess::finished, this, &ShellFTPClasse::onFinished);
 
-    QStringList words = script.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = script.first().text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     words.removeFirst(); // the program: PProgramme
     if (!m_process->start(PProgramme, words)) {
         m_startError = m_process->errorString();
@@ -429,14 +380,41 @@ bool ShellFTPClasse::launch(const Session &session)
     m_silent = false;
     m_silence->start(PDelaiSilenceMs);
     m_waitNote->start(PDelaiAttenteMs);
-    // The whole script goes into this client's terminal queue at once, with
-    // nothing run in between: the client takes the lines as it reads them,
-    // and what it has not read when it ends goes with its terminal, never
-    // into the next session's client.
-    PtyProcess *client = m_process;
-    for (int i = 1; i < script.size(); ++i)
-        client->writeLine(script.at(i).toUtf8());
+    // The first line goes once the client shows its prompt; each next one
+    // once it has answered the one before.
     return true;
+}
+
+void ShellFTPClasse::answerIfPrompted(bool promptAnywhere)
+{
+    if (!m_process || !m_answer.endsWith(kPrompt)) {
+        m_promptGuess->stop();
+        return;
+    }
+    const qsizetype at = m_answer.size() - kPrompt.size();
+    if (!promptAnywhere && at > 0 && m_answer.at(at - 1) != QLatin1Char('\n')) {
+        // Probably the prompt after an answer that did not end its line; a
+        // name that holds "ftp> " would be followed by more output soon.
+        m_promptGuess->start();
+        return;
+    }
+    m_promptGuess->stop();
+    const QString answer = m_answer.left(at);
+    m_answer.clear();
+    m_lostSeen = m_lostSeen || connectionLost(answer);
+    m_conversation.answer(answer);
+    writeNext();
+}
+
+void ShellFTPClasse::writeNext()
+{
+    FtpLine next;
+    if (!m_conversation.next(next)) {
+        // Every line is answered, yet the client waits for more.
+        m_process->writeLine(QByteArrayLiteral("bye"));
+        return;
+    }
+    m_process->writeLine(next.text.toUtf8());
 }
 
 void ShellFTPClasse::note(const QString &text)
@@ -450,7 +428,6 @@ void ShellFTPClasse::note(const QString &text)
 
 void ShellFTPClasse::appendOutput(const QString &text)
 {
-    m_output += text;
     m_shown += text;
     publish(false);
 }
@@ -489,17 +466,22 @@ void ShellFTPClasse::publish(bool all)
     const QString text = masked(fresh.left(ready));
     m_shown.remove(0, ready);
     m_trace += text;
-    if (!all)
-        emit traceAppended(text);
+    emit traceAppended(text);
 }
 
 void ShellFTPClasse::MReceptionResult()
 {
-    emit listCleared();
     if (!m_process)
         return;
     const QByteArray bytes = m_process->readAll();
-    if (!bytes.isEmpty() && m_silence->isActive()) {
+    if (bytes.isEmpty())
+        return;
+    if (!m_anyOutput) {
+        // The list is emptied when the session's output begins.
+        m_anyOutput = true;
+        emit listCleared();
+    }
+    if (m_silence->isActive()) {
         m_silence->start(PDelaiSilenceMs);
         m_waitNote->start(PDelaiAttenteMs);
     }
@@ -516,18 +498,22 @@ void ShellFTPClasse::MReceptionResult()
     text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     text.replace(QLatin1Char('\r'), kEol);
-    if (!text.isEmpty())
-        appendOutput(text);
+    if (text.isEmpty())
+        return;
+    appendOutput(text);
+    m_answer += text;
+    answerIfPrompted(false);
 }
 
 void ShellFTPClasse::onFinished()
 {
     m_silence->stop();
     m_waitNote->stop();
+    m_promptGuess->stop();
     MReceptionResult();
     if (m_pendingCR) {
         m_pendingCR = false;
-        m_output += kEol;
+        m_answer += kEol;
         m_shown += kEol;
     }
     const bool clean = m_process && m_process->endedCleanly();
@@ -540,41 +526,32 @@ void ShellFTPClasse::onFinished()
     // The ended session is taken out, and all that its end says is worked
     // out, before the first signal.
     const Session ended = std::exchange(m_current, Session());
-    const QString output = std::exchange(m_output, QString());
+    const QString rest = std::exchange(m_answer, QString());
     const bool started = std::exchange(m_running, false);
     const bool startFailed = std::exchange(m_startFailed, false);
     const QString startError = std::exchange(m_startError, QString());
     const bool silent = std::exchange(m_silent, false);
 
-    publish(true);
-    const QString head = QStringLiteral("Trace du transfert FTP :") + kEol
-                         + QStringLiteral("========================") + kEol;
-    const QString tail = QStringLiteral("=== Traitement terminé ===");
-    m_trace = head + m_trace + tail;
-    const QString trace = m_trace;
-    // The parsers read the output as it came: a name that holds the
-    // password's text is listed as it is.
-    const QString framed = head + output + tail;
+    m_conversation.end(rest);
+    FtpSessionReport report = m_conversation.report();
+    m_conversation = FtpConversation();
 
-    QString listError;
-    const QList<FtpListEntry> rows = FtpListing::MAfficheListe(framed, &listError);
-    QString pathError;
-    const QString path = FtpListing::MRegExRechChemin(framed, &pathError);
-    m_pathRows = FtpListing::pathRows(path);
-    const QStringList pathRows = m_pathRows;
+    publish(true);
+    m_trace += kTail;
+    emit traceAppended(kTail);
 
     std::optional<Problem> problem;
     if (startFailed)
         problem = Problem::ClientMissing;
     else if (started && silent)
         problem = Problem::NoAnswer;
-    else if (started && connectionLost(output))
+    else if (started && (m_lostSeen || connectionLost(rest)))
         problem = Problem::ConnectionLost;
     else if (started && !clean)
         problem = Problem::ClientStopped;
+    m_lostSeen = false;
     const bool ok = started && !problem;
 
-    FtpSessionReport report = checkReplies(output, ended.script, ended.owners, ended.records);
     report.batch = ended.batch;
     report.refusedRecords = ended.refusedRecords;
     report.refusedTexts = ended.refusedTexts;
@@ -584,12 +561,15 @@ void ShellFTPClasse::onFinished()
     }
     const bool sent = ok && report.refusals.isEmpty() && report.refusedRecords.isEmpty();
 
-    emit traceChanged(trace);
-    if (!listError.isEmpty())
-        emit parserError(listError);
-    emit listingReady(rows);
-    if (!pathError.isEmpty())
-        emit parserError(pathError);
+    // The window's folder is where the server is.
+    if (report.pathKnown
+        && normalFolder(QLatin1Char('/') + MTraitRepertoire(PDossierActuelFTP))
+               != normalFolder(QLatin1Char('/') + report.path))
+        PDossierActuelFTP = report.path.isEmpty() ? QString() : QLatin1Char('/') + report.path;
+    m_pathRows = FtpListing::pathRows(report.path);
+    const QStringList pathRows = m_pathRows;
+
+    emit listingReady(report.rows);
     PBlocage = true;
     emit pathRowsReady(pathRows);
     PBlocage = false;
@@ -611,7 +591,7 @@ void ShellFTPClasse::startNext()
     launch(m_waiting.takeFirst());
 }
 
-void ShellFTPClasse::stop()
+QStringList ShellFTPClasse::stop()
 {
     m_waiting.clear();
     if (m_process) {
@@ -620,10 +600,15 @@ void ShellFTPClasse::stop()
         m_process->deleteLater();
         m_process = nullptr;
     }
+    // A download's partial file goes once the client cannot write it.
+    const QStringList lost = m_conversation.abandon();
+    m_conversation = FtpConversation();
     m_running = false;
     m_current = Session();
     m_silence->stop();
     m_waitNote->stop();
+    m_promptGuess->stop();
+    return lost;
 }
 
 void ShellFTPClasse::mNavigDansChemin(int selected)

@@ -2,14 +2,17 @@
 // Drives the system's command-line ftp client: one session per request, with
 // the queued commands between the login and a closing listing. The client
 // runs on a pseudo-terminal; its output becomes the trace (line ends made
-// uniform, the password masked), from which the remote list and the path
-// menu rows are read when the client has ended.
+// uniform, the password masked). Each line is written once the client has
+// answered the one before (its prompt shows again), so that what follows
+// can depend on that answer (FtpConversation); each answer is read as it
+// ends, the closing listing and the path included.
 //
 // A session's end is worked out whole before anything is said about it: a
 // slot may open a box (and so run an event loop) or ask for the next
 // session, and neither can change what the ended session reports.
 
 #include "ftp/CommandeFTPClasse.h"
+#include "ftp/FtpConversation.h"
 #include "ftp/FtpListing.h"
 
 #include <QList>
@@ -20,34 +23,6 @@
 
 class PtyProcess;
 class QTimer;
-
-// A client line that the server (or the client) did not carry out.
-struct FtpRefusal {
-    // The queued record the line came from; -1 for the connection and the login.
-    int record = -1;
-    // The line as written to the client (the login line without its password).
-    QString command;
-    // The answer that says why: the server's reply line, the client's own
-    // message, or a note that no answer came.
-    QString reply;
-};
-
-// What the client answered to each line of one session.
-struct FtpSessionReport {
-    // The session's records, in queue order, and whether each was carried out.
-    QList<CommandeFTPClasse> records;
-    QList<bool> recordOk;
-    // In the order of the script; empty when every checked line succeeded.
-    QList<FtpRefusal> refusals;
-    // Records that the program left out of the script (a name the client
-    // line cannot carry), in queue order; each is also marked not done in
-    // recordOk. refusedTexts says what was refused, in printable form.
-    QList<int> refusedRecords;
-    QStringList refusedTexts;
-    bool connected = false; // the server greeted the client
-    bool loggedIn = false;  // the server accepted the login
-    bool batch = false;     // the session that sends a batch upload
-};
 
 class ShellFTPClasse : public QObject {
     Q_OBJECT
@@ -89,16 +64,21 @@ public:
     void mTraiterCommandesFTP();
     // The folder less one leading and one trailing "/".
     static QString MTraitRepertoire(const QString &folder);
-    // Appends the client lines of one record (false when the record is
+    // Appends the client lines of record `index` (false when the record is
     // refused because a field cannot be written safely). An upload is sent
-    // under ftpargs::partialName and renamed to its name once complete, so
-    // that an interrupted upload never leaves a short file under that name.
-    bool mTraduitCommande(QStringList &script, const CommandeFTPClasse &record);
-    // Builds the script of one session from the queue and empties the queue.
-    // Empty when no session can run (no host, or unsafe connection values).
+    // under ftpargs::partialName, and renamed to its name only once the
+    // server says it is complete; a download is written to a partial file
+    // beside its target. The first upload into each folder of a session is
+    // preceded by a listing that finds the partial files left there.
+    bool mTraduitCommande(QList<FtpLine> &script, const CommandeFTPClasse &record, int index);
+    // Builds the script of one session from the queue and empties the queue:
+    // its lines as written when every answer is the expected one (an
+    // upload's rename is written only after its upload's answer). Empty
+    // when no session can run (no host, or unsafe connection values).
     QStringList mConstruireScript();
-    // For each line of the last script built, the owner checkReplies takes.
-    QList<int> lastOwners() const { return m_lastOwners; }
+    // The lines of the last script built, with their roles; the first is
+    // the client's command line.
+    QList<FtpLine> lastLines() const { return m_lastLines; }
 
     // The popup's rows were chosen: row `selected` of the rows last given
     // through pathRowsReady. Does nothing while PBlocage is set.
@@ -116,22 +96,17 @@ public:
     // Texts refused by the last mConstruireScript (printable form).
     QStringList refusedTexts() const { return m_refused; }
 
-    // Where a script line's answer is to be checked: a queued record's
-    // index, or one of these.
-    enum LineOwner { NotChecked = -1, OpenLine = -2, LoginLine = -3 };
-    // Reads, from the client's output (each answer after the client's
-    // prompt), how each checked line of the script was answered.
-    static FtpSessionReport checkReplies(const QString &output, const QStringList &script,
-                                         const QList<int> &owners,
-                                         const QList<CommandeFTPClasse> &records);
-    // Ends a running client and drops the sessions waiting behind it.
-    void stop();
+    // Ends a running client and drops the sessions waiting behind it. A
+    // download under way loses its partial file; its remote name is
+    // returned (none when no download was under way).
+    QStringList stop();
 
 signals:
-    // The whole trace was replaced: emptied when a client starts, framed
-    // when it has ended.
+    // The whole trace was replaced: when a client starts, by the trace's
+    // heading (and the session's notes).
     void traceChanged(const QString &trace);
-    // Text added at the end of the trace while the client runs.
+    // Text added at the end of the trace: the client's output as it comes,
+    // then the end line once the client has ended.
     void traceAppended(const QString &text);
     void listCleared();
     void listingReady(const QList<FtpListEntry> &rows);
@@ -152,11 +127,10 @@ signals:
     void Completed();
 
 private:
-    // One session as written: its script, whose record each line came from,
-    // the records, the notes shown in its trace, whether it ends a batch.
+    // One session as written: its lines, the records, the notes shown in its
+    // trace, whether it ends a batch.
     struct Session {
-        QStringList script;
-        QList<int> owners;
+        QList<FtpLine> lines;
         QList<CommandeFTPClasse> records;
         QStringList notes;
         QList<int> refusedRecords;
@@ -169,6 +143,10 @@ private:
     void MReceptionResult();
     void onFinished();
     void appendOutput(const QString &text);
+    // Hands each answer that has ended (the client's prompt shows) to the
+    // conversation and writes the next line.
+    void answerIfPrompted(bool promptAnywhere);
+    void writeNext();
     // Masks and shows what came since the last call; a tail that may be the
     // start of the password waits for the next output unless `all`.
     void publish(bool all);
@@ -179,7 +157,10 @@ private:
     PtyProcess *m_process = nullptr;
     QList<Session> m_waiting;
     Session m_current;
-    QString m_output; // the client's output as it came, for the parsers
+    FtpConversation m_conversation;
+    QString m_answer; // the client's output since the last line written
+    bool m_anyOutput = false;
+    bool m_lostSeen = false; // an answer said that the connection is gone
     QString m_shown;  // the output with the program's notes not yet in m_trace
     QString m_trace;  // what the trace shows: m_shown with the password masked
     QStringList m_pathRows;
@@ -194,8 +175,15 @@ private:
     bool m_silent = false;
     QTimer *m_silence = nullptr;
     QTimer *m_waitNote = nullptr;
-    QList<int> m_lastOwners;
+    // A prompt that does not start its line is taken as one when no more
+    // output follows it for a moment.
+    QTimer *m_promptGuess = nullptr;
+    QList<FtpLine> m_lastLines;
     QStringList m_buildNotes;
     QString PDernierLCD;
     bool PTopTranslate = false;
+    // The remote folder the next line works in, as the script names it, and
+    // the folders whose partial files the session has looked for.
+    QString m_folderKey;
+    QStringList m_cleaned;
 };

@@ -120,6 +120,7 @@ WDaFTP::WDaFTP()
     // On quitting: closed (its session stopped), ended once destroyed.
     App::instance()->addEnding(this, [this](std::function<void()> ended) {
         connect(this, &QObject::destroyed, [ended] { ended(); });
+        m_quitting = true;
         close();
     });
 }
@@ -310,7 +311,20 @@ void WDaFTP::Event_Close()
     if (m_closed)
         return;
     m_closed = true;
-    ShellFTP->stop();
+    const QStringList lost = ShellFTP->stop();
+    if (!lost.isEmpty() && !m_quitting) {
+        // The window goes; the box says what did not arrive.
+        QStringList names;
+        for (const QString &n : lost)
+            names << ftpargs::printable(n);
+        const QString text =
+            dico("KFTPReceptionInterrompue",
+                 QStringLiteral("La copie sur le Bureau a été interrompue : rien n'a été enregistré "
+                                "pour « %1 »."))
+                .arg(names.join(QStringLiteral(" », « ")));
+        QMetaObject::invokeMethod(
+            qApp, [text] { platform::msgBox(text, nullptr); }, Qt::QueuedConnection);
+    }
     // The window's own files go, and the working folder when nothing else
     // (another window's batch) is in it.
     if (auto *run = qobject_cast<FtpBatchRun *>(m_batchRun.data()))
@@ -334,13 +348,27 @@ void WDaFTP::mLanceFTP()
 void WDaFTP::fillList(const QList<FtpListEntry> &rows)
 {
     LBListeFTP->clear();
+    // One icon per kind, not one per row.
+    static QHash<int, QIcon> icons;
     QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
     for (const FtpListEntry &e : rows) {
-        auto *item = new QTreeWidgetItem({e.name, e.permissions, e.date, e.size, e.sortKey});
+        // The row shows the name with its outer blanks made visible; the
+        // name itself, as the server listed it, is what every action uses.
+        const QString shown = FtpListing::shownName(e.name);
+        auto *item = new QTreeWidgetItem({shown, e.permissions, e.date, e.size, e.sortKey});
+        item->setData(0, Qt::UserRole, e.name);
+        if (shown != e.name)
+            item->setToolTip(0, QStringLiteral("« ") + ftpargs::printable(e.name) + QStringLiteral(" »"));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        const QImage picture = pictureFor(e.kind);
-        if (!picture.isNull())
-            item->setIcon(0, QIcon(QPixmap::fromImage(picture)));
+        auto icon = icons.find(int(e.kind));
+        if (icon == icons.end()) {
+            const QImage picture = pictureFor(e.kind);
+            icon = icons.insert(int(e.kind),
+                                picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+        }
+        if (!icon->isNull())
+            item->setIcon(0, *icon);
         items << item;
     }
     LBListeFTP->addTopLevelItems(items);
@@ -417,6 +445,27 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail,
 
 QString WDaFTP::describe(const FtpRefusal &refusal)
 {
+    const QString subject = ftpargs::printable(refusal.subject);
+    switch (refusal.kind) {
+    case FtpRefusal::Kind::FolderRefused:
+        return dico("KFTPDossierRefuse", QStringLiteral("le dossier « %1 » ne peut pas être ouvert"))
+                   .arg(subject)
+               + QStringLiteral(" (") + refusal.reply + QLatin1Char(')');
+    case FtpRefusal::Kind::RenameRefused:
+        return dico("KFTPRenommageRefuse",
+                    QStringLiteral("le serveur refuse de renommer « %1 » en « %2 » ; le fichier "
+                                   "envoyé a été effacé"))
+                   .arg(ftpargs::printable(ftpargs::partialName(refusal.subject)), subject)
+               + QStringLiteral(" (") + refusal.reply + QLatin1Char(')');
+    case FtpRefusal::Kind::Incomplete:
+        return dico("KFTPReceptionIncomplete",
+                    QStringLiteral("« %1 » n'est pas arrivé en entier : rien n'a été enregistré "
+                                   "sous son nom"))
+                   .arg(subject)
+               + QStringLiteral(" (") + refusal.reply + QLatin1Char(')');
+    case FtpRefusal::Kind::Refused:
+        break;
+    }
     return refusal.command + QStringLiteral(" : ") + refusal.reply;
 }
 
@@ -507,8 +556,14 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
     }
     if (report.refusals.isEmpty() || m_problemShown)
         return;
-    QString text = dico("KFTPRefus", QStringLiteral("Le serveur FTP a refusé : "))
-                   + describe(report.refusals.first());
+    const FtpRefusal &first = report.refusals.first();
+    QString text;
+    if (first.kind == FtpRefusal::Kind::Refused) {
+        text = dico("KFTPRefus", QStringLiteral("Le serveur FTP a refusé : ")) + describe(first);
+    } else {
+        text = describe(first);
+        text[0] = text.at(0).toUpper();
+    }
     if (report.refusals.size() > 1)
         text += QLatin1Char('\n')
                 + dico("KFTPRefusAutres", QStringLiteral("et %1 autre(s) commande(s) :"))
@@ -571,7 +626,11 @@ int WDaFTP::rowCount() const
 QString WDaFTP::cell(int row, int column) const
 {
     const QTreeWidgetItem *item = LBListeFTP->topLevelItem(row);
-    return item ? item->text(column) : QString();
+    if (!item)
+        return QString();
+    if (column == 0)
+        return item->data(0, Qt::UserRole).toString();
+    return item->text(column);
 }
 
 bool WDaFTP::isRowSelected(int row) const
@@ -724,30 +783,6 @@ void WDaFTP::BtnAutorisation_Action()
     delete sheet;
 }
 
-namespace {
-
-// A name in `folder` that no file there has and that is not in `taken`:
-// the name itself, else "a (2).txt", "a (3).txt"...
-QString freeName(const QDir &folder, const QString &name, const QStringList &taken)
-{
-    auto isFree = [&](const QString &n) {
-        return !QFileInfo::exists(folder.filePath(n)) && !QFileInfo(folder.filePath(n)).isSymLink()
-               && !taken.contains(n);
-    };
-    if (isFree(name))
-        return name;
-    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    for (int i = 2;; ++i) {
-        const QString candidate = base + QStringLiteral(" (%1)").arg(i) + suffix;
-        if (isFree(candidate))
-            return candidate;
-    }
-}
-
-} // namespace
-
 void WDaFTP::BtnCopierSurBureau_Action()
 {
     // The platform's desktop, made when the account has none; a file that is
@@ -758,7 +793,7 @@ void WDaFTP::BtnCopierSurBureau_Action()
     QStringList taken;
     for (int i = 0; i < rowCount(); ++i) {
         if (isRowSelected(i) && !cell(i, 1).startsWith(QLatin1Char('d'), Qt::CaseInsensitive)) {
-            const QString local = freeName(desktop, cell(i, 0), taken);
+            const QString local = FtpConversation::freeLocalName(desktopPath, cell(i, 0), taken);
             taken << local;
             queue(QStringLiteral("GET"), desktop.absoluteFilePath(local), cell(i, 0));
         }

@@ -146,6 +146,7 @@ private:
     QString m_traceAdded;
     std::optional<int> m_progress;
     bool m_closed = false;
+    bool m_quitting = false; // closed because the program ends
     // The checked working folder (empty: none could be made).
     QString m_workingFolder;
     // The folder of the batch under way inside it: its prepared files, which

@@ -29,6 +29,21 @@ public:
     // Uploads read no faster than this (0: as fast as they come); set
     // before start().
     void setUploadRate(int bytesPerSecond) { m_uploadRate = bytesPerSecond; }
+    // The user's rights, in pyftpdlib's letters ("elradfmwMT" by default:
+    // without "f" the server refuses renaming, without "d" deleting).
+    void setRights(const QString &letters) { m_options << QStringLiteral("--perm=") + letters; }
+    // An upload fails midway with "426 No space left on device" once it has
+    // written this many bytes; what it wrote stays on the disk.
+    void setDiskLeft(qint64 bytes) { m_options << QStringLiteral("--disk-left=%1").arg(bytes); }
+    // Every upload is refused at once with 552 (over quota).
+    void setUploadsRefused() { m_options << QStringLiteral("--refuse-stor"); }
+    // Downloads sent no faster than this.
+    void setDownloadRate(int bytesPerSecond)
+    {
+        m_options << QStringLiteral("--download-rate=%1").arg(bytesPerSecond);
+    }
+    // A download fails midway with 426 once this many bytes are sent.
+    void setReadFailsAfter(qint64 bytes) { m_options << QStringLiteral("--read-fails-after=%1").arg(bytes); }
 
     // The client the driver starts; empty when it is not installed.
     static QString ftpClient() { return QStandardPaths::findExecutable(QStringLiteral("ftp")); }
@@ -49,6 +64,7 @@ public:
             QStringList arguments{script, m_root.path(), m_user, m_password};
             if (m_uploadRate > 0)
                 arguments << QString::number(m_uploadRate);
+            arguments << m_options;
             m_process.setArguments(arguments);
             m_process.setProcessChannelMode(QProcess::SeparateChannels);
             m_process.start();
@@ -101,6 +117,7 @@ private:
     QProcess m_process;
     int m_port = 0;
     int m_uploadRate = 0;
+    QStringList m_options;
 };
 
 // Fails the test clearly when the client or the server is missing.

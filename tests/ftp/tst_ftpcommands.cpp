@@ -1,10 +1,12 @@
 // The session script: the login lines, the translation of each queued
 // record into client lines, and the refusal of texts that could change what
-// a line does.
+// a line does; then the conversation, which chooses each next line from the
+// answer to the one before.
 
 #include "TestSupport.h"
 
 #include "ftp/FtpArguments.h"
+#include "ftp/FtpConversation.h"
 #include "ftp/ShellFTPClasse.h"
 
 #include <QtTest>
@@ -18,12 +20,16 @@ CommandeFTPClasse rec(const QString &kind, const QString &name, const QString &n
     return CommandeFTPClasse(kind, file, name, false, newName);
 }
 
-// The two lines of an upload: sent under its partial name, then renamed.
+// The line of an upload: sent under its partial name (its rename follows
+// only once the server has said that the upload is complete).
 QStringList put(const QString &name)
 {
-    const QString partial = name + QStringLiteral(".mirvane-part");
-    return {"put \"" + name + "\" \"" + partial + "\"", "rename \"" + partial + "\" \"" + name + "\""};
+    return {"put \"" + name + "\" \"" + name + ".mirvane-part\""};
 }
+
+// The listing before the first upload into a folder, which finds the
+// partial files left there.
+const QString kClean = QStringLiteral("ls -l");
 
 // The lines between the fixed head and the closing "ls -l", "pwd", "bye".
 QStringList body(ShellFTPClasse &shell)
@@ -154,12 +160,13 @@ void TestFtpCommands::localFolderLines()
                            << rec("Put", "b.jpg", {}, desk + "/b.jpg")
                            << rec("GET", "c.txt", {}, desk + "/c.txt")
                            << rec("put", "d.jpg", {}, "/tmp/w p/d.jpg");
-    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\""}) + put("a.jpg") + put("b.jpg")
-                              + QStringList({"get \"c.txt\" \"" + desk + "/c.txt\"", "lcd \"/tmp/w p\""})
-                              + put("d.jpg"));
+    // A download goes into a partial file beside the chosen one.
+    const QString getC = "get \"c.txt\" \"" + desk + "/c.txt.mirvane-part\"";
+    QCOMPARE(body(shell), QStringList({kClean, "lcd \"" + desk + "\""}) + put("a.jpg") + put("b.jpg")
+                              + QStringList({getC, "lcd \"/tmp/w p\""}) + put("d.jpg"));
     // The next session names its local folder again.
     shell.PCommandeAPasser << rec("GET", "c.txt", {}, desk + "/c.txt");
-    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", "get \"c.txt\" \"" + desk + "/c.txt\""}));
+    QCOMPARE(body(shell), QStringList({"lcd \"" + desk + "\"", getC}));
 }
 
 void TestFtpCommands::specialServerTransferTypes()
@@ -171,12 +178,12 @@ void TestFtpCommands::specialServerTransferTypes()
     };
     shell.PAdresseFTP = ShellFTPClasse::specialServer().toUpper();
     queue();
-    QCOMPARE(body(shell), QStringList({"lcd \"/w\"", "ascii", "site XLATE=WEB"}) + put("index.HTML")
+    QCOMPARE(body(shell), QStringList({kClean, "lcd \"/w\"", "ascii", "site XLATE=WEB"}) + put("index.HTML")
                               + put("style.css") + QStringList({"binary"}) + put("photo.jpg")
                               + QStringList({"ascii", "site XLATE=WEB"}) + put("css"));
     shell.PAdresseFTP = QStringLiteral("other.host");
     queue();
-    QCOMPARE(body(shell), QStringList({"lcd \"/w\""}) + put("index.HTML") + put("style.css")
+    QCOMPARE(body(shell), QStringList({kClean, "lcd \"/w\""}) + put("index.HTML") + put("style.css")
                               + put("photo.jpg") + put("css"));
 }
 
@@ -244,71 +251,115 @@ void TestFtpCommands::emptyHostRunsNothing()
     QCOMPARE(completed.size(), 0);
 }
 
+namespace {
+// The answers of a healthy server as the real client prints them (each
+// without the prompt that follows it), by the start of the line.
+QString usualAnswer(const QString &line)
+{
+    static const QList<QPair<QString, QString>> answers = {
+        {"open ", "Connected to 127.0.0.1.\n220 pyftpdlib 1.5.7 ready.\n"},
+        {"user ", "331 Username ok, send password.\n230 Login successful.\n"},
+        {"lcd ", "Local directory now: /w\n"},
+        {"ls -l", "227 Entering passive mode (127,0,0,1,1,2).\n125 Data connection already open. "
+                  "Transfer starting.\n226 Transfer complete.\n"},
+        {"put ", "local: x remote: x.mirvane-part\n227 Entering passive mode (127,0,0,1,1,2).\n"
+                 "125 Data connection already open. Transfer starting.\n"
+                 "100% |*****|     5       1.00 KiB/s    00:00 ETA\n226 Transfer complete.\n"
+                 "5 bytes sent in 00:00 (1.00 KiB/s)\n"},
+        {"rename ", "350 Ready for destination name.\n250 Renaming ok.\n"},
+        {"delete ", "250 File removed.\n"},
+        {"mkdir ", "257 \"/t\" directory created.\n"},
+        {"cd ", "250 \"/t\" is the current directory.\n"},
+        {"pwd", "Remote directory: /\n"},
+        {"bye", "221 Goodbye.\n"},
+    };
+    for (const auto &a : answers) {
+        if (line.startsWith(a.first))
+            return a.second;
+    }
+    return QStringLiteral("Globbing off.\n");
+}
+
+const QString kPutA = "put \"a.jpg\" \"a.jpg.mirvane-part\"";
+const QString kRenameA = "rename \"a.jpg.mirvane-part\" \"a.jpg\"";
+const QString kDeleteA = "delete \"a.jpg.mirvane-part\"";
+const QString kPutB = "put \"b.jpg\" \"b.jpg.mirvane-part\"";
+const QString kRenameB = "rename \"b.jpg.mirvane-part\" \"b.jpg\"";
+} // namespace
+
+using Answers = QList<QPair<QString, QString>>;
+
 void TestFtpCommands::repliesOfEachLine_data()
 {
-    // The client's answers as the real client prints them, each after the
-    // prompt of its line: open, user, the four settings, then the queue
-    // (put and rename a, mkdir t, cd t, put and rename b), then ls, pwd, bye.
-    const QString head = "ftp> Connected to 127.0.0.1.\n220 pyftpdlib 1.5.7 ready.\n"
-                         "ftp> 331 Username ok, send password.\n230 Login successful.\n"
-                         "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\n"
-                         "ftp> Globbing off.\n";
-    auto put = [](const char *name) {
-        return QStringLiteral("ftp> local: %1 remote: %1.mirvane-part\n"
-                              "227 Entering passive mode (127,0,0,1,1,2).\n"
-                              "125 Data connection already open. Transfer starting.\n"
-                              "226 Transfer complete.\n")
-            .arg(QLatin1String(name));
-    };
-    const QString renamed = "ftp> 350 Ready for destination name.\n250 Renaming done.\n";
-    const QString tail = "ftp> 227 Entering passive mode.\n226 Transfer complete.\n"
-                         "ftp> Remote directory: /\nftp> 221 Goodbye.\n";
-    QTest::addColumn<QString>("output");
+    // The queue: put a, mkdir t, cd t, put b. Each row gives the answers
+    // that differ from a healthy server's, each used by the first line that
+    // starts with its text; an answer that starts with "END:" is the last
+    // output of the client, which then ends without a prompt.
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QStringList>("written"); // after "glob off"
     QTest::addColumn<QList<bool>>("recordOk");
     QTest::addColumn<QString>("firstRefusal");
-    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<int>("refusalKind");
+    const QStringList tail = {"ls -l", "pwd", "bye"};
+    const QStringList intoT = {"mkdir \"t\"", "cd \"//t\"", kClean};
+    const int refused = int(FtpRefusal::Kind::Refused);
     QTest::newRow("all sent, folder there already")
-        << head + put("a.jpg") + renamed + "ftp> 550 File exists.\nftp> 250 \"/t\" is the current directory.\n"
-               + put("b.jpg") + renamed + tail
-        << QList<bool>{true, true, true, true} << "" << true;
-    QTest::newRow("connection lost after the first upload")
-        << head + put("a.jpg") + renamed + "ftp> 421 Timeout.\nftp> Not connected.\nftp> Not connected.\n"
-               + "ftp> Not connected.\nftp> Not connected.\nftp> Not connected.\nftp> Not connected.\n"
-        << QList<bool>{true, false, false, false} << "mkdir \"t\" : 421 Timeout." << true;
-    QTest::newRow("login refused")
-        << QString("ftp> Connected to 127.0.0.1.\n220 ready.\n"
-                   "ftp> 331 Username ok, send password.\n530 Authentication failed.\nLogin failed.\n"
-                   "ftp> Progress bar on.\nftp> Verbose mode on.\nftp> EPSV/EPRT on IPv4 off.\nftp> ")
-               + put("a.jpg").replace("227 Entering passive mode (127,0,0,1,1,2).\n125 Data connection "
-                                      "already open. Transfer starting.\n226 Transfer complete.\n",
-                                      "530 Log in with USER and PASS first.\n")
-        << QList<bool>{false, false, false, false} << "user bob : 530 Authentication failed." << false;
-    QTest::newRow("upload refused")
-        << head + "ftp> local: a.jpg remote: a.jpg.mirvane-part\n227 Entering passive mode.\n553 Could not create file.\n"
-               + "ftp> 550 No such file.\n"
-               + "ftp> 257 \"/t\" directory created.\nftp> 250 OK.\n" + put("b.jpg") + renamed + tail
+        << Answers{{"mkdir ", "550 File exists.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kRenameA} + intoT + QStringList{kPutB, kRenameB} + tail
+        << QList<bool>{true, true, true, true} << "" << refused;
+    QTest::newRow("upload aborted midway")
+        << Answers{{"put \"a.jpg\"", "local: a.jpg remote: a.jpg.mirvane-part\n150 Ok.\n"
+                                    " 25% |**   |   256 KiB\n426 Connection closed; transfer aborted.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kDeleteA} + intoT + QStringList{kPutB, kRenameB} + tail
         << QList<bool>{false, true, true, true}
-        << "put \"a.jpg\" \"a.jpg.mirvane-part\" : 553 Could not create file." << true;
+        << kPutA + " : 426 Connection closed; transfer aborted." << refused;
+    QTest::newRow("upload refused, disk full")
+        << Answers{{"put \"a.jpg\"", "local: a.jpg remote: a.jpg.mirvane-part\n227 Entering passive mode.\n"
+                                    "552 Requested file action aborted: exceeded storage allocation.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kDeleteA} + intoT + QStringList{kPutB, kRenameB} + tail
+        << QList<bool>{false, true, true, true}
+        << kPutA + " : 552 Requested file action aborted: exceeded storage allocation." << refused;
+    QTest::newRow("a complete upload with no completion reply")
+        << Answers{{"put \"a.jpg\"", "local: a.jpg remote: a.jpg.mirvane-part\n150 Ok.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kDeleteA} + intoT + QStringList{kPutB, kRenameB} + tail
+        << QList<bool>{false, true, true, true} << kPutA + " : pas de réponse du serveur" << refused;
     QTest::newRow("rename refused")
-        << head + put("a.jpg") + "ftp> 550 Is a directory.\n"
-               + "ftp> 257 \"/t\" directory created.\nftp> 250 OK.\n" + put("b.jpg") + renamed + tail
-        << QList<bool>{false, true, true, true}
-        << "rename \"a.jpg.mirvane-part\" \"a.jpg\" : 550 Is a directory." << true;
-    // The upload was complete, but the client ended before its rename: the
-    // photo is not there under its name.
-    QTest::newRow("client ended before the rename")
-        << head + put("a.jpg")
+        << Answers{{"rename ", "350 Ready.\n550 Renaming not allowed.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kRenameA, kDeleteA} + intoT + QStringList{kPutB, kRenameB} + tail
+        << QList<bool>{false, true, true, true} << kRenameA + " : 550 Renaming not allowed."
+        << int(FtpRefusal::Kind::RenameRefused);
+    QTest::newRow("partial files of an earlier run")
+        << Answers{{"ls -l", "150 Ok.\n"
+                             "-rw-r--r--   1 u        g          12 Jan 04 16:11 a.jpg.mirvane-part\n"
+                             "-rw-r--r--   1 u        g          12 Jan 04 16:11  b c.mirvane-part\n"
+                             "drwxr-xr-x   2 u        g        4096 Jan 04 16:11 dir.mirvane-part\n"
+                             "-rw-r--r--   1 u        g          12 Jan 04 16:11 a.jpg\n"
+                             "226 Transfer complete.\n"}}
+        << QStringList{kClean, kDeleteA, "delete \" b c.mirvane-part\"", "lcd \"/w\"", kPutA, kRenameA}
+               + intoT + QStringList{kPutB, kRenameB} + tail
+        << QList<bool>{true, true, true, true} << "" << refused;
+    QTest::newRow("folder that cannot be entered")
+        << Answers{{"mkdir ", "550 Permission denied.\n"}, {"cd ", "550 No such file or directory.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kRenameA, "mkdir \"t\"", "cd \"//t\""} + tail
+        << QList<bool>{true, false, false, false} << "mkdir \"t\" : 550 Permission denied." << refused;
+    QTest::newRow("connection lost after the first upload")
+        << Answers{{"mkdir ", "421 Timeout.\n"}, {"cd ", "Not connected.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA, kRenameA, "mkdir \"t\"", "cd \"//t\""} + tail
+        << QList<bool>{true, false, false, false} << "mkdir \"t\" : 421 Timeout." << refused;
+    QTest::newRow("client ended after a complete upload, before its rename")
+        << Answers{{"put \"a.jpg\"", "END:local: a.jpg remote: a.jpg.mirvane-part\n226 Transfer complete.\n"}}
+        << QStringList{kClean, "lcd \"/w\"", kPutA}
         << QList<bool>{false, false, false, false}
-        << "rename \"a.jpg.mirvane-part\" \"a.jpg\" : pas de réponse (la session s'est terminée avant)"
-        << true;
+        << kRenameA + " : pas de réponse (la session s'est terminée avant)" << refused;
 }
 
 void TestFtpCommands::repliesOfEachLine()
 {
-    QFETCH(QString, output);
+    QFETCH(Answers, answers);
+    QFETCH(QStringList, written);
     QFETCH(QList<bool>, recordOk);
     QFETCH(QString, firstRefusal);
-    QFETCH(bool, loggedIn);
+    QFETCH(int, refusalKind);
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("127.0.0.1");
     shell.PUserFTP = QStringLiteral("bob");
@@ -316,20 +367,37 @@ void TestFtpCommands::repliesOfEachLine()
     const QList<CommandeFTPClasse> records = {rec("PUT", "a.jpg", {}, "/w/a.jpg"), rec("mkdir", "t"),
                                               rec("cd", "t"), rec("PUT", "b.jpg", {}, "/w/b.jpg")};
     shell.PCommandeAPasser = records;
-    const QStringList script = shell.mConstruireScript();
-    // The put of a.jpg is preceded by its local-folder line.
-    QCOMPARE(script.mid(7, 7), QStringList({"lcd \"/w\""}) + put("a.jpg")
-                                   + QStringList({"mkdir \"t\"", "cd \"//t\""}) + put("b.jpg"));
-    QString out = output;
-    const qsizetype at = out.indexOf("ftp> local: a.jpg");
-    QVERIFY(at > 0);
-    out.insert(at, "ftp> Local directory now: /w\n");
-    const FtpSessionReport r = ShellFTPClasse::checkReplies(out, script, shell.lastOwners(), records);
+    shell.mConstruireScript();
+    FtpConversation talk(shell.lastLines().mid(1), records);
+    FtpLine line;
+    bool ended = false;
+    while (!ended && talk.next(line)) {
+        QString answer = usualAnswer(line.text);
+        for (qsizetype k = 0; k < answers.size(); ++k) {
+            if (line.text.startsWith(answers.at(k).first)) {
+                answer = answers.takeAt(k).second;
+                break;
+            }
+        }
+        if (answer.startsWith("END:")) {
+            talk.end(answer.mid(4));
+            ended = true;
+        } else {
+            talk.answer(answer);
+        }
+    }
+    if (!ended)
+        talk.end(QString());
+    const QStringList all = talk.written();
+    QCOMPARE(all.mid(all.indexOf("glob off") + 1), written);
+    const FtpSessionReport r = talk.report();
     QCOMPARE(r.recordOk, recordOk);
     QCOMPARE(r.refusals.isEmpty() ? QString() : r.refusals.first().command + " : " + r.refusals.first().reply,
              firstRefusal);
-    QCOMPARE(r.loggedIn, loggedIn);
+    if (!r.refusals.isEmpty())
+        QCOMPARE(int(r.refusals.first().kind), refusalKind);
     QVERIFY(r.connected);
+    QVERIFY(r.loggedIn);
 }
 
 void TestFtpCommands::quotingAsTheClientReadsIt()

@@ -80,12 +80,16 @@ void TestFtpListing::rowCells()
         "226 Transfer complete.\n");
     QCOMPARE(rows.size(), 1);
     const FtpListEntry &r = rows.first();
-    QCOMPARE(r.name, QStringLiteral("my photo.JPG"));
+    // The name begins after the one blank that ends the date: the blanks
+    // around it are its own.
+    QCOMPARE(r.name, QStringLiteral(" my photo.JPG "));
     QCOMPARE(r.permissions, QStringLiteral("-rw-r--r--"));
     QCOMPARE(r.date, QStringLiteral("Dec 21 13:00"));
     QCOMPARE(r.size, QStringLiteral("1,234,567"));
-    QCOMPARE(r.sortKey, QStringLiteral(" bmy photo.JPG"));
-    QCOMPARE(r.kind, FtpEntryKind::ImageFile);
+    QCOMPARE(r.sortKey, QStringLiteral(" b my photo.JPG "));
+    QCOMPARE(r.kind, FtpEntryKind::Document);
+    QCOMPARE(FtpListing::shownName(r.name), QStringLiteral("␣my photo.JPG␣"));
+    QCOMPARE(FtpListing::shownName("  a b\t.txt"), QStringLiteral("␣␣a b?.txt"));
 }
 
 using Rows = QList<QStringList>; // name, permissions, date, size of each row, in list order

@@ -57,6 +57,11 @@ private slots:
     void batchMarkOnlyOnTheBatchSession();
     void sessionAskedFromTheEndOfAnother();
     void interruptedUploadLeavesNoShortFile();
+    void uploadTakesItsNameOnlyWhenComplete_data();
+    void uploadTakesItsNameOnlyWhenComplete();
+    void downloadTakesItsNameOnlyWhenComplete();
+    void namesWithBlanksKeptExactly_data();
+    void namesWithBlanksKeptExactly();
     void traceOfAnyClientOutput();
     void connectionRefused();
     void clientMissing();
@@ -331,14 +336,15 @@ void TestFtpSession::scriptLongerThanTheTerminalTakes()
 
 void TestFtpSession::scriptOfAnEndedClientNeverReachesTheNext()
 {
-    // A stand-in client that notes every line it reads, with its process
-    // id, and ends when it reads the folder "stop-here".
+    // A stand-in client that prompts for each line as the real one does,
+    // notes every line it reads, with its process id, and ends when it
+    // reads the folder "stop-here".
     QTemporaryDir dir;
     const QString log = dir.path() + "/lines.log";
     const QString fake = dir.path() + "/fake-ftp";
     writeFile(fake, "#!/bin/sh\n"
                     "echo Connected.\n"
-                    "while IFS= read -r l; do\n"
+                    "while printf 'ftp> ' && IFS= read -r l; do\n"
                     "  printf '%s %s\\n' \"$$\" \"$l\" >> '" + log.toUtf8() + "'\n"
                     "  case \"$l\" in *stop-here*|bye) exit 0;; esac\n"
                     "done\n", true);
@@ -497,6 +503,9 @@ void TestFtpSession::interruptedUploadLeavesNoShortFile()
     const QByteArray photo(4 * 1024 * 1024, 'p');
     writeFile(local.filePath("big.jpg"), photo);
     m_server->writeFile("old.jpg", "the old photo");
+    // A partial file of an earlier run whose name starts with a blank.
+    m_server->writeFile(" b.jpg.mirvane-part", "left");
+    m_server->writeFile("other/c.jpg.mirvane-part", "in a folder nothing is sent to");
     connectShell();
     bool ended = false;
     QString shown;
@@ -514,24 +523,157 @@ void TestFtpSession::interruptedUploadLeavesNoShortFile()
     QTRY_VERIFY2_WITH_TIMEOUT(ended, qPrintable(shown), 30000);
     QVERIFY(!m_shell->isRunning());
     QVERIFY2(!QFile::exists(m_server->path("big.jpg")), "a short file has the photo's name");
+    QVERIFY(QFile::exists(m_server->path("big.jpg.mirvane-part")));
 
     // A complete upload replaces the file of its name, as a plain upload
-    // does, and leaves nothing beside it.
+    // does, and leaves nothing beside it; the partial files that earlier
+    // uploads left in that folder go first, those of other folders stay.
     writeFile(local.filePath("old.jpg"), "the new photo");
     m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", local.filePath("old.jpg"), "old.jpg", false, {});
     const auto rows = run();
     QCOMPARE(contents(m_server->path("old.jpg")), QByteArray("the new photo"));
-    QCOMPARE(names(rows).filter("old.jpg"), QStringList({"old.jpg"}));
+    QCOMPARE(names(rows), QStringList({"other", "old.jpg"}));
+    QVERIFY(QFile::exists(m_server->path("other/c.jpg.mirvane-part")));
+}
+
+void TestFtpSession::uploadTakesItsNameOnlyWhenComplete_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("disk full midway") << "disk full" << false << "put \"big.jpg\" \"big.jpg.mirvane-part\" : 426 ";
+    QTest::newRow("upload refused") << "refused" << false << "put \"big.jpg\" \"big.jpg.mirvane-part\" : 552 ";
+    QTest::newRow("renaming refused") << "no renaming" << false
+                                      << "rename \"big.jpg.mirvane-part\" \"big.jpg\" : 550 ";
+    QTest::newRow("complete") << "" << true << "";
+}
+
+void TestFtpSession::uploadTakesItsNameOnlyWhenComplete()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, replaced);
+    QFETCH(QString, refusal);
+    if (server == "disk full")
+        m_server->setDiskLeft(256 * 1024);
+    else if (server == "refused")
+        m_server->setUploadsRefused();
+    else if (server == "no renaming")
+        m_server->setRights(QStringLiteral("elradmwMT"));
+    MV_REQUIRE_FTP(*m_server);
+    const QByteArray good("the good photo");
+    m_server->writeFile("big.jpg", good);
+    // What an earlier run left of an upload: never renamed over the photo.
+    m_server->writeFile("big.jpg.mirvane-part", QByteArray(256 * 1024, 's'));
+    QTemporaryDir local;
+    const QByteArray photo(1200 * 1024, 'n');
+    writeFile(local.filePath("big.jpg"), photo);
+    connectShell();
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this,
+            [&](const FtpSessionReport &r) { reports << r; });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", local.filePath("big.jpg"), "big.jpg", false, {});
+    const auto rows = run();
+    QVERIFY2(contents(m_server->path("big.jpg")) == (replaced ? photo : good),
+             qPrintable(m_shell->trace()));
+    // Nothing stays beside it, whatever happened.
+    QVERIFY2(!QFile::exists(m_server->path("big.jpg.mirvane-part")), qPrintable(m_shell->trace()));
+    QCOMPARE(names(rows), QStringList({"big.jpg"}));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().recordOk, QList<bool>({replaced}));
+    if (!replaced) {
+        const FtpRefusal &first = reports.first().refusals.value(0);
+        QVERIFY2((first.command + " : " + first.reply).startsWith(refusal),
+                 qPrintable(first.command + " : " + first.reply));
+        QCOMPARE(first.kind, server == "no renaming" ? FtpRefusal::Kind::RenameRefused
+                                                     : FtpRefusal::Kind::Refused);
+        QCOMPARE(first.subject, QStringLiteral("big.jpg"));
+    }
+}
+
+void TestFtpSession::downloadTakesItsNameOnlyWhenComplete()
+{
+    // The server's disk fails after 128 KiB of any download.
+    m_server->setReadFailsAfter(128 * 1024);
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("big.jpg", QByteArray(2 * 1024 * 1024, 'b'));
+    m_server->writeFile("small.txt", "small");
+    QTemporaryDir desktop;
+    connectShell();
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this,
+            [&](const FtpSessionReport &r) { reports << r; });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("GET", desktop.filePath("big.jpg"), "big.jpg", false, {})
+                              << CommandeFTPClasse("GET", desktop.filePath("small.txt"), "small.txt", false, {});
+    run();
+    // Only the complete file is there, under its name; nothing of the other.
+    QCOMPARE(QDir(desktop.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"small.txt"}));
+    QCOMPARE(contents(desktop.filePath("small.txt")), QByteArray("small"));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().recordOk, QList<bool>({false, true}));
+    const FtpRefusal &first = reports.first().refusals.value(0);
+    QCOMPARE(first.kind, FtpRefusal::Kind::Incomplete);
+    QCOMPARE(first.subject, QStringLiteral("big.jpg"));
+    QVERIFY2(first.reply.startsWith("426 "), qPrintable(first.reply));
+}
+
+void TestFtpSession::namesWithBlanksKeptExactly_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("pyftpdlib") << "pyftpdlib";
+    QTest::newRow("vsftpd") << "vsftpd";
+}
+
+void TestFtpSession::namesWithBlanksKeptExactly()
+{
+    // Three files whose names differ only by blanks at their ends.
+    QFETCH(QString, server);
+    VsftpdTestServer vsftpd;
+    QString root;
+    if (server == "vsftpd") {
+        MV_REQUIRE_VSFTPD(vsftpd);
+        root = vsftpd.rootPath();
+        m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+        m_shell->PPortFTP = vsftpd.port();
+        m_shell->PUserFTP = QStringLiteral("anonymous");
+        m_shell->PPasswordFTP = QStringLiteral("guest");
+    } else {
+        MV_REQUIRE_FTP(*m_server);
+        root = m_server->root();
+        connectShell();
+    }
+    const QMap<QString, QByteArray> files = {
+        {"  x.txt", "two blanks before"}, {"x.txt", "no blank"}, {"x.txt ", "one blank after"}};
+    for (auto it = files.begin(); it != files.end(); ++it)
+        writeFile(root + "/" + it.key(), it.value());
+    QTemporaryDir desktop;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        m_shell->PCommandeAPasser << CommandeFTPClasse(
+            "GET", desktop.filePath(QString::number(std::distance(files.begin(), it))), it.key(), false, {});
+    const auto rows = run();
+    QStringList listed = names(rows);
+    listed.sort();
+    QCOMPARE(listed, QStringList(files.keys()));
+    int k = 0;
+    for (auto it = files.begin(); it != files.end(); ++it, ++k)
+        QCOMPARE(contents(desktop.filePath(QString::number(k))), it.value());
+    if (server == "vsftpd")
+        return; // it serves read-only
+    m_shell->PCommandeAPasser << CommandeFTPClasse("DELETE", {}, "  x.txt", false, {});
+    listed = names(run());
+    listed.sort();
+    QCOMPARE(listed, QStringList({"x.txt", "x.txt "}));
+    QCOMPARE(contents(root + "/x.txt"), QByteArray("no blank"));
 }
 
 void TestFtpSession::traceOfAnyClientOutput()
 {
-    // A stand-in client that repeats its input and prints the password,
-    // once cut in two pieces of output, with every kind of line end.
+    // A stand-in client that prompts for each line, repeats its input and
+    // prints the password, once cut in two pieces of output, with every kind
+    // of line end.
     QTemporaryDir dir;
     const QString fake = dir.path() + "/fake-ftp";
     writeFile(fake, "#!/bin/sh\n"
-            "while IFS= read -r l; do\n"
+            "while printf 'ftp> ' && IFS= read -r l; do\n"
             "  case \"$l\" in\n"
             "    bye) printf 'split s3cr'; sleep 0.3; printf ' et\"pw and s3cr et\"pw\\n'; exit 0;;\n"
             "    progress*) printf 'crlf\\r\\nlf\\ncr\\r50%%\\r100%%\\r\\n';;\n"
@@ -546,9 +688,10 @@ void TestFtpSession::traceOfAnyClientOutput()
     connect(m_shell, &ShellFTPClasse::traceAppended, this, [&](const QString &t) { added += t; });
     run();
     const QString trace = m_shell->trace();
-    // What was added while the client ran is the whole trace, framed at the end.
-    QCOMPARE("Trace du transfert FTP :\n========================\n" + added + "=== Traitement terminé ===",
-             trace);
+    // The heading is there from the start; what was added after it is the
+    // rest of the trace, the end line included.
+    QCOMPARE("Trace du transfert FTP :\n========================\n" + added, trace);
+    QCOMPARE(m_shownTrace, trace);
     QVERIFY(trace.contains("user photographe XXXXXXXX\n"));
     QVERIFY(trace.contains("split XXXXXXXX and XXXXXXXX\n"));
     QVERIFY(trace.contains("crlf\nlf\ncr\n50%\n100%\n"));

@@ -186,6 +186,9 @@ private slots:
     void refusalAnsweredWhileBatchIsPrepared();
     void batchPhotosTheClientCannotCarry();
     void closedDuringUploadLeavesNoShortPhoto();
+    void closedDuringDownloadLeavesNothingOnDesktop();
+    void blankNamesShownAndActedOnExactly();
+    void refusedFolderSaidAndPathFollowsServer();
     void traceAndProgressOncePerFrame();
     void closingRemovesOnlyItsOwnFiles_data();
     void closingRemovesOnlyItsOwnFiles();
@@ -733,7 +736,8 @@ void TestWDaFTP::batchFailureNamed_data()
     QTest::addColumn<QStringList>("missing");
     QTest::newRow("login refused") << "password" << "530 " << QStringList({"a.jpg", "b.jpg"});
     QTest::newRow("one upload refused") << "folder in the way"
-                                        << "rename \"b.jpg.mirvane-part\" \"b.jpg\" : 550 "
+                                        << "le serveur refuse de renommer « b.jpg.mirvane-part » en "
+                                           "« b.jpg » ; le fichier envoyé a été effacé (550 "
                                         << QStringList({"b.jpg"});
     QTest::newRow("no server") << "no server" << "Can't connect" << QStringList({"a.jpg", "b.jpg"});
 }
@@ -769,8 +773,10 @@ void TestWDaFTP::batchFailureNamed()
              qPrintable(texts.first()));
     QVERIFY(!w->ShellFTP->PTransfertStart);
     QCOMPARE(w->PGExec->value(), 0);
-    if (failure == "folder in the way")
+    if (failure == "folder in the way") {
         QVERIFY(QFile::exists(m_server->path("a.jpg")));
+        QVERIFY(!QFile::exists(m_server->path("b.jpg.mirvane-part")));
+    }
 }
 
 void TestWDaFTP::batchNamesChecked_data()
@@ -914,6 +920,85 @@ void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
     QVERIFY(!QFile::exists(m_server->path("pwg_high/IMG.jpg")));
     // The batch's files went with the window.
     QVERIFY(!QFileInfo::exists(WDaFTPRoutines::expectedWorkingFolder()));
+}
+
+void TestWDaFTP::closedDuringDownloadLeavesNothingOnDesktop()
+{
+    // A slow link: the window is closed while "Copier sur Bureau" brings the file.
+    m_server->setDownloadRate(64 * 1024);
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("big.jpg", QByteArray(2 * 1024 * 1024, 'b'));
+    const QDir desktop(platform::desktopFolder());
+    QDir().mkpath(desktop.path());
+    WDaFTP *w = open();
+    select(w, {"big.jpg"});
+    QString trace;
+    bool closing = false;
+    connect(w->ShellFTP, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
+        trace += t;
+        if (!closing && uploadUnderWay(trace, "big.jpg")) {
+            closing = true;
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        }
+    });
+    QSignalSpy gone(w, &QObject::destroyed);
+    mvtest::dialogs().reset();
+    w->BtnCopierSurBureau->click();
+    QVERIFY(gone.wait(60000));
+    QVERIFY(closing);
+    QCOMPARE(desktop.entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The user is told, once the window has gone.
+    QTRY_COMPARE(mvtest::dialogs().messageTexts().size(), 1);
+    QCOMPARE(mvtest::dialogs().messageTexts().first(),
+             QStringLiteral("La copie sur le Bureau a été interrompue : rien n'a été enregistré "
+                            "pour « big.jpg »."));
+}
+
+void TestWDaFTP::blankNamesShownAndActedOnExactly()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("  x.txt", "two blanks before");
+    m_server->writeFile("x.txt", "no blank");
+    WDaFTP *w = open();
+    QCOMPARE(listed(w), QStringList({"  x.txt", "x.txt"}));
+    // The blanks show where the name has them.
+    QCOMPARE(w->LBListeFTP->topLevelItem(0)->text(0), QStringLiteral("␣␣x.txt"));
+    QCOMPARE(w->LBListeFTP->topLevelItem(1)->text(0), QStringLiteral("x.txt"));
+    select(w, {"  x.txt"});
+    m_sheetActions << [](QDialog *s) { static_cast<WValider *>(s)->BtnOK->click(); };
+    QVERIFY(session(w, [&] { w->BtnDelDir->click(); }));
+    QVERIFY(!QFile::exists(m_server->path("  x.txt")));
+    QFile plain(m_server->path("x.txt"));
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QCOMPARE(plain.readAll(), QByteArray("no blank"));
+    QCOMPARE(listed(w), QStringList({"x.txt"}));
+    QVERIFY(mvtest::dialogs().messages.isEmpty());
+}
+
+void TestWDaFTP::refusedFolderSaidAndPathFollowsServer()
+{
+    MV_REQUIRE_FTP(*m_server);
+    m_server->writeFile("a/in-a.txt", "x");
+    m_server->writeFile("top.txt", "x");
+    // The site's folder is not on the server: the server stays where the
+    // login put it, its root.
+    App::instance()->PPBase_Directory = QStringLiteral("photos");
+    WDaFTP *w = open();
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
+    QVERIFY2(texts.first().startsWith(QStringLiteral("Le dossier « photos » ne peut pas être ouvert (550 ")),
+             qPrintable(texts.first()));
+    // The window's folder is the one it shows.
+    QCOMPARE(listed(w), QStringList({"a", "top.txt"}));
+    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QString());
+    QCOMPARE(w->windowTitle(), WDaFTP::titleFor(App::LongVersion(), QString(), QString()));
+    QCOMPARE(w->PopChemin->count(), 0);
+    // A folder of that list opens as itself.
+    select(w, {"a"});
+    QVERIFY(session(w, [&] { w->LBListeFTP_DoubleClick(); }));
+    QCOMPARE(listed(w), QStringList({"in-a.txt"}));
+    QCOMPARE(w->ShellFTP->PDossierActuelFTP, QStringLiteral("/a"));
+    QCOMPARE(mvtest::dialogs().messageTexts().size(), 1);
 }
 
 void TestWDaFTP::traceAndProgressOncePerFrame()

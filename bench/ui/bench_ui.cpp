@@ -6,6 +6,7 @@
 //   bench_ui select DIR       a 24-megapixel photo selected in the list
 //   bench_ui resize DIR       "Redimensionner" switched off and on
 //   bench_ui folder DIR       a folder of 2,000 photos added
+//   bench_ui drop DIR         the folder's 2,000 photos dropped on the window
 //   bench_ui gallery DIR [N]  login to a gallery of N (20,000) categories
 //                             until its tree is shown, then "open all"
 //   bench_ui export DIR       export of a 100-megapixel photo
@@ -36,19 +37,25 @@
 #include "main_window/ARListBox.h"
 #include "main_window/WImage.h"
 #include "platform/Dialogs.h"
+#include "platform/ExchangeSort.h"
 #include "treelist/ListBoxes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -342,6 +349,76 @@ int addFolder(const QString &dir)
     return 0;
 }
 
+// The 2,000 photos of the folder dropped on the main window from outside, in
+// the reverse of their name order, until their rows and the preview of the
+// last one are shown. The drag's entry and moves come first, unmeasured.
+// Beside it, the names' sort alone over the same names: the program's, and
+// the plain exchange sort that leaves the same order.
+int dropFiles(const QString &dir)
+{
+    Program program;
+    WImage *window = Program::mainWindow();
+    ARListBox *list = control<ARListBox>(window, "LBList");
+    PreviewWatch preview(window);
+    QStringList names = QDir(folderPath(dir)).entryList(QDir::Files, QDir::Name);
+    std::reverse(names.begin(), names.end());
+    QList<QUrl> urls;
+    for (const QString &name : std::as_const(names))
+        urls << QUrl::fromLocalFile(QDir(folderPath(dir)).filePath(name));
+    if (urls.size() != kFolderPhotos) {
+        std::fprintf(stderr, "the folder holds %lld photos\n", static_cast<long long>(urls.size()));
+        return 1;
+    }
+    QWidget *target = list->viewport();
+    const QPoint at = target->rect().center();
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!enter.isAccepted() || !move.isAccepted()) {
+        std::fprintf(stderr, "the drag was refused\n");
+        return 1;
+    }
+    preview.arm();
+    const Figures f = measure(
+        [&] {
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        },
+        [&] { return list->ListCount() == kFolderPhotos && preview.shown(); });
+    if (!f.ok || list->ListCount() != kFolderPhotos) {
+        std::fprintf(stderr, "the drop gave %d rows\n", list->ListCount());
+        return 1;
+    }
+    report("drop", "2,000 photos dropped", f);
+    result("drop.peak", bench::peakMegabytes());
+
+    const auto less = [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    };
+    QElapsedTimer clock;
+    QStringList sorted = names;
+    clock.start();
+    platform::exchangeSort(sorted, less);
+    const double programMs = clock.nsecsElapsed() / 1e6;
+    QStringList plain = names;
+    clock.restart();
+    for (qsizetype i = 0; i + 1 < plain.size(); ++i)
+        for (qsizetype j = i + 1; j < plain.size(); ++j)
+            if (less(plain[j], plain[i]))
+                std::swap(plain[i], plain[j]);
+    const double plainMs = clock.nsecsElapsed() / 1e6;
+    if (sorted != plain) {
+        std::fprintf(stderr, "the two sorts differ\n");
+        return 1;
+    }
+    say("  the names' sort alone: %.2f ms (the plain exchange sort: %.1f ms)\n", programMs, plainMs);
+    result("drop.sort_us", programMs * 1000);
+    result("drop.sort_plain", plainMs);
+    return 0;
+}
 
 // N categories, each under a random earlier one (one in ten at the top),
 // as the tree list's benchmark makes them.
@@ -506,7 +583,7 @@ int exportBig(const QString &dir, const ExportCase &c)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|export|exportstale|export90|export7 DIR\n"
+    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|drop|export|exportstale|export90|export7 DIR\n"
                          "       bench_ui gallery DIR [CATEGORIES]\n"
                          "       bench_ui serve CATEGORIES\n");
     return 2;
@@ -540,6 +617,8 @@ int main(int argc, char **argv)
         status = toggleResize(dir);
     else if (mode == QLatin1String("folder"))
         status = addFolder(dir);
+    else if (mode == QLatin1String("drop"))
+        status = dropFiles(dir);
     else if (mode == QLatin1String("gallery"))
         status = galleryTree(dir, argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt())
                                            : kCategories);

@@ -23,6 +23,7 @@
 #include "main_window/PreparationSettings.h"
 #include "options/OptionWindows.h"
 #include "platform/Dialogs.h"
+#include "platform/ExchangeSort.h"
 #include "platform/Text.h"
 #include "sites/WGestionnaireSite.h"
 
@@ -994,11 +995,10 @@ void WImage::Event_DropObject(const QList<QUrl> &items)
         const QFileInfo info(url.toLocalFile());
         kept.append({info.fileName(), info.absoluteFilePath()});
     }
-    // Exchange sort by name, letter case ignored.
-    for (qsizetype i = 0; i + 1 < kept.size(); ++i)
-        for (qsizetype j = i + 1; j < kept.size(); ++j)
-            if (kept[i].name.compare(kept[j].name, Qt::CaseInsensitive) > 0)
-                std::swap(kept[i], kept[j]);
+    // By name, letter case ignored, equal names in the exchange sort's order.
+    platform::exchangeSort(kept, [](const Dropped &a, const Dropped &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
     {
         QList<QFileInfo> entries;
         for (const Dropped &d : kept)

@@ -585,6 +585,17 @@ private slots:
         window->Event_DropObject({QUrl::fromLocalFile(home(QStringLiteral("f")))});
         QCOMPARE(listNames(), (QStringList{"A.jpg", "b.jpg", "y.png", "z.jpg"}));
         QCOMPARE(list()->ListIndex(), 3);
+        // Equal names from other folders come in the exchange sort's order:
+        // here the later "b.jpg" first.
+        window = freshWindow();
+        QList<QUrl> equal;
+        for (const char *name : {"g1/B.jpg", "g2/c.jpg", "g3/b.jpg", "g4/a.jpg"})
+            equal << QUrl::fromLocalFile(makePicture(QLatin1String(name), 10, 10));
+        window->Event_DropObject(equal);
+        QStringList paths;
+        for (int row = 0; row < list()->ListCount(); ++row)
+            paths << list()->Cell(row, 1).mid(home(QString()).size());
+        QCOMPARE(paths, (QStringList{"g4/a.jpg", "g3/b.jpg", "g1/B.jpg", "g2/c.jpg"}));
     }
 
     // A drag from outside is taken only when it carries files of the picture

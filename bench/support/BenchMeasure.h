@@ -96,6 +96,7 @@ public:
         m_clock.start();
         m_last = 0;
         m_longest = 0;
+        m_longestEnd = 0;
         m_ticks = 0;
         m_freezes = 0;
         m_timer.start();
@@ -111,6 +112,8 @@ public:
     std::function<void()> onTick;
 
     double longestMs() const { return double(m_longest) / 1e6; }
+    // When the longest gap ended, in ms from the start.
+    double longestEndedMs() const { return double(m_longestEnd) / 1e6; }
     int ticks() const { return m_ticks; }
     int freezes() const { return m_freezes; } // gaps over 50 ms
     double elapsedMs() const { return double(m_last) / 1e6; }
@@ -120,7 +123,10 @@ private:
     {
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 gap = now - m_last;
-        m_longest = std::max(m_longest, gap);
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestEnd = now;
+        }
         if (gap > kFreezeNs)
             ++m_freezes;
         m_last = now;
@@ -133,6 +139,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
     int m_ticks = 0;
     int m_freezes = 0;
 };

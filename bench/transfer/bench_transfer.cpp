@@ -156,6 +156,7 @@ struct BatchFigures {
     double wallSeconds = 0;
     double cpuSeconds = 0;
     double longestGapMs = 0;
+    double longestEndedMs = 0; // when the longest gap ended, from the start
     int ticks = 0;
     int freezes = 0; // gaps over 50 ms
     int photos = 1;
@@ -181,6 +182,7 @@ BatchFigures measure(const std::function<void(const bench::BatchDone &)> &start)
     figures.cpuSeconds = cpuSeconds() - cpu0;
     figures.wallSeconds = gaps.elapsedMs() / 1e3;
     figures.longestGapMs = gaps.longestMs();
+    figures.longestEndedMs = gaps.longestEndedMs();
     figures.ticks = gaps.ticks();
     figures.freezes = gaps.freezes();
     return figures;
@@ -191,8 +193,9 @@ void printFigures(const char *what, const BatchFigures &f, int photos)
     say("%s: %d photos in %.2f s: %.3f s/photo, CPU %.3f s/photo (%.2f cores)\n", what, photos,
         f.wallSeconds, f.wallSeconds / photos, f.cpuSeconds / photos,
         f.cpuSeconds / f.wallSeconds);
-    say("  10 ms timer: %d ticks of %.0f due, longest gap %.0f ms, %d gaps over 50 ms\n", f.ticks,
-        f.wallSeconds * 100, f.longestGapMs, f.freezes);
+    say("  10 ms timer: %d ticks of %.0f due, longest gap %.0f ms (ended %.2f s from the start),"
+        " %d gaps over 50 ms\n",
+        f.ticks, f.wallSeconds * 100, f.longestGapMs, f.longestEndedMs / 1e3, f.freezes);
 }
 
 // --- Plain libcurl ---------------------------------------------------------------

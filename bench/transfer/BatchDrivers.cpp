@@ -43,9 +43,6 @@ void runGalleryBatch(const GalleryRun &run, const BatchDone &done)
                    high = run.options.highResol](const gallery::PreparedPhoto &photo) {
         return client->SendImage(photo, categories, high);
     };
-    batch->transportError = [state](const gallery::TransportError &error) {
-        state->outcome.messages << QStringLiteral("transport error %1").arg(error.code);
-    };
     QObject::connect(batch, &gallery::GalleryBatch::finished, batch,
                      [state, batch, client = run.client, done] {
                          client->message = state->clientMessage;

@@ -1,6 +1,7 @@
 #include "gallery/GalleryBatch.h"
 
 #include "gallery/GalleryWorker.h"
+#include "imaging/BatchReport.h"
 
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -50,10 +51,12 @@ GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
     Outcome out;
     if (cancelled.load())
         return out;
+    const Message notWritten{QStringLiteral("KRaisonEcriture"),
+                             QStringLiteral("fichiers préparés impossibles à écrire (disque plein ?)"),
+                             {}};
     if (stage.isEmpty()) {
-        // No folder of its own could be made: as a full-size copy that
-        // cannot be written.
-        out.messages.append({QStringLiteral("KSaufOff"), QStringLiteral("Sauvegarde plantée !"), {}});
+        // No folder of its own could be made.
+        out.reason = notWritten;
         return out;
     }
     const PreparedPhoto staged{stage + QStringLiteral("/high.jpg"), stage + QStringLiteral("/web.jpg"),
@@ -64,32 +67,20 @@ GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
     settings.thumbnail = true;
     settings.thumbnailFile = {true, staged.thumb};
     const PhotoPreparation::Result prepared = PhotoPreparation::prepare({source, QImage()}, settings);
-    const auto saveFailed = [&out] {
-        out.messages.append({QStringLiteral("KSaufOff"), QStringLiteral("Sauvegarde plantée !"), {}});
-    };
     switch (prepared.status) {
     case Status::SourceUnreadable:
-        // The copy written but no web-size picture made of it (a canvas too
-        // large): the photo ends there without a message.
-        if (!prepared.fullSize.ok)
-            out.messages.append({QStringLiteral("KErrLectImage"),
-                                 QStringLiteral("Lecture impossible de l'image : "),
-                                 QFileInfo(source).fileName()});
+        // Not read, or (the copy written) no web-size picture made of it.
+        out.reason = Message{QStringLiteral("KRaisonIllisible"), QStringLiteral("photo illisible"), {}};
         return out;
     case Status::CopyFailed:
         // No copy, hence no web-size picture read back from it.
-        saveFailed();
+        out.reason = notWritten;
         return out;
     case Status::Prepared:
         break;
     }
-    if (!prepared.photo.ok)
-        saveFailed();
-    if (!prepared.thumbnailFile.ok)
-        saveFailed();
     if (!prepared.photo.ok || !prepared.thumbnailFile.ok) {
-        out.messages.append({QStringLiteral("KNoFileToSend"),
-                             QStringLiteral("PB : Rien à transférer !"), {}});
+        out.reason = notWritten;
         return out;
     }
     PreparedPhoto written = staged;
@@ -98,6 +89,23 @@ GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
     written.thumbSum = QString::fromLatin1(prepared.thumbnailFile.md5);
     out.photo = written;
     return out;
+}
+
+QString GalleryBatch::webNameFor(const QString &source) const
+{
+    if (m_options.newName)
+        return m_options.newNameText.trimmed() + QStringLiteral(".jpg");
+    // The files are JPEG whatever the source: a JPEG keeps its name, any
+    // other photo gets its name with ".jpg" (the gallery takes the type
+    // from the name).
+    const QFileInfo info(source);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return info.fileName();
+    QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    if (base.isEmpty())
+        base = QStringLiteral("Image");
+    return base + QStringLiteral(".jpg");
 }
 
 QString GalleryBatch::text(const QString &key, const QString &frenchDefault) const
@@ -173,20 +181,24 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
     m_options = batch.options;
     m_settings = batch.preparation;
     m_settings.folder = m_batchFolder.path();
-    // Each row's name first: a name that would leave the working folder is
-    // reported in its turn, and that photo is not prepared.
+    m_missing.clear();
+    m_filed.clear();
+    m_selected = 0;
+    // Each row's name first: a photo whose name would leave the working
+    // folder is not prepared, and is named in the end among those not sent.
     m_plan.clear();
     m_preparedRows.clear();
     QStringList sources;
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         Row plan;
         if (m_rows.at(row).selected) {
+            ++m_selected;
             const QString source = m_rows.at(row).path;
-            plan.webName = m_options.newName ? m_options.newNameText.trimmed() + QStringLiteral(".jpg")
-                                             : QFileInfo(source).fileName();
+            plan.name = QFileInfo(source).fileName();
+            plan.webName = webNameFor(source);
             if (!plainFileName(plan.webName) || !plainFileName(thumbnailPrefix + plan.webName)) {
-                plan.messages.append({QStringLiteral("KErrNomFichier"),
-                                      QStringLiteral("Nom de fichier impossible : "), plan.webName});
+                plan.reason = Message{QStringLiteral("KErrNomFichier"),
+                                      QStringLiteral("Nom de fichier impossible : "), plan.webName};
             } else {
                 plan.prepared = sources.size();
                 sources << source;
@@ -219,16 +231,16 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
 void GalleryBatch::step(qsizetype row)
 {
     if (row == m_rows.size()) {
-        end(false);
+        end(QString());
         return;
     }
     if (!m_rows.at(row).selected) {
-        afterPhoto(row, 0);
+        afterPhoto(row);
         return;
     }
     const Row &plan = m_plan.at(row);
     if (plan.prepared < 0) {
-        sendPrepared(row, Outcome{std::nullopt, plan.messages});
+        sendPrepared(row, Outcome{std::nullopt, plan.reason});
         return;
     }
     // Its result comes back through sendPrepared, once it is prepared.
@@ -237,74 +249,94 @@ void GalleryBatch::step(qsizetype row)
 
 bool GalleryBatch::moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files)
 {
-    bool ok = true;
     auto move = [&](const QString &from, const QString &to) {
         QFile::remove(to);
-        const bool moved = platform::makeOwnerOnlyFolder(QFileInfo(to).absolutePath())
-                           && QFile::rename(from, to);
-        if (!moved) {
-            show(text(QStringLiteral("KSaufOff"), QStringLiteral("Sauvegarde plantée !")));
-            ok = false;
-        }
-        return moved;
+        return platform::makeOwnerOnlyFolder(QFileInfo(to).absolutePath()) && QFile::rename(from, to);
     };
+    // All three, or the photo is not sent: none of an earlier photo's files
+    // of the same names may pass for one of this photo's.
     const bool high = move(staged.high, files.high);
     const bool web = move(staged.web, files.web);
     const bool thumb = move(staged.thumb, files.thumb);
-    if (high && (!web || !thumb))
-        show(text(QStringLiteral("KNoFileToSend"), QStringLiteral("PB : Rien à transférer !")));
     files.highSum = staged.highSum;
     files.webSum = staged.webSum;
     files.thumbSum = staged.thumbSum;
-    return ok;
+    return high && web && thumb;
+}
+
+void GalleryBatch::notSent(qsizetype row, const QString &reason)
+{
+    m_missing.append({m_plan.at(row).name, reason});
 }
 
 void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome)
 {
-    const quint64 run = m_run;
-    for (const Message &m : outcome.messages) {
-        show(text(m.key, m.frenchDefault) + m.detail);
-        if (run != m_run || !m_running)
-            return; // the window went while the message was shown
-    }
     if (!outcome.photo) {
-        afterPhoto(row, 0);
+        // A preparation that gave no reason failed in its thread (out of memory).
+        const Message reason = outcome.reason.value_or(
+            Message{QStringLiteral("KRaisonPreparation"), QStringLiteral("photo impossible à préparer"), {}});
+        notSent(row, text(reason.key, reason.frenchDefault) + reason.detail);
+        afterPhoto(row);
         return;
     }
     // The photo's turn: its files take their names, replacing those of an
     // earlier photo of the same names. What is left of its own folder goes
     // with it once this returns.
     PreparedPhoto files = filesFor(m_batchFolder.path(), m_plan.at(row).webName);
-    const bool placed = moveInPlace(*outcome.photo, files);
-    if (!placed || !send || run != m_run || !m_running) {
-        if (run == m_run && m_running)
-            afterPhoto(row, 0);
+    if (!moveInPlace(*outcome.photo, files)) {
+        notSent(row, text(QStringLiteral("KRaisonEcriture"),
+                          QStringLiteral("fichiers préparés impossibles à écrire (disque plein ?)")));
+        afterPhoto(row);
+        return;
+    }
+    if (!send) {
+        afterPhoto(row);
         return;
     }
     if (!worker) {
-        afterPhoto(row, send(files).code());
+        sent(row, send(files));
         return;
     }
-    auto code = std::make_shared<int>(0);
+    auto outcomeOfSend = std::make_shared<Result<ImageSent>>(ImageSent{});
+    const quint64 run = m_run;
     worker->run(
-        [send = send, files, code] { *code = send(files).code(); },
-        [this, row, code, run] {
+        [send = send, files, outcomeOfSend] { *outcomeOfSend = send(files); },
+        [this, row, outcomeOfSend, run] {
             if (run == m_run && m_running)
-                afterPhoto(row, *code);
+                sent(row, *outcomeOfSend);
         });
 }
 
-void GalleryBatch::afterPhoto(qsizetype row, int transportCode)
+void GalleryBatch::sent(qsizetype row, const Result<ImageSent> &result)
 {
-    if (transportCode != 0) {
+    if (!result) {
+        // The connection failed: this photo and every one after it are not
+        // sent, and the batch ends there.
         m_ahead.cancel();
-        if (setBusy)
-            setBusy(false);
-        if (transportError)
-            transportError(TransportError{transportCode});
-        end(true);
+        const QString stopped = text(QStringLiteral("KRaisonArret"),
+                                     QStringLiteral("transfert interrompu"));
+        for (qsizetype later = row; later < m_rows.size(); ++later) {
+            if (m_rows.at(later).selected)
+                notSent(later, stopped);
+        }
+        end(transportErrorText(result.error(), dico) + QLatin1Char('.'));
         return;
     }
+    switch (result->outcome) {
+    case ImageSent::Outcome::Added:
+        break;
+    case ImageSent::Outcome::Filed:
+        m_filed << m_plan.at(row).name;
+        break;
+    case ImageSent::Outcome::Refused:
+        notSent(row, result->reason);
+        break;
+    }
+    afterPhoto(row);
+}
+
+void GalleryBatch::afterPhoto(qsizetype row)
+{
     if (setProgress)
         setProgress(platform::toInt32(double(row + 1) * 100.0 / double(m_rows.size())));
     // The next row on a later turn of the event loop: the window repaints and
@@ -319,7 +351,7 @@ void GalleryBatch::afterPhoto(qsizetype row, int transportCode)
         Qt::QueuedConnection);
 }
 
-void GalleryBatch::end(bool stopped)
+void GalleryBatch::end(const QString &failure)
 {
     m_running = false;
     m_rows.clear();
@@ -330,16 +362,33 @@ void GalleryBatch::end(bool stopped)
         m_cancelledFolders.push_back(std::move(m_batchFolder));
     else
         m_batchFolder.remove();
-    // A batch stopped by a failed transfer has been reported already.
-    if (!stopped && beep)
+    if (beep)
         beep();
     if (setBusy)
         setBusy(false);
     if (setProgress)
         setProgress(0);
-    if (!stopped)
-        show(text(QStringLiteral("KSendOK"), QStringLiteral("Opération de transfert des Photos Terminée")));
+    // One message for the whole batch, once its state is final.
+    show(lastWord(failure));
     emit finished();
+}
+
+QString GalleryBatch::lastWord(const QString &failure) const
+{
+    if (!failure.isEmpty() || !m_missing.isEmpty())
+        return BatchReport::notSent(dico, failure, m_missing, m_selected);
+    if (!m_filed.isEmpty() && m_filed.size() == m_selected)
+        return text(QStringLiteral("KSendDejaLa"),
+                    QStringLiteral("Les photos étaient déjà dans la galerie : elles sont "
+                                   "maintenant dans les catégories choisies."));
+    QString done = text(QStringLiteral("KSendOK"), QStringLiteral("Opération de transfert des Photos Terminée"));
+    if (!m_filed.isEmpty())
+        done += QLatin1Char('\n')
+                + text(QStringLiteral("KSendDejaLaCertaines"),
+                       QStringLiteral("Déjà dans la galerie, maintenant dans les catégories "
+                                      "choisies : "))
+                + m_filed.join(QStringLiteral(", "));
+    return done;
 }
 
 } // namespace gallery

@@ -20,6 +20,7 @@
 // without a window never blocks on a message).
 
 #include "gallery/GalleryClient.h"
+#include "imaging/BatchReport.h"
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoLookAhead.h"
 #include "imaging/PhotoPreparation.h"
@@ -59,13 +60,11 @@ public:
     // The wait cursor on (true) or off.
     std::function<void(bool busy)> setBusy;
     std::function<void()> clearReply;
-    // The upload of one prepared photo; a transport error comes back from
-    // it. It runs on the worker's thread when there is a worker, else here
-    // at once.
-    std::function<Result<>(const PreparedPhoto &photo)> send;
+    // The upload of one prepared photo; how it ended, or the transport error
+    // that stopped it, comes back. It runs on the worker's thread when there
+    // is a worker, else here at once.
+    std::function<Result<ImageSent>(const PreparedPhoto &photo)> send;
     GalleryWorker *worker = nullptr;
-    // A transfer that failed: reported, and the batch stops.
-    std::function<void(const TransportError &error)> transportError;
 
     // Starts the batch over the rows of `batch`, each selected photo
     // prepared with `batch.preparation` (the gallery use's settings; the
@@ -73,6 +72,12 @@ public:
     // the thumbnail, and the working folder they are in) and named
     // after `batch.options` (new name or the source's own). finished()
     // follows, also when there is nothing to do. Ignored while a batch runs.
+    //
+    // The batch ends with one message: when every selected photo reached the
+    // gallery, "Opération de transfert des Photos Terminée" (or that they
+    // were there already); else what stopped it (a transport error: that
+    // photo and every later one are not sent) and every photo that did not
+    // arrive, with why (BatchReport).
     void Do_TraitePaquet(const PhotoBatch &batch);
     bool running() const { return m_running; }
     // Stops the batch after the photo under way (whose upload the worker's
@@ -97,43 +102,54 @@ signals:
     void preparationsEnded();
 
 private:
-    // A message of the preparation, shown on the window's thread in its turn:
-    // the translation of `key` (French default given) followed by `detail`.
+    // A text to be translated on the window's thread: the translation of
+    // `key` (French default given) followed by `detail`.
     struct Message {
         QString key;
         QString frenchDefault;
         QString detail;
     };
-    // What one photo's preparation gives: its files (none when there is
-    // nothing to send) and its messages, in order.
+    // What one photo's preparation gives: its files, or why there are none
+    // (nothing when it was cancelled).
     struct Outcome {
         std::optional<PreparedPhoto> photo;
-        QList<Message> messages;
+        std::optional<Message> reason;
     };
     // Prepares one photo into files in `stage`, its own folder (none: no
     // folder could be made); runs in a worker thread and touches nothing but
     // its arguments and that folder.
     static Outcome preparePhoto(const QString &source, PhotoPreparation::Settings settings,
                                 const QString &stage, const std::atomic<bool> &cancelled);
+    // The name of a source's web-size file.
+    QString webNameFor(const QString &source) const;
 
-    // One row of the batch: its web-size file's name, and whether it is
-    // prepared (index in the look-ahead's list) or only reported.
+    // One row of the batch: the source's name (as the last message names
+    // it), its web-size file's name, and whether it is prepared (index in
+    // the look-ahead's list) or not, and why.
     struct Row {
+        QString name;
         QString webName;
         qsizetype prepared = -1;
-        QList<Message> messages; // a row that is not prepared
+        std::optional<Message> reason;
     };
     void step(qsizetype row);
     void sendPrepared(qsizetype row, const Outcome &outcome);
     bool moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files);
-    void afterPhoto(qsizetype row, int transportCode);
-    void end(bool stopped);
+    void sent(qsizetype row, const Result<ImageSent> &result);
+    void notSent(qsizetype row, const QString &reason);
+    void afterPhoto(qsizetype row);
+    // `failure`: what stopped the batch; empty when it went to its end.
+    void end(const QString &failure);
+    QString lastWord(const QString &failure) const;
     QString text(const QString &key, const QString &frenchDefault) const;
     void show(const QString &text) const;
 
     QList<PhotoRow> m_rows;
     QList<Row> m_plan; // one per row
     QList<qsizetype> m_preparedRows; // the row of each prepared photo
+    qsizetype m_selected = 0;            // the photos of the batch
+    QList<BatchReport::Missing> m_missing; // not sent, and why
+    QStringList m_filed;                   // already in the gallery: only filed
     bool m_running = false;
     quint64 m_run = 0; // counts the batches started and cancelled
     ImageOptions m_options;

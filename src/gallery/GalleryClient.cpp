@@ -67,9 +67,20 @@ bool GalleryClient::VerifSend()
     return reply && statOk(*reply);
 }
 
+QString transportErrorText(const TransportError &error, const Dico &dico)
+{
+    const auto text = [&dico](const char *key, const QString &french) {
+        return dico ? dico(QString::fromLatin1(key), french) : french;
+    };
+    const GalleryCurl::Words words = GalleryCurl::transportWords(error.code);
+    return text(words.key, QString::fromUtf8(words.french))
+           + text("KCurlCode", QStringLiteral(" (erreur %1)")).arg(error.code);
+}
+
 void GalleryClient::reportTransportError(const TransportError &error)
 {
-    show(text("KError", QStringLiteral("Erreur=")) + QString::number(error.code));
+    show(text("KErrEchange", QStringLiteral("Échec de l'échange avec la galerie : "))
+         + transportErrorText(error, dico) + QLatin1Char('.'));
 }
 
 // --- Session and categories -------------------------------------------------
@@ -183,10 +194,8 @@ Result<QString> GalleryClient::ServeurVerifFile(const QString &originalSum)
         return sent.error();
     EraseHeader();
     const auto reply = parsedReply();
-    if (!reply || !statOk(*reply)) {
-        show(text("KErrLectImageExist", QStringLiteral("Erreur de lecture fonction image existe")));
+    if (!reply || !statOk(*reply))
         return QString();
-    }
     // A result that is no object, or lacks the sum, means an unknown photo.
     const auto result = memberObject(*reply, QStringLiteral("result"));
     return result ? memberText(*result, originalSum) : QString();
@@ -214,20 +223,15 @@ Result<int> GalleryClient::SendChunkPart(const QByteArray &piece, const QString 
                                 false);
         !sent)
         return sent.error();
-    if (VerifSend())
-        return 0;
-    show(text("KErrTransmit", QStringLiteral("Erreur de transmission")));
-    return -1;
+    return VerifSend() ? 0 : -1;
 }
 
-Result<bool> GalleryClient::SendChunks(const QString &path, const QString &type,
-                               const QString &originalSum)
+Result<QString> GalleryClient::SendChunks(const QString &path, const QString &type,
+                                          const QString &originalSum)
 {
     QByteArray content;
-    if (!platform::readWholeFile(path, content)) {
-        readError(path);
-        return false;
-    }
+    if (!platform::readWholeFile(path, content))
+        return readError(path);
     // Each piece is the Base64 text of its own part of the file, encoded on
     // the way: a whole number of 3-byte groups, so the pieces are those of
     // the whole file's text cut every kChunkSize characters, and no copy of
@@ -241,34 +245,40 @@ Result<bool> GalleryClient::SendChunks(const QString &path, const QString &type,
         const QByteArray piece = QByteArray::fromRawData(content.constData() + start,
                                                          qMin(bytesPerPiece, content.size() - start))
                                      .toBase64();
-        if (const Result<int> sent = SendChunkPart(piece, originalSum, QString::number(position), type);
-            !sent)
+        const Result<int> sent = SendChunkPart(piece, originalSum, QString::number(position), type);
+        if (!sent)
             return sent.error();
+        // A refused piece leaves the file incomplete on the gallery: the
+        // photo stops here.
+        if (*sent != 0)
+            return text("KErrTransmit", QStringLiteral("Erreur de transmission"));
         if (advanceProgress)
             advanceProgress(2);
     }
     if (advanceProgress)
         advanceProgress(5);
-    return true;
+    return QString();
 }
 
-void GalleryClient::readError(const QString &path)
+QString GalleryClient::readError(const QString &path) const
 {
-    show(text("KErrLectFichier", QStringLiteral("Lecture du fichier impossible : "))
-         + QFileInfo(path).fileName());
+    return text("KErrLectFichier", QStringLiteral("Lecture du fichier impossible : "))
+           + QFileInfo(path).fileName();
 }
 
-Result<> GalleryClient::SendImage(const QString &highFile, const QString &webFile,
-                                  const QString &thumbFile, const QString &categories,
-                                  bool sendHighResolution)
+Result<ImageSent> GalleryClient::SendImage(const QString &highFile, const QString &webFile,
+                                           const QString &thumbFile, const QString &categories,
+                                           bool sendHighResolution)
 {
     return SendImage(PreparedPhoto{highFile, webFile, thumbFile, {}, {}, {}}, categories,
               sendHighResolution);
 }
 
-Result<> GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categories,
-                                  bool sendHighResolution)
+Result<ImageSent> GalleryClient::SendImage(const PreparedPhoto &photo, const QString &categories,
+                                           bool sendHighResolution)
 {
+    using Outcome = ImageSent::Outcome;
+    const auto refused = [](const QString &reason) { return ImageSent{Outcome::Refused, reason}; };
     const QString &highFile = photo.high;
     const QString &webFile = photo.web;
     const QString &thumbFile = photo.thumb;
@@ -278,43 +288,47 @@ Result<> GalleryClient::SendImage(const PreparedPhoto &photo, const QString &cat
         return CalMD5File(path);
     };
     const auto originalSum = sumOf(photo.highSum, highFile);
-    if (!originalSum) {
-        readError(highFile);
-        return {};
-    }
+    if (!originalSum)
+        return refused(readError(highFile));
     const Result<QString> imageId = ServeurVerifFile(*originalSum);
     if (!imageId)
         return imageId.error();
     if (!imageId->isEmpty()) {
         if (Result<> filed = ServeurSetImageInfo(*imageId, categories); !filed)
-            return filed;
+            return filed.error();
         const auto reply = parsedReply();
         if (!reply || !statOk(*reply))
-            show(text("KErrSetImageInfo", QStringLiteral("Erreur de mise à jour Informations image")));
-        return {};
+            return refused(text("KErrSetImageInfo",
+                                QStringLiteral("Erreur de mise à jour Informations image")));
+        return ImageSent{Outcome::Filed, {}};
     }
 
-    // A file that cannot be read stops this photo before its registration:
-    // registering it without its files would leave a broken image behind.
-    const auto sendFile = [&](const QString &path, const char *type) -> Result<bool> {
+    // A file that does not go whole stops this photo before its
+    // registration: registering it without its files would leave a broken
+    // image behind.
+    const auto sendFile = [&](const QString &path, const char *type) {
         return SendChunks(path, QLatin1String(type), *originalSum);
     };
-    const Result<bool> web = sendFile(webFile, "file");
-    if (!web || !*web)
-        return web ? Result<>() : web.error();
+    const Result<QString> web = sendFile(webFile, "file");
+    if (!web)
+        return web.error();
+    if (!web->isEmpty())
+        return refused(*web);
     const auto fileSum = sumOf(photo.webSum, webFile);
-    const Result<bool> thumb = sendFile(thumbFile, "thumb");
-    if (!thumb || !*thumb)
-        return thumb ? Result<>() : thumb.error();
+    const Result<QString> thumb = sendFile(thumbFile, "thumb");
+    if (!thumb)
+        return thumb.error();
+    if (!thumb->isEmpty())
+        return refused(*thumb);
     const auto thumbnailSum = sumOf(photo.thumbSum, thumbFile);
-    if (!fileSum || !thumbnailSum) {
-        readError(!fileSum ? webFile : thumbFile);
-        return {};
-    }
+    if (!fileSum || !thumbnailSum)
+        return refused(readError(!fileSum ? webFile : thumbFile));
     if (sendHighResolution) {
-        const Result<bool> high = sendFile(highFile, "high");
-        if (!high || !*high)
-            return high ? Result<>() : high.error();
+        const Result<QString> high = sendFile(highFile, "high");
+        if (!high)
+            return high.error();
+        if (!high->isEmpty())
+            return refused(*high);
     }
 
     const QString name = QFileInfo(webFile).fileName();
@@ -329,20 +343,19 @@ Result<> GalleryClient::SendImage(const PreparedPhoto &photo, const QString &cat
     // refuse the photo without it.
     fields.append({QStringLiteral("original_filename"), name});
     if (Result<> sent = request(QStringLiteral("pwg.images.add"), fields); !sent)
-        return sent;
+        return sent.error();
     EraseHeader();
     const auto reply = parsedReply();
     if (reply && statOk(*reply))
-        return {};
+        return ImageSent{Outcome::Added, {}};
     const platform::Dictionary failure = reply.value_or(platform::Dictionary());
     const QString err = memberText(failure, QStringLiteral("err"));
     const QString gallerySays = memberText(failure, QStringLiteral("message"));
     QString detail = gallerySays;
     if (err == QLatin1String("500"))
         detail = text("KMsgFileExist", gallerySays);
-    show(text("KMsgError", QStringLiteral("Erreur : ")) + err + QStringLiteral("  ") + name
-         + QLatin1Char(' ') + detail);
-    return {};
+    return refused(text("KMsgError", QStringLiteral("Erreur : ")) + err + QStringLiteral("  ")
+                   + detail);
 }
 
 } // namespace gallery

@@ -43,6 +43,25 @@ struct PreparedPhoto {
     QString highSum, webSum, thumbSum;
 };
 
+// How the upload of one prepared photo ended, when no transport error
+// stopped it.
+struct ImageSent {
+    enum class Outcome {
+        Added,   // sent and registered
+        Filed,   // the gallery had it already: filed in the categories
+        Refused, // not in the gallery (or not filed): `reason` says why
+    };
+    Outcome outcome = Outcome::Refused;
+    QString reason;
+};
+
+// Translated text of a key, with its French default (App::Dico).
+using Dico = std::function<QString(const QString &key, const QString &frenchDefault)>;
+
+// What happened to the connection, in words, with libcurl's code: "la
+// galerie a fermé la connexion sans répondre (erreur 52)".
+QString transportErrorText(const TransportError &error, const Dico &dico);
+
 // Size of one Base64 piece sent by pwg.images.addChunk.
 constexpr qsizetype kChunkSize = 200000;
 
@@ -53,7 +72,7 @@ public:
     GallerySite site;
 
     // Translated text of a key, with its French default (App::Dico).
-    std::function<QString(const QString &key, const QString &frenchDefault)> dico;
+    Dico dico;
     // Shows one modal message (and returns once it is closed). Without it the
     // message goes to qWarning: the client itself never shows a window.
     std::function<void(const QString &text)> message;
@@ -76,7 +95,7 @@ public:
     // The reply (already cut) parsed; none when it is no JSON object.
     std::optional<platform::Dictionary> parsedReply() const;
 
-    // "Erreur=" and the code, in a message.
+    // What happened to the connection (transportErrorText), in a message.
     void reportTransportError(const TransportError &error);
 
     // Session and categories.
@@ -97,33 +116,39 @@ public:
     // Whether `name`, trimmed, equals one of the shown rows (case ignored).
     static bool nameShown(const QStringList &rows, const QString &name);
 
-    // Image upload.
+    // Image upload. These show nothing: what went wrong comes back, and the
+    // batch reports it with the photo, once for the whole batch.
     // The MD5 sum of a file's content in 32 lower-case hex digits; none when
     // the file cannot be read.
     static std::optional<QString> CalMD5File(const QString &path);
     // The selected categories' ids joined by ";".
     static QString FindListIDSelected(const QStringList &selectedIds);
-    // The gallery's id of the photo with that sum; empty when it is unknown.
+    // The gallery's id of the photo with that sum; empty when it is unknown
+    // (or the gallery refused to say: the photo is then sent as a new one).
     Result<QString> ServeurVerifFile(const QString &originalSum);
     Result<> ServeurSetImageInfo(const QString &imageId, const QString &categories);
     // 0 when the gallery took the piece, -1 when it did not.
     Result<int> SendChunkPart(const QByteArray &piece, const QString &originalSum,
                               const QString &position, const QString &type);
-    // False when the file could not be read (nothing sent then).
-    Result<bool> SendChunks(const QString &path, const QString &type, const QString &originalSum);
+    // Sends a file in pieces. Empty when every piece was taken; else why the
+    // file did not go (it could not be read, or the gallery refused a piece:
+    // nothing more of it is sent).
+    Result<QString> SendChunks(const QString &path, const QString &type,
+                               const QString &originalSum);
     // Files one prepared photo in the categories: setInfo for a photo the
     // gallery knows, else its files in pieces and the registration.
-    Result<> SendImage(const QString &highFile, const QString &webFile, const QString &thumbFile,
-                       const QString &categories, bool sendHighResolution);
+    Result<ImageSent> SendImage(const QString &highFile, const QString &webFile,
+                                const QString &thumbFile, const QString &categories,
+                                bool sendHighResolution);
     // The same with the sums the photo's files came with (a sum left empty is
     // computed from its file).
-    Result<> SendImage(const PreparedPhoto &photo, const QString &categories,
-                       bool sendHighResolution);
+    Result<ImageSent> SendImage(const PreparedPhoto &photo, const QString &categories,
+                                bool sendHighResolution);
 
 private:
     QString text(const char *key, const QString &frenchDefault) const;
     void show(const QString &text) const;
-    void readError(const QString &path);
+    QString readError(const QString &path) const;
 
     GalleryCurl &m_curl;
 };

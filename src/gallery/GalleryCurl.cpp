@@ -211,6 +211,43 @@ bool GalleryCurl::tlsFailure(int code)
     }
 }
 
+GalleryCurl::Words GalleryCurl::transportWords(int code)
+{
+    if (tlsFailure(code))
+        return {"KCurlTLS", "la connexion sécurisée a été refusée (certificat ou échange TLS)"};
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return {"KCurlClair", "la connexion en clair n'est pas permise avec cette galerie"};
+    case CURLE_URL_MALFORMAT:
+        return {"KCurlAdresse", "l'adresse de la galerie n'est pas valable"};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {"KCurlIntrouvable", "l'adresse de la galerie est introuvable"};
+    case CURLE_COULDNT_CONNECT:
+        return {"KCurlRefus", "la galerie refuse la connexion ou ne peut pas être jointe"};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {"KCurlDelai", "la galerie ne répond plus (délai dépassé)"};
+    case CURLE_GOT_NOTHING:
+        return {"KCurlVide", "la galerie a fermé la connexion sans répondre"};
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return {"KCurlCoupure", "la connexion avec la galerie a été coupée"};
+    case CURLE_PARTIAL_FILE:
+        return {"KCurlIncomplet", "la réponse de la galerie est arrivée incomplète"};
+    case CURLE_WRITE_ERROR:
+        return {"KCurlTropLong", "la réponse de la galerie est trop longue"};
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {"KCurlInterrompu", "le transfert a été interrompu"};
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return {"KCurlReponse", "la galerie a répondu de façon incompréhensible"};
+    default:
+        return {"KCurlAutre", "le transfert a échoué"};
+    }
+}
+
 Result<> GalleryCurl::post(const QString &host, const QString &method,
                            const QList<FormField> &fields, bool header)
 {

@@ -103,6 +103,13 @@ public:
     void setPlainAllowed(bool allowed) { m_plainAllowed = allowed; }
     // Whether libcurl's code is a TLS failure.
     static bool tlsFailure(int code);
+    // What happened to the connection, for a libcurl code: the dictionary
+    // key of the words and their French (UTF-8).
+    struct Words {
+        const char *key;
+        const char *french;
+    };
+    static Words transportWords(int code);
 
     // Finds out how the host answers without sending anything secret: a new
     // cookie session, then pwg.session.getStatus with no other form data,

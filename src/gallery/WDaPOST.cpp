@@ -690,9 +690,6 @@ void WDaPOST::Do_TraitePaquet()
                   high = photos.options.highResol](const gallery::PreparedPhoto &photo) {
         return client->SendImage(photo, categories, high);
     };
-    batch.transportError = [this](const gallery::TransportError &error) {
-        m_client->reportTransportError(error);
-    };
     batch.Do_TraitePaquet(photos);
     updateControls();
 }

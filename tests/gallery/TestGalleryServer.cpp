@@ -218,6 +218,11 @@ void TestGalleryServer::run()
                     if (!request.fields.isEmpty() && request.fields.first().first == "method")
                         request.method = request.fields.takeFirst().second;
                     request.cookie = QString::fromUtf8(cookie);
+                    if (hangsUp(request)) {
+                        socket->disconnectFromHost();
+                        buffer->clear();
+                        return;
+                    }
                     QByteArray setCookie;
                     const QByteArray reply = answer(request, &setCookie);
                     QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -248,6 +253,27 @@ void TestGalleryServer::run()
     m_ready.release();
     exec();
     m_context = nullptr;
+}
+
+bool TestGalleryServer::hangsUp(const Request &request)
+{
+    QMutexLocker lock(&m_lock);
+    if (m_hangUpMethod.isEmpty() || request.method != m_hangUpMethod)
+        return false;
+    if (m_hangUpAfter > 0) {
+        --m_hangUpAfter;
+        return false;
+    }
+    m_requests.append(request);
+    m_recorded.wakeAll();
+    return true;
+}
+
+void TestGalleryServer::setHangUp(const QString &method, int after)
+{
+    QMutexLocker lock(&m_lock);
+    m_hangUpMethod = method;
+    m_hangUpAfter = after;
 }
 
 QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCookie)
@@ -321,7 +347,8 @@ QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCook
     };
     if (method == "pwg.images.add") {
         // As the real gallery: the file type comes from the extension of
-        // the original file name, which must be there.
+        // the original file name, which must be there and be that of the
+        // original's content.
         static const QStringList pictureTypes{"jpg", "jpeg", "png", "gif", "webp"};
         const QString original = request.field("original_filename");
         const QString extension = original.section('.', -1).toLower();
@@ -333,6 +360,19 @@ QByteArray TestGalleryServer::answer(const Request &request, QByteArray *setCook
         const QString sum = request.field("original_sum");
         Image image{m_nextId++, request.field("name"), request.field("categories"),
                     rebuilt(sum, "file"), rebuilt(sum, "thumb"), rebuilt(sum, "high")};
+        const QByteArray &kept = image.high.isEmpty() ? image.file : image.high;
+        const QString type = kept.startsWith("\xFF\xD8\xFF") ? QStringLiteral("image/jpeg")
+                             : kept.startsWith("\x89PNG")    ? QStringLiteral("image/png")
+                             : kept.startsWith("GIF8")        ? QStringLiteral("image/gif")
+                             : kept.mid(8, 4) == "WEBP"       ? QStringLiteral("image/webp")
+                                                              : QStringLiteral("application/octet-stream");
+        const QString expected = extension == "jpg" || extension == "jpeg"
+                                     ? QStringLiteral("image/jpeg")
+                                     : QStringLiteral("image/") + extension;
+        if (type != expected)
+            return reply(fail(415, QStringLiteral("File extension \"%1\" for file \"%2\" does not "
+                                                  "match file MIME type \"%3\"")
+                                       .arg(extension, original, type)));
         if (md5(image.file) != request.field("file_sum")
             || md5(image.thumb) != request.field("thumbnail_sum"))
             return reply(fail(500, QStringLiteral("file sums do not match the pieces")));

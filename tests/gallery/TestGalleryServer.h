@@ -84,6 +84,10 @@ public:
     void setAddFailure(int err, const QString &message); // images.add refusal
     void setExtraHeader(const QByteArray &line);         // one more header line
     void setRawReply(const QByteArray &body);            // replaces every body
+    // From the `after`+1-th request of that method on (counted from now),
+    // the connection is closed without a reply, as by a gallery that stops
+    // in the middle (libcurl: empty reply). The requests are recorded.
+    void setHangUp(const QString &method, int after);
     // While on, replies are kept back (the requests are recorded); off sends
     // those kept.
     void setHold(bool hold);
@@ -98,6 +102,8 @@ protected:
 
 private:
     QByteArray answer(const Request &request, QByteArray *setCookie);
+    // Whether the connection is closed instead of answering (setHangUp).
+    bool hangsUp(const Request &request);
 
     mutable QMutex m_lock;
     QWaitCondition m_recorded; // a request was recorded
@@ -115,6 +121,8 @@ private:
     QString m_addMessage;
     QByteArray m_extraHeader;
     QByteArray m_rawReply;
+    QString m_hangUpMethod;
+    int m_hangUpAfter = 0; // requests of that method still answered
     bool m_hold = false;
     QObject *m_context = nullptr; // the listening server, in the server's thread
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held; // server's thread only

@@ -68,6 +68,18 @@ QImage decoded(const QByteArray &bytes)
     return QImage::fromData(bytes, "JPEG");
 }
 
+Result<ImageSent> added()
+{
+    return ImageSent{ImageSent::Outcome::Added, {}};
+}
+
+// The batch's last word when photos did not arrive.
+QString notSent(const QString &failure, const QStringList &lines)
+{
+    return "Le transfert des photos a échoué : " + failure + "\nPhotos non transférées :\n"
+           + lines.join('\n');
+}
+
 // The test gallery with a client that uploads on a worker thread, as the
 // window does, its messages recorded on the test's thread.
 struct LiveGallery {
@@ -105,7 +117,6 @@ class TestGalleryBatch : public QObject {
     QList<int> progress;
     QStringList shown;
     int beeps = 0;
-    QList<TransportError> failures;
 
     // A real JPEG (or PNG) photo: blue, with a white band on its left side.
     QString photo(const QString &name, int w = 1600, int h = 1200)
@@ -114,7 +125,7 @@ class TestGalleryBatch : public QObject {
         img.fill(QColor(40, 60, 200));
         QPainter(&img).fillRect(0, 0, w / 4, h, Qt::white);
         const QString path = sources.filePath(name);
-        img.save(path, name.endsWith(".png") ? "PNG" : "JPEG", 90);
+        img.save(path, name.endsWith(".png") ? "PNG" : name.endsWith(".tif") ? "TIFF" : "JPEG", 90);
         return path;
     }
 
@@ -176,15 +187,13 @@ private slots:
         progress.clear();
         shown.clear();
         beeps = 0;
-        failures.clear();
         batch().send = [this](const PreparedPhoto &p) {
             keep(p);
-            return Result<>();
+            return added();
         };
         batch().setProgress = [this](int v) { progress << v; };
         batch().message = [this](const QString &t) { shown << t; };
         batch().beep = [this] { ++beeps; };
-        batch().transportError = [this](const TransportError &e) { failures << e; };
     }
 
     void rowsAndProgress_data()
@@ -256,8 +265,13 @@ private slots:
         QTest::addColumn<QString>("thumb");
         QTest::newRow("new name") << "photo.jpg" << true << "TN-" << "Vacances.jpg"
                                   << "TN-Vacances.jpg";
-        QTest::newRow("own name, png") << "photo.png" << false << "TN-" << "photo.png"
-                                       << "TN-photo.png";
+        // The files are JPEG: a photo of another type is named so.
+        QTest::newRow("own name, png") << "photo.png" << false << "TN-" << "photo.jpg"
+                                       << "TN-photo.jpg";
+        QTest::newRow("own name, tiff") << "scan.tif" << false << "TN-" << "scan.jpg"
+                                        << "TN-scan.jpg";
+        QTest::newRow("own name, JPEG") << "photo.JPEG" << false << "TN-" << "photo.JPEG"
+                                        << "TN-photo.JPEG";
         QTest::newRow("empty prefix") << "photo.jpg" << false << "" << "photo.jpg" << "photo.jpg";
     }
     void fileNames()
@@ -333,7 +347,7 @@ private slots:
         batch().send = [&](const PreparedPhoto &p) {
             keep(p);
             whenSent = inWorkingFolder();
-            return Result<>();
+            return added();
         };
         runBatch({{photo("p.jpg", 300, 200), true}});
         QCOMPARE(sent.size(), 1);
@@ -362,9 +376,9 @@ private slots:
                                {sources.filePath("missing.jpg"), true},
                                {photo("good.jpg", 300, 200), true}});
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(shown.size(), 3);
-        QVERIFY(shown[0].contains("broken.jpg"));
-        QVERIFY(shown[1].contains("missing.jpg"));
+        // One message at the end names them, and the batch is no success.
+        QCOMPARE(shown, QStringList(notSent("2 photo(s) sur 3 non transférée(s).",
+                                            {"broken.jpg, missing.jpg : photo illisible"})));
 
         shown.clear();
         sent.clear();
@@ -372,42 +386,72 @@ private slots:
         options.newNameText = QStringLiteral("../elsewhere");
         runBatch({{photo("good.jpg", 300, 200), true}});
         QVERIFY(sent.isEmpty());
-        QVERIFY(shown[0].startsWith("Nom de fichier impossible"));
+        QCOMPARE(shown, QStringList(notSent("1 photo(s) sur 1 non transférée(s).",
+                                            {"good.jpg : Nom de fichier impossible : ../elsewhere.jpg"})));
         QVERIFY(!QFile::exists(work.path() + "/../elsewhere.jpg"));
     }
 
     // Files that cannot be written (as on a full disk): the photo sends
-    // nothing, not even the files of the photo of the same name before it.
+    // nothing, not even the files of the photo of the same name before it,
+    // and is named in the one message at the end; when no photo could be
+    // written, the batch is no success either.
+    void failedSaveSendsNothing_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::addColumn<int>("photosSent");
+        QTest::addColumn<QString>("lastWord");
+        const QString full = " : fichiers préparés impossibles à écrire (disque plein ?)";
+        QTest::newRow("one of two")
+            << QList<QSize>{{300, 200}, {1600, 1200}} << 1
+            << notSent("1 photo(s) sur 2 non transférée(s).", {"p1.jpg" + full});
+        QTest::newRow("none of four")
+            << QList<QSize>{{1600, 1200}, {1600, 1200}, {1600, 1200}, {1600, 1200}} << 0
+            << notSent("4 photo(s) sur 4 non transférée(s).", {"p0.jpg, p1.jpg, p2.jpg, p3.jpg" + full});
+    }
     void failedSaveSendsNothing()
     {
+        QFETCH(QList<QSize>, sizes);
+        QFETCH(int, photosSent);
+        QFETCH(QString, lastWord);
         options.newName = true;
         options.newNameText = QStringLiteral("Lot");
-        const QString small = photo("small.jpg", 300, 200);
-        const QString large = photo("large.jpg", 1600, 1200);
+        QList<PhotoRow> rows;
+        for (int i = 0; i < sizes.size(); ++i)
+            rows.append({photo(QStringLiteral("p%1.jpg").arg(i), sizes[i].width(), sizes[i].height()), true});
         {
             mvtest::FileSizeLimit full(16 * 1024);
             QVERIFY(full.active());
-            runBatch({{small, true}, {large, true}});
+            runBatch(rows);
         }
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sizeOf(sent[0].web), QSize(300, 200));
-        QCOMPARE(shown, QStringList({"Sauvegarde plantée !",
-                                     "Opération de transfert des Photos Terminée"}));
+        QCOMPARE(sent.size(), photosSent);
+        if (photosSent)
+            QCOMPARE(sizeOf(sent[0].web), QSize(300, 200));
+        QCOMPARE(shown, QStringList(lastWord));
+        QCOMPARE(inWorkingFolder(), QStringList());
     }
 
-    void transportErrorStopsTheBatch()
+    // A gallery that stops in the middle of the batch (it closes the
+    // connection without a reply): the photos sent before stay, this one and
+    // every later one are named, and the connection's fate is said in words.
+    void galleryStopsMidBatch()
     {
-        batch().send = [this](const PreparedPhoto &p) {
-            sent << p;
-            return Result<>(TransportError{7});
-        };
-        const QString source = photo("p.jpg", 300, 200);
-        runBatch({{source, true}, {source, true}, {source, true}});
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(failures.size(), 1);
-        QCOMPARE(failures[0].code, 7);
-        QCOMPARE(progress, QList<int>({-1, 0}));
-        QVERIFY(shown.isEmpty());
+        LiveGallery live(batch(), shown);
+        QCOMPARE(live.client.SendLogin(), 0);
+        batch().send = [&](const PreparedPhoto &p) { return live.client.SendImage(p, "7", false); };
+        QList<PhotoRow> rows;
+        for (int i = 0; i < 6; ++i)
+            rows.append({photo(QStringLiteral("p%1.jpg").arg(i), 300 + 10 * i, 200), true});
+        rows.insert(4, {photo("skipped.jpg", 300, 200), false});
+        live.server.setHangUp("pwg.images.exist", 2);
+        runBatch(rows);
+        QCOMPARE(live.server.images().size(), 2);
+        QCOMPARE(shown, QStringList(notSent("la galerie a fermé la connexion sans répondre (erreur 52).",
+                                            {"p2.jpg, p3.jpg, p4.jpg, p5.jpg : transfert interrompu"})));
+        QCOMPARE(progress.last(), 0);
+        // Nothing is asked after the failure (libcurl tries a closed
+        // connection once more, on a new one, before it gives up).
+        QCOMPARE(live.server.methods().last(), QStringLiteral("pwg.images.exist"));
+        QCOMPARE(inWorkingFolder(), QStringList());
     }
 
     // The batch destroyed while its photos are being prepared (its window
@@ -436,10 +480,10 @@ private slots:
         const QSet<QString> threadsBefore = threadIds();
         std::atomic<int> sends{0};
         batch().worker = &worker;
-        batch().send = [&](const PreparedPhoto &) -> Result<> {
+        batch().send = [&](const PreparedPhoto &) -> Result<ImageSent> {
             ++sends;
             release.acquire();
-            return {};
+            return added();
         };
         QList<PhotoRow> rows;
         for (int i = 0; i < 8; ++i)
@@ -550,12 +594,25 @@ private slots:
         QCOMPARE(decoded(images[0].file).size(), QSize(400, 300));
         QCOMPARE(decoded(images[0].thumb).size(), QSize(128, 96));
         QCOMPARE(decoded(images[0].high).size(), QSize(1600, 1200));
-        QCOMPARE(images[1].name, QStringLiteral("b.png"));
+        QCOMPARE(images[1].name, QStringLiteral("b.jpg")); // a JPEG is sent, named so
 
-        // The same photo again is known by its sum: only re-filed.
+        QCOMPARE(decoded(images[1].file).size(), QSize(400, 300));
+
+        // The same photos again are known by their sums: only re-filed, and
+        // the last word says they were there already.
         server.clearRequests();
-        runBatch({{a, true}});
-        QCOMPARE(server.methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo"}));
+        shown.clear();
+        runBatch({{a, true}, {photo("b.png", 800, 600), true}});
+        QCOMPARE(server.methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo",
+                                                "pwg.images.exist", "pwg.images.setInfo"}));
+        QCOMPARE(shown, QStringList("Les photos étaient déjà dans la galerie : elles sont "
+                                    "maintenant dans les catégories choisies."));
+        // With a new one among them, those that were there are named.
+        shown.clear();
+        runBatch({{photo("c.jpg", 640, 480), true}, {a, true}});
+        QCOMPARE(server.images().size(), 3);
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée\nDéjà dans la "
+                                    "galerie, maintenant dans les catégories choisies : a.jpg"));
     }
 };
 

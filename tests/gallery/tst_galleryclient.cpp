@@ -65,17 +65,19 @@ class TestGalleryClient : public QObject {
         };
     }
 
-    // A photo's three files; the web file is named web.jpg.
+    // A photo's three files, bytes that begin as a JPEG file does; the web
+    // file is named web.jpg.
     struct Photo {
         QString high, web, thumb;
         QByteArray highData, webData, thumbData;
     };
     Photo photo(qsizetype webSize = 1000)
     {
+        const QByteArray jpegStart("\xFF\xD8\xFF\xE0");
         Photo p;
-        p.highData = bytes(3000, 'h');
-        p.webData = bytes(webSize, 'w');
-        p.thumbData = bytes(300, 't');
+        p.highData = jpegStart + bytes(3000, 'h');
+        p.webData = jpegStart + bytes(webSize - jpegStart.size(), 'w');
+        p.thumbData = jpegStart + bytes(300, 't');
         p.high = writeFile(dir.filePath("HD-web.jpg"), p.highData);
         p.web = writeFile(dir.filePath("web.jpg"), p.webData);
         p.thumb = writeFile(dir.filePath("TN-web.jpg"), p.thumbData);
@@ -162,16 +164,19 @@ private slots:
         QCOMPARE(shown, QStringList("Connection Impossible, Vérifier vos paramètres"));
 
         // Any other request stops its operation and gives back the code,
-        // which the caller reports as "Erreur=" and the code.
+        // which the caller reports in words.
         shown.clear();
         const auto categories = client->GetCategories();
         QCOMPARE(categories.code(), 7);
         QVERIFY(shown.isEmpty());
         client->reportTransportError(categories.error());
-        QCOMPARE(shown, QStringList("Erreur=7"));
-        translations["KError"] = QStringLiteral("Error=");
+        QCOMPARE(shown, QStringList("Échec de l'échange avec la galerie : la galerie refuse la "
+                                    "connexion ou ne peut pas être jointe (erreur 7)."));
+        translations["KErrEchange"] = QStringLiteral("Exchange failed: ");
+        translations["KCurlRefus"] = QStringLiteral("connection refused");
+        translations["KCurlCode"] = QStringLiteral(" (code %1)");
         client->reportTransportError(client->Status().error());
-        QCOMPARE(shown.last(), QStringLiteral("Error=7"));
+        QCOMPARE(shown.last(), QStringLiteral("Exchange failed: connection refused (code 7)."));
 
         // A photo stops at its first request: no piece is tried after it.
         const Photo p = photo();
@@ -360,7 +365,8 @@ private slots:
         server->clearRequests();
         const QByteArray content = bytes(fileSize, 'c');
         const auto sent = client->SendChunks(writeFile(dir.filePath("f.jpg"), content), "thumb", "SUM");
-        QVERIFY(sent && *sent);
+        QVERIFY(sent);
+        QCOMPARE(*sent, QString());
         const auto requests = server->requests();
         QCOMPARE(requests.size(), pieceSizes.size());
         QString all;
@@ -389,7 +395,9 @@ private slots:
         const Photo p = photo(250000); // the web file takes two pieces
         QCOMPARE(client->SendLogin(), 0);
         server->clearRequests();
-        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3;12", high));
+        const auto sent = client->SendImage(p.high, p.web, p.thumb, "3;12", high);
+        QVERIFY(sent);
+        QCOMPARE(sent->outcome, ImageSent::Outcome::Added);
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
 
         QStringList expected{"pwg.images.exist", "pwg.images.addChunk", "pwg.images.addChunk",
@@ -422,30 +430,38 @@ private slots:
     }
 
     // The test gallery refuses a registration as the real one does when the
-    // original file name is missing or is no picture's.
+    // original file name is missing, is no picture's, or is not the type of
+    // the photo's content. Nothing is shown: the refusal comes back.
     void registrationNeedsAPictureFileName_data()
     {
         QTest::addColumn<QString>("webName");
-        QTest::addColumn<QString>("shownText");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("jpg") << "web.jpg" << QString();
-        QTest::newRow("png holding JPEG data") << "photo.PNG" << QString();
-        QTest::newRow("no extension") << "photo" << "Erreur : 415  photo forbidden file type";
-        QTest::newRow("text file") << "notes.txt" << "Erreur : 415  notes.txt forbidden file type";
+        QTest::newRow("JPEG") << "web.JPEG" << QString();
+        QTest::newRow("png holding JPEG data")
+            << "photo.PNG" << "Erreur : 415  File extension \"png\" for file \"photo.PNG\" does "
+                              "not match file MIME type \"image/jpeg\"";
+        QTest::newRow("no extension") << "photo" << "Erreur : 415  forbidden file type";
+        QTest::newRow("text file") << "notes.txt" << "Erreur : 415  forbidden file type";
     }
     void registrationNeedsAPictureFileName()
     {
         QFETCH(QString, webName);
-        QFETCH(QString, shownText);
+        QFETCH(QString, reason);
         Photo p = photo();
         const QString web = dir.filePath("named/" + webName);
         QDir().mkpath(dir.filePath("named"));
         QFile::remove(web);
         QVERIFY(QFile::copy(p.web, web));
         QCOMPARE(client->SendLogin(), 0);
-        QVERIFY(client->SendImage(p.high, web, p.thumb, "3", false));
+        const auto sent = client->SendImage(p.high, web, p.thumb, "3", false);
+        QVERIFY(sent);
         QCOMPARE(server->requests().last().field("original_filename"), webName);
-        QCOMPARE(shown, shownText.isEmpty() ? QStringList() : QStringList(shownText));
-        QCOMPARE(server->images().size(), shownText.isEmpty() ? 1 : 0);
+        QCOMPARE(sent->outcome,
+                 reason.isEmpty() ? ImageSent::Outcome::Added : ImageSent::Outcome::Refused);
+        QCOMPARE(sent->reason, reason);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(server->images().size(), reason.isEmpty() ? 1 : 0);
     }
 
     void knownPhotoOnlyGetsCategories()
@@ -454,7 +470,9 @@ private slots:
         server->addKnownImage(md5(p.highData), 42);
         QCOMPARE(client->SendLogin(), 0);
         server->clearRequests();
-        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "", false));
+        const auto filed = client->SendImage(p.high, p.web, p.thumb, "", false);
+        QVERIFY(filed);
+        QCOMPARE(filed->outcome, ImageSent::Outcome::Filed);
         QCOMPARE(server->methods(), QStringList({"pwg.images.exist", "pwg.images.setInfo"}));
         QCOMPARE(server->requests().last().field("image_id"), QStringLiteral("42"));
         QVERIFY(server->requests().last().hasField("categories"));
@@ -462,24 +480,35 @@ private slots:
         QCOMPARE(progress, 0);
 
         server->setRefuse("pwg.images.setInfo", true);
-        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
-        QCOMPARE(shown, QStringList("Erreur de mise à jour Informations image"));
+        const auto notFiled = client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(notFiled);
+        QCOMPARE(notFiled->outcome, ImageSent::Outcome::Refused);
+        QCOMPARE(notFiled->reason, QStringLiteral("Erreur de mise à jour Informations image"));
+        QVERIFY(shown.isEmpty());
     }
 
     void refusals()
     {
         const Photo p = photo();
         QCOMPARE(client->SendLogin(), 0);
-        // A failed existence check treats the photo as new; a refused piece is
-        // reported and the rest still goes.
+        // A failed existence check treats the photo as new; a refused piece
+        // stops the photo there: no more pieces, no registration.
         server->setRefuse("pwg.images.exist", true);
         server->setRefuse("pwg.images.addChunk", true);
         server->clearRequests();
-        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
-        QCOMPARE(shown, QStringList({"Erreur de lecture fonction image existe",
-                                     "Erreur de transmission", "Erreur de transmission",
-                                     "Erreur : 500  web.jpg file sums do not match the pieces"}));
-        QCOMPARE(server->methods().last(), QStringLiteral("pwg.images.add"));
+        const auto sent = client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(sent);
+        QCOMPARE(sent->outcome, ImageSent::Outcome::Refused);
+        QCOMPARE(sent->reason, QStringLiteral("Erreur de transmission"));
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(server->methods(), QStringList({"pwg.images.exist", "pwg.images.addChunk"}));
+
+        // Once the existence check answers again, the photo goes whole.
+        server->setRefuse("pwg.images.exist", false);
+        server->setRefuse("pwg.images.addChunk", false);
+        const auto again = client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(again);
+        QCOMPARE(again->outcome, ImageSent::Outcome::Added);
     }
 
     void registrationFailure_data()
@@ -488,11 +517,11 @@ private slots:
         QTest::addColumn<QString>("translation");
         QTest::addColumn<QString>("expected");
         QTest::newRow("500, gallery's words") << 500 << QString()
-                                              << "Erreur : 500  web.jpg Image already exists";
+                                              << "Erreur : 500  Image already exists";
         QTest::newRow("500, translated") << 500 << "Déjà là"
-                                         << "Erreur : 500  web.jpg Déjà là";
+                                         << "Erreur : 500  Déjà là";
         QTest::newRow("other code") << 403 << "Déjà là"
-                                    << "Erreur : 403  web.jpg Image already exists";
+                                    << "Erreur : 403  Image already exists";
     }
     void registrationFailure()
     {
@@ -504,8 +533,10 @@ private slots:
         const Photo p = photo();
         server->setAddFailure(err, "Image already exists");
         QCOMPARE(client->SendLogin(), 0);
-        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
-        QCOMPARE(shown, QStringList(expected));
+        const auto sent = client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(sent);
+        QCOMPARE(sent->outcome, ImageSent::Outcome::Refused);
+        QCOMPARE(sent->reason, expected);
     }
 
     void unreadableFileStopsThePhoto()
@@ -514,9 +545,10 @@ private slots:
         QCOMPARE(client->SendLogin(), 0);
         QFile::remove(p.thumb);
         server->clearRequests();
-        QVERIFY(client->SendImage(p.high, p.web, p.thumb, "3", false));
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].contains("TN-web.jpg"));
+        const auto sent = client->SendImage(p.high, p.web, p.thumb, "3", false);
+        QVERIFY(sent);
+        QCOMPARE(sent->outcome, ImageSent::Outcome::Refused);
+        QCOMPARE(sent->reason, QStringLiteral("Lecture du fichier impossible : TN-web.jpg"));
         QVERIFY(!server->methods().contains("pwg.images.add"));
     }
 };

@@ -129,7 +129,6 @@ bool sendBatch(Session &s, const QString &workFolder, const QStringList &photos,
             sentAs->insert(QFileInfo(photo.web).fileName(), photo);
         return s.client.SendImage(photo, categories, highResolution);
     };
-    batch.transportError = [&](const TransportError &e) { s.client.reportTransportError(e); };
     PhotoBatch photoBatch;
     for (const QString &p : photos)
         photoBatch.rows.append({p, true});
@@ -170,7 +169,8 @@ class TestPiwigo : public QObject {
                              QColor::fromRgb(random.generate()));
         painter.end();
         const QString path = sources.filePath(name);
-        return img.save(path, "JPEG", 92) ? path : QString();
+        const char *format = name.endsWith(".png") ? "PNG" : name.endsWith(".tif") ? "TIFF" : "JPEG";
+        return img.save(path, format, 92) ? path : QString();
     }
 
     // What piwigo_images holds: file, name, md5sum, width, height, path.
@@ -379,16 +379,44 @@ private slots:
         QCOMPARE(filedIn(summer), allNames);
         QCOMPARE(filedIn(other), QStringList());
 
-        // The same photos again, now into two categories.
+        // The same photos again, now into two categories: the last word says
+        // they were there already.
         s.shown.clear();
         QVERIFY(sendBatch(s, folder, webOnly + withHigh, false, summer + u';' + other));
-        QCOMPARE(s.shown, QStringList{kDone});
+        QCOMPARE(s.shown, QStringList{QStringLiteral("Les photos étaient déjà dans la galerie : "
+                                                     "elles sont maintenant dans les catégories "
+                                                     "choisies.")});
         QCOMPARE(images(), stored);
         QCOMPARE(peer->uploadedFiles(), expectedFiles);
         QCOMPARE(filedIn(summer), allNames);
         QCOMPARE(filedIn(other), allNames);
         QCOMPARE(peer->sqlValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table("image_category"))),
                  QStringLiteral("12"));
+    }
+
+    // PNG and TIFF photos: the prepared JPEG files go under the photo's name
+    // with ".jpg", which the gallery takes (it refuses a JPEG named ".png").
+    void otherPhotoTypesArePublishedAsJpeg()
+    {
+        const QString summer = categoryId(QStringLiteral("Été 2026"));
+        const QStringList photos{photo(QStringLiteral("été à la plage.png"), 0x3080e0),
+                                 photo(QStringLiteral("phare rouge.tif"), 0xe03030)};
+        for (const QString &p : photos)
+            QVERIFY(!p.isEmpty());
+        Session s(peer->host(), peer->adminName(), peer->adminPassword());
+        QCOMPARE(logIn(s), 0);
+        const qsizetype before = images().size();
+        QVERIFY(sendBatch(s, work.path(), photos, true, summer));
+        QCOMPARE(s.shown, QStringList{kDone});
+        const QList<QStringList> stored = images().mid(before);
+        QCOMPARE(stored.size(), 2);
+        const QStringList names{QStringLiteral("été à la plage.jpg"), QStringLiteral("phare rouge.jpg")};
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(stored[i].value(0), names[i]);
+            QCOMPARE(stored[i].value(1), names[i]);
+            QCOMPARE(stored[i].value(3) + u'x' + stored[i].value(4), QStringLiteral("1600x1200"));
+            QVERIFY2(stored[i].value(5).endsWith(QLatin1String(".jpg")), qPrintable(stored[i].value(5)));
+        }
     }
 };
 

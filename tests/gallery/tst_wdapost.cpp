@@ -610,6 +610,31 @@ private slots:
         QCOMPARE(server->images().size(), count);
     }
 
+    // A gallery that stops in the middle of a batch: one box says what
+    // happened to the connection and names the photos not sent; the window
+    // stays open and usable.
+    void galleryStoppingMidBatchIsSaidOnce()
+    {
+        for (int i = 0; i < 6; ++i) {
+            QImage img(640, 480, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 50, 200, 200));
+            const QString path = sources.filePath(QStringLiteral("m%1.jpg").arg(i));
+            QVERIFY(img.save(path, "JPEG"));
+            main->addRow(path, true);
+        }
+        WDaPOST *w = openWindow();
+        server->setHangUp("pwg.images.exist", 2);
+        andWait(w, [w] { w->BtnTransfertFile->click(); });
+        QCOMPARE(messages(), QStringList("Le transfert des photos a échoué : la galerie a fermé la "
+                                         "connexion sans répondre (erreur 52).\nPhotos non "
+                                         "transférées :\nm2.jpg, m3.jpg, m4.jpg, m5.jpg : transfert "
+                                         "interrompu"));
+        QCOMPARE(server->images().size(), 2);
+        QCOMPARE(WDaPOST::existing(), w);
+        QVERIFY(w->BtnTransfertFile->isEnabled());
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+    }
+
     // The main window opens the gallery window and hands it its list, its
     // options and its mark, drawn on the full-size copy; taking them changes
     // nothing of the main window (its last mark stays).
@@ -636,7 +661,7 @@ private slots:
         andWait(w, [w] { w->BtnTransfertFile->click(); });
         const auto images = server->images();
         QCOMPARE(images.size(), 1);
-        QCOMPARE(images[0].name, QStringLiteral("white.png"));
+        QCOMPARE(images[0].name, QStringLiteral("white.jpg"));
         QCOMPARE(QImage::fromData(images[0].file).size(), QSize(300, 200));
         const QImage high = QImage::fromData(images[0].high);
         QCOMPARE(high.size(), QSize(600, 400));
@@ -979,7 +1004,8 @@ private slots:
         QVERIFY(w->PLogin);
         server.reset(); // the gallery goes away
         andWait(w, [w] { w->BtnStatus_Action(); });
-        QCOMPARE(messages(), QStringList("Erreur=7"));
+        QCOMPARE(messages(), QStringList("Échec de l'échange avec la galerie : la galerie refuse "
+                                         "la connexion ou ne peut pas être jointe (erreur 7)."));
         QCOMPARE(WDaPOST::existing(), w);
         andWait(w, [w] { w->GetShowCat(); });
         QCOMPARE(messages().size(), 2);

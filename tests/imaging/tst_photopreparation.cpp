@@ -591,7 +591,7 @@ private slots:
                 *file = copy;
             }
             sent << copies;
-            return gallery::Result<>();
+            return gallery::Result<gallery::ImageSent>(gallery::ImageSent{gallery::ImageSent::Outcome::Added, {}});
         };
         QSignalSpy finished(&batch, &gallery::GalleryBatch::finished);
         batch.Do_TraitePaquet({{{file, true}}, o, settingsOf(Use::GalleryBatch, r, selected)});

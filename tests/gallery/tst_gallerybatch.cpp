@@ -451,6 +451,11 @@ private slots:
         // Nothing is asked after the failure (libcurl tries a closed
         // connection once more, on a new one, before it gives up).
         QCOMPARE(live.server.methods().last(), QStringLiteral("pwg.images.exist"));
+        // The batch's files go once the preparations it stopped are over.
+        if (batch().preparing()) {
+            QSignalSpy ended(&batch(), &GalleryBatch::preparationsEnded);
+            QVERIFY(ended.wait(30000));
+        }
         QCOMPARE(inWorkingFolder(), QStringList());
     }
 

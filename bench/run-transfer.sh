@@ -6,7 +6,11 @@
 # cores over the same photos in the same run) and prints every figure's
 # min/median/max with its target.
 #
-#   bench/run-transfer.sh [RUNS [COUNT [FTP_COUNT]]]    default 5, 10, 3
+#   bench/run-transfer.sh [RUNS [COUNT [FTP_COUNT [LONG_COUNT]]]]
+#
+# Default 5 runs of 10 photos, FTP 3; LONG_COUNT (none by default, e.g. 500)
+# adds a long batch through the gallery window (full-size copy off) to each
+# run, beside the COUNT photos' one (its photos are made once: 9.5 MB each).
 #
 # vipsthumbnail (Debian: libvips-tools) is installed when missing and this
 # runs as root. Work folder: $MV_BENCH_DIR, or mirvane-bench-transfer in the
@@ -20,6 +24,7 @@ build=${MV_BUILD_DIR:-$root/build}
 runs=${1:-5}
 count=${2:-10}
 ftp_count=${3:-3}
+long_count=${4:-0}
 work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-transfer}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
@@ -39,6 +44,6 @@ bench_fresh_runs transfer
 for run in $(seq 1 "$runs"); do
   out=$work/runs/$kind-$run.txt
   bench_run_begins "$run" "$out"
-  bench_measure "$build/bin/bench_transfer" run "$work" "$count" "$ftp_count"
+  bench_measure "$build/bin/bench_transfer" run "$work" "$count" "$ftp_count" "$long_count"
 done
 bench_summary

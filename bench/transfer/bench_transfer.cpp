@@ -1,7 +1,7 @@
 // Times the transfer batches against the loopback test servers and prints the
 // figures with their targets.
 //
-//   bench_transfer run DIR [COUNT [FTP_COUNT]]
+//   bench_transfer run DIR [COUNT [FTP_COUNT [LONG_COUNT]]]
 //       Generates COUNT (default 10) 6000 x 4000 JPEG photos into DIR/photos
 //       (kept for the next runs), then runs, each in a process of its own so
 //       that its CPU time and peak memory are its own:
@@ -11,6 +11,8 @@
 //         - the FTP batch over FTP_COUNT (default 3) photos;
 //         - the same batches through the windows, the gallery's with the
 //           full-size copy on over HTTPS too (then the plain loop over TLS);
+//         - with LONG_COUNT, the gallery window's batch over LONG_COUNT
+//           photos (full-size copy off), beside the COUNT photos' one;
 //       and prints every figure and target with PASS or FAIL.
 //   bench_transfer generate DIR COUNT          the photos only
 //   bench_transfer gallery DIR COUNT off|on    one gallery batch
@@ -951,12 +953,47 @@ std::optional<QMap<QString, double>> child(const QStringList &arguments)
     return figures;
 }
 
-int runAll(const QString &dir, int count, int ftpCount)
+// The gallery window over a long batch of `count` photos (full-size copy
+// off), its time per photo beside the short batch's of the same run
+// (`shortWall`, s/photo). False when the batch failed.
+bool longWindowRun(const QString &dir, int count, double shortWall)
+{
+    say("== gallery window over %d photos, full-size copy off\n", count);
+    const auto run = child({QStringLiteral("window"), dir, QString::number(count), "off"});
+    if (!run) {
+        say("the long batch failed: no figures\n");
+        return false;
+    }
+    auto figures = *run;
+    const double ratio = figures["wall"] / shortWall;
+    say("\n== figures, %d photos through the gallery window, full-size copy off\n", count);
+    say("%.3f s/photo (CPU %.3f s/photo), %.2f times the short batch's %.3f s/photo; longest gap"
+        " %.0f ms (%.0f over 50 ms); peak memory %.0f MB\n",
+        figures["wall"], figures["cpu"], ratio, shortWall, figures["gap"], figures["freezes"],
+        figures["peak"]);
+    result("window.long.photos", count);
+    result("window.long.wall", figures["wall"]);
+    result("window.long.short_ratio", ratio);
+    result("window.long.gap", figures["gap"]);
+    result("window.long.freezes", figures["freezes"]);
+    result("window.long.peak", figures["peak"]);
+    auto verdict = [](bool pass) { return pass ? "PASS" : "FAIL"; };
+    say("%s  long batch, time per photo / the short batch's: %.2f (target 1 or less)\n",
+        verdict(ratio <= 1), ratio);
+    say("%s  long batch, peak memory: %.0f MB (target under %.0f)\n",
+        verdict(figures["peak"] < kMemoryTarget), figures["peak"], kMemoryTarget);
+    say("%s  long batch, longest timer gap: %.0f ms (target %.0f or less)\n",
+        verdict(figures["gap"] <= kGapTarget), figures["gap"], kGapTarget);
+    return true;
+}
+
+int runAll(const QString &dir, int count, int ftpCount, int longCount)
 {
     // Linux hands a process's peak resident size on to the programs it
     // starts (through exec): this one stays small, and the photos are made
     // by a process of their own.
-    if (!child({QStringLiteral("generate"), dir, QString::number(std::max(count, ftpCount))}))
+    if (!child({QStringLiteral("generate"), dir,
+                QString::number(std::max({count, ftpCount, longCount}))}))
         return 1;
     const QString n = QString::number(count);
     say("== gallery batch, full-size copy off\n");
@@ -1076,6 +1113,8 @@ int runAll(const QString &dir, int count, int ftpCount)
         verdict(wGap <= kGapTarget), wGap, kGapTarget);
     say("%s  FTP window, longest timer gap: %.0f ms (target %.0f or less)\n",
         verdict(wFtp["gap"] <= kGapTarget), wFtp["gap"], kGapTarget);
+    if (longCount > 0 && !longWindowRun(dir, longCount, wOff["wall"]))
+        return 1;
     return 0;
 }
 
@@ -1111,7 +1150,7 @@ int windows(int argc, char **argv)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_transfer run DIR [COUNT [FTP_COUNT]]\n"
+    std::fprintf(stderr, "usage: bench_transfer run DIR [COUNT [FTP_COUNT [LONG_COUNT]]]\n"
                          "       bench_transfer generate DIR COUNT\n"
                          "       bench_transfer gallery DIR COUNT off|on\n"
                          "       bench_transfer ftp DIR COUNT\n"
@@ -1142,7 +1181,8 @@ int main(int argc, char **argv)
     const QString dir = args.value(2);
     const int count = args.value(3).toInt();
     if (mode == QLatin1String("run") && !dir.isEmpty())
-        return runAll(dir, count > 0 ? count : 10, args.size() > 4 ? args[4].toInt() : 3);
+        return runAll(dir, count > 0 ? count : 10, args.size() > 4 ? args[4].toInt() : 3,
+                      args.size() > 5 ? std::max(0, args[5].toInt()) : 0);
     if (mode == QLatin1String("generate") && count > 0)
         return generate(dir, count) ? 0 : 1;
     if (mode == QLatin1String("gallery") && count > 0 && (args.value(4) == "on" || args.value(4) == "off"))

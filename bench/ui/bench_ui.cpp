@@ -13,6 +13,7 @@
 //   bench_ui exportstale DIR  the same, its preview out of date at the click
 //   bench_ui export90 DIR     the same with frame, watermark and a quarter turn
 //   bench_ui export7 DIR      the same turned by 7 degrees
+//   bench_ui export7late DIR  the same options set once the photo is shown
 //   bench_ui serve N          the test gallery with N nested categories
 //
 // Each measure runs in a process of its own (its peak memory is its own) and
@@ -499,7 +500,28 @@ struct ExportCase {
     // border and shadow, the caption watermark and a rotation by `angle`.
     bool options = false;
     int angle = 0;
+    // The same options set one after the other once the photo is shown,
+    // each time until its preview is shown.
+    bool late = false;
 };
+
+// Sets the options of the case, each step through `step`.
+void setOptions(WImage *window, const ExportCase &c,
+                const std::function<void(const std::function<void()> &)> &step)
+{
+    App::instance()->PPLacard = std::make_shared<platform::Dictionary>(bench::watermarkSettings());
+    step([&] {
+        control<QComboBox>(window, "ChTailCadre")->setEditText(QStringLiteral("15"));
+        control<QCheckBox>(window, "CheckBordure")->setChecked(true);
+        control<QCheckBox>(window, "CheckOmbre")->setChecked(true);
+        control<QCheckBox>(window, "CheckCadre")->setChecked(true);
+    });
+    step([&] { control<QCheckBox>(window, "CheckWatermark")->setChecked(true); });
+    step([&] {
+        control<QComboBox>(window, "ChRot")->setEditText(QString::number(c.angle));
+        control<QCheckBox>(window, "CheckRotation")->setChecked(true);
+    });
+}
 
 // A 100-megapixel photo exported at its own size ("Redimensionner" off):
 // the gap of its selection and of its export, and the peak memory of the
@@ -508,7 +530,9 @@ struct ExportCase {
 // window says so (exportFinished), and the figure is the longest gap from
 // the click until then. `stale`: the frame is switched on just before the
 // click, so the preview has not caught up when the export starts (the export
-// and that preview both end before the measure does).
+// and that preview both end before the measure does). With options set
+// after the photo is shown, the peak before the export counts their
+// previews too.
 int exportBig(const QString &dir, const ExportCase &c)
 {
     const std::string name = c.name;
@@ -517,16 +541,8 @@ int exportBig(const QString &dir, const ExportCase &c)
     auto *resize = control<QCheckBox>(window, "CheckSansModif");
     if (resize->isChecked())
         resize->click();
-    if (c.options) {
-        App::instance()->PPLacard = std::make_shared<platform::Dictionary>(bench::watermarkSettings());
-        control<QCheckBox>(window, "CheckCadre")->setChecked(true);
-        control<QComboBox>(window, "ChTailCadre")->setEditText(QStringLiteral("15"));
-        control<QCheckBox>(window, "CheckBordure")->setChecked(true);
-        control<QCheckBox>(window, "CheckOmbre")->setChecked(true);
-        control<QCheckBox>(window, "CheckWatermark")->setChecked(true);
-        control<QCheckBox>(window, "CheckRotation")->setChecked(true);
-        control<QComboBox>(window, "ChRot")->setEditText(QString::number(c.angle));
-    }
+    if (c.options && !c.late)
+        setOptions(window, c, [](const std::function<void()> &set) { set(); });
     PreviewWatch preview(window);
     preview.arm();
     const Figures selected = measure([&] { window->MAjouteFichier(bigPhotoPath(dir), true); },
@@ -534,9 +550,19 @@ int exportBig(const QString &dir, const ExportCase &c)
     if (!selected.ok)
         return 1;
     report((name + ".select").c_str(), "100-megapixel photo selected", selected);
+    if (c.late) {
+        bool ok = true;
+        setOptions(window, c, [&](const std::function<void()> &set) {
+            ok = ok && settled(preview, set);
+        });
+        if (!ok)
+            return 1;
+    }
     const double beforeExport = bench::peakMegabytes();
     if (c.options) {
-        say("  peak memory until the preview is shown %.0f MB\n", beforeExport);
+        say(c.late ? "  peak memory until the last option's preview is shown %.0f MB\n"
+                   : "  peak memory until the preview is shown %.0f MB\n",
+            beforeExport);
         result((name + ".preview.peak").c_str(), beforeExport);
     }
     const bool reset = bench::resetPeak();
@@ -583,7 +609,8 @@ int exportBig(const QString &dir, const ExportCase &c)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|drop|export|exportstale|export90|export7 DIR\n"
+    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|drop|export|exportstale|\n"
+                         "                export90|export7|export7late DIR\n"
                          "       bench_ui gallery DIR [CATEGORIES]\n"
                          "       bench_ui serve CATEGORIES\n");
     return 2;
@@ -630,6 +657,8 @@ int main(int argc, char **argv)
         status = exportBig(dir, {"export90", false, true, 90});
     else if (mode == QLatin1String("export7"))
         status = exportBig(dir, {"export7", false, true, 7});
+    else if (mode == QLatin1String("export7late"))
+        status = exportBig(dir, {"export7late", false, true, 7, true});
     else
         return usage();
     std::fflush(stdout);

@@ -98,13 +98,11 @@ void runFtpBatch(const FtpRun &run, const BatchDone &done)
     FtpBatch::Options options;
     options.image = run.options;
     auto *batch = new FtpBatchRun(rows, options, run.preparation, run.workingFolder, shell);
-    batch->onMessage = [state](FtpBatch::Message message) {
-        state->outcome.messages << (message == FtpBatch::Message::SaveFailed
-                                        ? QStringLiteral("Sauvegarde plantée !")
-                                        : QStringLiteral("PB : Rien à transférer !"));
-    };
-    batch->onFinished = [shell, batch](const QList<CommandeFTPClasse> &commands,
-                                       const QList<FtpBatchRun::Photo> &) {
+    batch->onFinished = [shell, batch, state](const QList<CommandeFTPClasse> &commands,
+                                              const QList<FtpBatchRun::Photo> &,
+                                              const QList<FtpBatchRun::Dropped> &dropped) {
+        for (const FtpBatchRun::Dropped &d : dropped)
+            state->outcome.messages << QStringLiteral("left out: %1 %2").arg(d.name, d.why.detail);
         shell->PCommandeAPasser << commands;
         batch->deleteLater();
         shell->PTransfertStart = true;

@@ -3,6 +3,7 @@
 #include "ftp/FtpArguments.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace FtpBatch {
@@ -89,34 +90,36 @@ PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch)
     return batch;
 }
 
-void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
-                const QString &workingFolder, const Options &options,
-                QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report)
+std::optional<LeftOut> storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
+                                  const QString &workingFolder, const Options &options,
+                                  QList<CommandeFTPClasse> &queue)
 {
     const ImageOptions &o = options.image;
     if (!prepared.prepared())
-        return;
+        return LeftOut{LeftOut::Why::Unreadable, prepared.error};
     const QFileInfo sourceInfo(sourcePath);
     const QString photoPath = MTraitNouveauNom(o.newName ? o.newNameText : sourceInfo.fileName(),
                                                workingFolder, QStringLiteral("jpg"), o.newName);
-    if (photoPath.isEmpty()) {
-        report(Message::NoFileToSend);
-        return;
+    if (photoPath.isEmpty())
+        return LeftOut{LeftOut::Why::NoFreeName, QString()};
+    const PhotoPreparation::File photo = PhotoPreparation::store(prepared.photo, photoPath, workingFolder);
+    if (!photo.ok) {
+        QFile::remove(photoPath);
+        return LeftOut{LeftOut::Why::NotStored, photo.error};
     }
-    if (!PhotoPreparation::store(prepared.photo, photoPath, workingFolder).ok)
-        report(Message::SaveFailed);
-
     const QString thumbPath = thumbnailPath(photoPath, options);
-    if (!thumbPath.isEmpty()
-        && !PhotoPreparation::store(prepared.thumbnailFile, thumbPath, workingFolder).ok)
-        report(Message::SaveFailed);
-
-    if (!QFileInfo::exists(photoPath)) {
-        report(Message::NoFileToSend);
-        return;
+    if (!thumbPath.isEmpty()) {
+        const PhotoPreparation::File thumb =
+            PhotoPreparation::store(prepared.thumbnailFile, thumbPath, workingFolder);
+        if (!thumb.ok) {
+            // Sent whole or not at all: the photo goes with its thumbnail.
+            QFile::remove(thumbPath);
+            QFile::remove(photoPath);
+            return LeftOut{LeftOut::Why::NotStored, thumb.error};
+        }
     }
     queue << command(QStringLiteral("PUT"), photoPath, QFileInfo(photoPath).fileName());
-    if (!thumbPath.isEmpty() && QFileInfo::exists(thumbPath)) {
+    if (!thumbPath.isEmpty()) {
         queue << command(QStringLiteral("mkdir"), QString(), options.redDossier)
               << command(QStringLiteral("cd"), QString(), options.redDossier)
               << command(QStringLiteral("PUT"), thumbPath, QFileInfo(thumbPath).fileName())
@@ -130,6 +133,7 @@ void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepa
               << command(QStringLiteral("PUT"), fullSize, QFileInfo(fullSize).fileName())
               << command(QStringLiteral("cd"), QString(), QString());
     }
+    return std::nullopt;
 }
 
 } // namespace FtpBatch

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 namespace FtpBatch {
 
@@ -52,7 +52,16 @@ QString thumbnailPath(const QString &photoPath, const Options &options);
 // The folder of the thumbnails that have no prefix, inside the working folder.
 QString unprefixedThumbnailFolder(const QString &workingFolder);
 
-enum class Message { NoFileToSend, SaveFailed };
+// Why a photo of the batch was left out before anything was sent.
+struct LeftOut {
+    enum class Why {
+        Unreadable, // the photo could not be read or prepared
+        NotStored,  // its files could not be written into the working folder
+        NoFreeName, // every numbered name is taken in the working folder
+    };
+    Why why = Why::Unreadable;
+    QString detail; // the reader's or the writer's own words; may be empty
+};
 
 // The settings a worker prepares each photo with: the batch's, with no
 // output path, so that the photo's and the thumbnail's bytes stay in the
@@ -62,10 +71,12 @@ PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch);
 
 // The rest of one photo, on the GUI thread and in the batch's order: its
 // free name in `workingFolder`, the two files written from the prepared
-// bytes, the commands queued. Messages are reported as they arise. A source
-// that could not be prepared is skipped silently and uses up no name.
-void storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
-                const QString &workingFolder, const Options &options,
-                QList<CommandeFTPClasse> &queue, const std::function<void(Message)> &report);
+// bytes, the commands queued. A photo that could not be prepared, or whose
+// photo or thumbnail file could not be written whole, is left out (nothing
+// of it stays in the folder, nothing is queued) and the reason returned; a
+// source that could not be prepared uses up no name.
+std::optional<LeftOut> storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
+                                  const QString &workingFolder, const Options &options,
+                                  QList<CommandeFTPClasse> &queue);
 
 } // namespace FtpBatch

@@ -71,15 +71,12 @@ void FtpBatchRun::store(qsizetype index, const PhotoPreparation::Result &prepare
     const qsizetype rowIndex = m_selected.at(index);
     const Row &row = m_rows.at(rowIndex);
     const qsizetype before = m_commands.size();
-    // A message shown here lets the event loop run; the next photo is asked
-    // for only once this one is stored.
-    FtpBatch::storePhoto(row.path, prepared, m_folder, m_options, m_commands,
-                         [this](FtpBatch::Message m) {
-                             if (onMessage)
-                                 onMessage(m);
-                         });
-    if (m_commands.size() > before)
-        m_photos << Photo{QFileInfo(row.path).fileName(), m_commands.at(before).PFichier};
+    const std::optional<FtpBatch::LeftOut> left =
+        FtpBatch::storePhoto(row.path, prepared, m_folder, m_options, m_commands);
+    if (left)
+        m_dropped << Dropped{QFileInfo(row.path).fileName(), *left, rowIndex};
+    else if (m_commands.size() > before)
+        m_photos << Photo{QFileInfo(row.path).fileName(), m_commands.at(before).PFichier, rowIndex};
     reportUpTo(rowIndex + 1);
     if (index + 1 < m_selected.size()) {
         reportUpTo(m_selected.at(index + 1));
@@ -96,5 +93,5 @@ void FtpBatchRun::finish()
         return;
     m_done = true;
     if (onFinished)
-        onFinished(m_commands, m_photos);
+        onFinished(m_commands, m_photos, m_dropped);
 }

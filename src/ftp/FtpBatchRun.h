@@ -25,6 +25,13 @@ public:
     struct Photo {
         QString name;
         QString photoFile;
+        qsizetype row = 0; // in the rows given
+    };
+    // A photo left out before anything was sent: its source's name and why.
+    struct Dropped {
+        QString name;
+        FtpBatch::LeftOut why;
+        qsizetype row = 0;
     };
 
     // `preparation`: the batch's settings (the main window's, for the FTP
@@ -37,9 +44,11 @@ public:
     ~FtpBatchRun() override;
 
     // Called in order, on the starting thread.
-    std::function<void(FtpBatch::Message)> onMessage;
     std::function<void(int percent)> onProgress;
-    std::function<void(const QList<CommandeFTPClasse> &commands, const QList<Photo> &photos)>
+    // The commands of the photos queued, those photos, and the photos left
+    // out, each in the list's order.
+    std::function<void(const QList<CommandeFTPClasse> &commands, const QList<Photo> &photos,
+                       const QList<Dropped> &dropped)>
         onFinished;
 
     // With nothing selected the batch ends before this returns; else each
@@ -70,6 +79,7 @@ private:
     QString m_folder;
     QList<CommandeFTPClasse> m_commands;
     QList<Photo> m_photos;
+    QList<Dropped> m_dropped;
     qsizetype m_next = 0; // the next row whose progress is reported
     bool m_done = false;
     static std::atomic<int> s_inWorkers;

@@ -443,6 +443,23 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail,
     showLater(text);
 }
 
+QString WDaFTP::leftOutReason(const FtpBatch::LeftOut &left)
+{
+    switch (left.why) {
+    case FtpBatch::LeftOut::Why::Unreadable:
+        if (!left.detail.isEmpty())
+            return left.detail;
+        return dico("KFTPIllisible", QStringLiteral("illisible"));
+    case FtpBatch::LeftOut::Why::NotStored:
+        return dico("KFTPNonEnregistree",
+                    QStringLiteral("pas enregistrée dans le dossier de travail : "))
+               + left.detail;
+    case FtpBatch::LeftOut::Why::NoFreeName:
+        break;
+    }
+    return dico("KFTPSansNomLibre", QStringLiteral("aucun nom libre dans le dossier de travail"));
+}
+
 QString WDaFTP::describe(const FtpRefusal &refusal)
 {
     const QString subject = ftpargs::printable(refusal.subject);
@@ -528,11 +545,24 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
             m_batchFailure = dico("KFTPNomRefuseEnvoi",
                                   QStringLiteral("noms que le client FTP ne peut pas recevoir : "))
                              + report.refusedTexts.join(QStringLiteral(", "));
+        // Each photo's own reason, when the session as a whole went well
+        // and the reason is not the one said for all.
+        const bool ownReasons = report.connected && report.loggedIn && m_batchProblem.isEmpty();
+        QHash<int, QString> reasonOf;
+        for (const FtpRefusal &r : report.refusals) {
+            if (r.record >= 0 && !reasonOf.contains(r.record))
+                reasonOf.insert(r.record, describe(r));
+        }
+        for (int r : report.skippedRecords) {
+            if (!reasonOf.contains(r))
+                reasonOf.insert(r, dico("KFTPNonEnvoyee",
+                                        QStringLiteral("non envoyée : son dossier sur le serveur n'a "
+                                                       "pas pu être ouvert")));
+        }
         int photo = -1;
-        QList<bool> arrived;
-        for (int k = 0; k < m_batchPhotos.size(); ++k)
-            arrived << false;
+        QList<bool> arrived(m_batchPhotos.size(), false);
         QList<bool> seen = arrived;
+        QStringList reasons(m_batchPhotos.size());
         for (int r = 0; r < report.records.size(); ++r) {
             const CommandeFTPClasse &c = report.records.at(r);
             if (platform::textEquals(c.PCommande, QStringLiteral("PUT"))) {
@@ -545,12 +575,17 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
                     }
                 }
             }
-            if (photo >= 0 && !report.recordOk.value(r, false))
+            if (photo >= 0 && !report.recordOk.value(r, false)) {
                 arrived[photo] = false;
+                if (reasons.at(photo).isEmpty())
+                    reasons[photo] = reasonOf.value(r);
+            }
         }
         for (int k = 0; k < m_batchPhotos.size(); ++k) {
-            if (!arrived.at(k))
-                m_batchMissing << ftpargs::printable(m_batchPhotos.at(k).name);
+            if (arrived.at(k))
+                continue;
+            const QString reason = ownReasons && reasons.at(k) != m_batchFailure ? reasons.at(k) : QString();
+            m_batchMissing.insert(m_batchPhotos.at(k).row, PhotoNotSent{m_batchPhotos.at(k).name, reason});
         }
         return;
     }
@@ -584,30 +619,38 @@ void WDaFTP::showRefused(const QStringList &texts)
 void WDaFTP::batchFinished(bool sent)
 {
     unsetCursor();
-    // Success only when the server took every upload; otherwise what
-    // failed and the photos that are not on the server.
-    if (sent && m_batchProblem.isEmpty() && m_batchMissing.isEmpty()) {
+    // Without a session, none of the photos queued arrived.
+    if (!sent && m_batchMissing.isEmpty()) {
+        for (const BatchPhoto &p : std::as_const(m_batchPhotos))
+            m_batchMissing.insert(p.row, PhotoNotSent{p.name, QString()});
+    }
+    QMap<qsizetype, PhotoNotSent> missing = m_batchDropped;
+    missing.insert(m_batchMissing);
+    // Success only when every photo chosen is on the server; otherwise what
+    // failed and the photos that are not there, once for the whole batch.
+    if (sent && m_batchProblem.isEmpty() && missing.isEmpty()) {
         showLater(dico("KSendOK", QStringLiteral("Transfert des Photos Terminé")));
     } else {
         QString failure = m_batchProblem;
         if (!m_batchFailure.isEmpty())
             failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + m_batchFailure;
+        if (failure.isEmpty() && !m_batchDropped.isEmpty())
+            failure = dico("KFTPPhotosNonPreparees",
+                           QStringLiteral("%1 photo(s) n'ont pas pu être préparées pour l'envoi."))
+                          .arg(m_batchDropped.size());
         if (failure.isEmpty())
             failure = dico("KFTPSansSession", QStringLiteral("aucune session n'a pu être ouverte."));
         QString text = dico("KSendEchec", QStringLiteral("Le transfert des photos a échoué : "))
                        + failure;
-        QStringList missing = m_batchMissing;
-        if (missing.isEmpty() && !sent) {
-            for (const BatchPhoto &p : std::as_const(m_batchPhotos))
-                missing << ftpargs::printable(p.name);
-        }
         if (!missing.isEmpty())
             text += QLatin1Char('\n')
                     + dico("KSendManquantes", QStringLiteral("Photos non transférées : "))
-                    + missing.join(QStringLiteral(", "));
+                    + PhotosNotSent::list(missing.values(),
+                                          dico("KSendManquantesAutres", QStringLiteral("et %1 autre(s)")));
         showLater(text);
     }
     m_batchPhotos.clear();
+    m_batchDropped.clear();
     m_batchMissing.clear();
     m_batchFailure.clear();
     m_batchProblem.clear();
@@ -911,6 +954,8 @@ void WDaFTP::MTraiterToutLePaquet()
         return;
     }
     m_batchPhotos.clear();
+    m_batchDropped.clear();
+    m_batchMissing.clear();
     m_progress.reset();
     PGExec->reset();
     setCursor(Qt::WaitCursor);
@@ -918,17 +963,14 @@ void WDaFTP::MTraiterToutLePaquet()
     auto *run =
         new FtpBatchRun(batch.rows, options, batch.preparation, m_batchFolder.path(), this);
     m_batchRun = run;
-    run->onMessage = [this](FtpBatch::Message m) {
-        if (m == FtpBatch::Message::SaveFailed)
-            showLater(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")));
-        else
-            showLater(dico("KNoFileToSend", QStringLiteral("PB : Rien à transférer !")));
-    };
     run->onProgress = [this](int percent) { setProgress(percent); };
     run->onFinished = [this, run](const QList<CommandeFTPClasse> &commands,
-                                  const QList<FtpBatchRun::Photo> &photos) {
+                                  const QList<FtpBatchRun::Photo> &photos,
+                                  const QList<FtpBatchRun::Dropped> &dropped) {
         for (const FtpBatchRun::Photo &p : photos)
-            m_batchPhotos << BatchPhoto{p.name, p.photoFile};
+            m_batchPhotos << BatchPhoto{p.name, p.photoFile, p.row};
+        for (const FtpBatchRun::Dropped &d : dropped)
+            m_batchDropped.insert(d.row, PhotoNotSent{d.name, leftOutReason(d.why)});
         ShellFTP->PCommandeAPasser << commands;
         run->deleteLater();
         QApplication::beep();

@@ -3,12 +3,15 @@
 // of the current remote folder, the trace of the ftp client and the remote
 // operations, each of which queues commands and runs one client session.
 
+#include "ftp/FtpBatch.h"
 #include "ftp/FtpListing.h"
 #include "ftp/ShellFTPClasse.h"
 #include "imaging/PhotoBatch.h"
+#include "imaging/PhotosNotSent.h"
 #include "imaging/WorkingFolder.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
@@ -136,6 +139,8 @@ private:
     void sessionChecked(const FtpSessionReport &report);
     // The first refusal of a session, as the messages name it.
     static QString describe(const FtpRefusal &refusal);
+    // Why a photo was left out of the batch, as the last message says it.
+    static QString leftOutReason(const FtpBatch::LeftOut &left);
 
     std::unique_ptr<MenuHandlers> m_menuHandlers;
     // What the next frame shows: the trace replaced whole, text added at its
@@ -157,10 +162,14 @@ private:
     struct BatchPhoto {
         QString name;
         QString photoFile;
+        qsizetype row = 0; // in the main window's list
     };
     QList<BatchPhoto> m_batchPhotos;
     QString m_batchProblem;    // a session problem of the batch session
-    QStringList m_batchMissing; // its photos that did not arrive
+    // The photos that did not arrive, by their row: those left out before
+    // the session, those the session did not send.
+    QMap<qsizetype, PhotoNotSent> m_batchDropped;
+    QMap<qsizetype, PhotoNotSent> m_batchMissing;
     QString m_batchFailure;     // what failed first
     bool m_problemShown = false;
     QPointer<QObject> m_batchRun; // the batch whose photos are being prepared

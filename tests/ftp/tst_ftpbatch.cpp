@@ -31,14 +31,15 @@ QStringList describe(const QList<CommandeFTPClasse> &queue)
 
 // One photo from start to end on this thread, as the batch's workers and its
 // GUI-thread step do it.
-void prepareAndStore(const QString &sourcePath, const QString &workingFolder,
-                     const FtpBatch::Options &options, const PhotoPreparation::Settings &settings,
-                     QList<CommandeFTPClasse> &queue,
-                     const std::function<void(FtpBatch::Message)> &report)
+std::optional<FtpBatch::LeftOut> prepareAndStore(const QString &sourcePath, const QString &workingFolder,
+                                                 const FtpBatch::Options &options,
+                                                 const PhotoPreparation::Settings &settings,
+                                                 QList<CommandeFTPClasse> &queue)
 {
-    FtpBatch::storePhoto(sourcePath,
-                         PhotoPreparation::prepare({sourcePath, QImage()}, FtpBatch::workerSettings(settings)),
-                         workingFolder, options, queue, report);
+    return FtpBatch::storePhoto(
+        sourcePath,
+        PhotoPreparation::prepare({sourcePath, QImage()}, FtpBatch::workerSettings(settings)),
+        workingFolder, options, queue);
 }
 
 } // namespace
@@ -121,10 +122,7 @@ void TestFtpBatch::onePhotoQueued()
     const QString src = source(sources, "IMG_1234.JPG", {600, 300});
     FtpBatch::Options o = sized(300);
     QList<CommandeFTPClasse> queue;
-    QList<FtpBatch::Message> messages;
-    prepareAndStore(src, work.path(), o, settings(o), queue,
-                    [&](FtpBatch::Message m) { messages << m; });
-    QVERIFY(messages.isEmpty());
+    QVERIFY(!prepareAndStore(src, work.path(), o, settings(o), queue));
     QCOMPARE(describe(queue), QStringList({"PUT IMG_1234.jpg <IMG_1234.jpg>", "mkdir thumbnail",
                                            "cd thumbnail", "PUT TN-IMG_1234.jpg <TN-IMG_1234.jpg>",
                                            "cd "}));
@@ -135,8 +133,7 @@ void TestFtpBatch::onePhotoQueued()
     // other than 1, 2 or 3 keeps the prepared picture's size.
     queue.clear();
     o.image.highResol = true;
-    prepareAndStore(src, work.path(), o, settings(o, QStringLiteral("9")), queue,
-                    [&](FtpBatch::Message m) { messages << m; });
+    QVERIFY(!prepareAndStore(src, work.path(), o, settings(o, QStringLiteral("9")), queue));
     QCOMPARE(describe(queue).mid(5), QStringList({"mkdir pwg_high", "cd pwg_high",
                                                   "PUT IMG_1234.JPG <IMG_1234.JPG>", "cd "}));
     QCOMPARE(QFileInfo(queue.at(0).PFichier).fileName(), QStringLiteral("IMG_1234001.jpg"));
@@ -150,7 +147,7 @@ void TestFtpBatch::unprefixedThumbnailKeepsPhoto()
     FtpBatch::Options o = sized(200);
     o.redPrefix.clear();
     QList<CommandeFTPClasse> queue;
-    prepareAndStore(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
+    QVERIFY(!prepareAndStore(src, work.path(), o, settings(o), queue));
     QCOMPARE(describe(queue), QStringList({"PUT p.jpg <p.jpg>", "mkdir thumbnail", "cd thumbnail",
                                            "PUT p.jpg <p.jpg>", "cd "}));
     QCOMPARE(QImageReader(queue.at(0).PFichier).size(), QSize(200, 200));
@@ -161,7 +158,7 @@ void TestFtpBatch::unprefixedThumbnailKeepsPhoto()
     // photo's remote place, so none is sent.
     queue.clear();
     o.redDossier.clear();
-    prepareAndStore(src, work.path(), o, settings(o), queue, [](FtpBatch::Message) {});
+    QVERIFY(!prepareAndStore(src, work.path(), o, settings(o), queue));
     QCOMPARE(describe(queue), QStringList({"PUT p001.jpg <p001.jpg>"}));
 }
 
@@ -178,11 +175,11 @@ void TestFtpBatch::unreadableSourceSkipped()
     o.image.rotation = true;
     o.image.angle = 90;
     QList<CommandeFTPClasse> queue;
-    int messages = 0;
-    prepareAndStore(bad, work.path(), o, settings(o), queue,
-                    [&](FtpBatch::Message) { ++messages; });
+    const std::optional<FtpBatch::LeftOut> left = prepareAndStore(bad, work.path(), o, settings(o), queue);
     QVERIFY(queue.isEmpty());
-    QCOMPARE(messages, 0);
+    QVERIFY(left);
+    QCOMPARE(left->why, FtpBatch::LeftOut::Why::Unreadable);
+    QVERIFY2(left->detail.contains("bad.jpg"), qPrintable(left->detail));
     QVERIFY(QDir(work.path()).isEmpty());
 }
 

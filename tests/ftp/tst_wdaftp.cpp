@@ -2,6 +2,7 @@
 // navigation, the sheets of the remote operations, downloads, drops and the
 // batch upload of the main window's photos.
 
+#include "FileSizeLimit.h"
 #include "FtpTestServer.h"
 #include "TestSupport.h"
 
@@ -184,6 +185,7 @@ private slots:
     void batchNamesChecked();
     void batchFailureNamed();
     void refusalAnsweredWhileBatchIsPrepared();
+    void batchNamesEveryPhotoLeftOut();
     void batchPhotosTheClientCannotCarry();
     void closedDuringUploadLeavesNoShortPhoto();
     void closedDuringDownloadLeavesNothingOnDesktop();
@@ -658,8 +660,13 @@ void TestWDaFTP::batchUpload()
     w->setPhotoBatchSource(main.source());
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     // The second photo's folders are there already: their refusal stays in
-    // the trace and the batch is a success.
-    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    // the trace. The photo that is no picture is named in the one message.
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
+    QVERIFY2(texts.first().startsWith("Le transfert des photos a échoué : 1 photo(s) n'ont pas pu être "
+                                      "préparées pour l'envoi.\nPhotos non transférées : broken.jpg "
+                                      "(Impossible de lire l'image "),
+             qPrintable(texts.first()));
     QVERIFY(w->ChTrace->toPlainText().contains("550 "));
     QCOMPARE(w->PGExec->value(), 0);
     QCOMPARE(QImageReader(m_server->path("second.jpg")).size(), QSize(200, 400));
@@ -707,7 +714,10 @@ void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
     w->setPhotoBatchSource(main.source());
     mvtest::dialogs().reset();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
-    QCOMPARE(mvtest::dialogs().messageTexts(), QStringList({"Transfert des Photos Terminé"}));
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1 && texts.first().contains("\nPhotos non transférées : broken.jpg (")
+                 && !texts.first().contains(".jpg, "),
+             qPrintable(texts.join("\n----\n")));
     QCOMPARE(FtpBatchRun::preparedInWorkers() - workersBefore, count);
 
     // The numbers follow the list's order, and so do the uploads.
@@ -819,6 +829,47 @@ void TestWDaFTP::batchNamesChecked()
     QDirIterator it(platform::applicationDataFolder(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!it.hasNext());
     QVERIFY(QDir(m_server->root()).isEmpty());
+}
+
+void TestWDaFTP::batchNamesEveryPhotoLeftOut()
+{
+    // Among the photos chosen: one that is no picture, one cut short, and
+    // one whose prepared file does not fit on the disk.
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(400, false);
+    main.add("good.jpg", true, {400, 300});
+    main.add("broken.jpg", true, {}, "not a picture");
+    const QByteArray whole = photoBytes(800, 600);
+    main.add("cut.jpg", true, {}, whole.left(whole.size() / 2));
+    QImage noise(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y * 31) % 256, (x ^ y) % 256));
+    QVERIFY(noise.save(main.photos.filePath("noisy.jpg"), "JPG", 100));
+    main.addRow(main.photos.filePath("noisy.jpg"), true);
+    WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
+    mvtest::dialogs().reset();
+    {
+        const mvtest::FileSizeLimit full{40 * 1024};
+        QVERIFY(full.active());
+        QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    }
+    // One message for the batch, which is no success: every photo that is
+    // not on the server is named, with why, in the list's order.
+    const QStringList texts = mvtest::dialogs().messageTexts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
+    const QString &text = texts.first();
+    QVERIFY2(text.startsWith("Le transfert des photos a échoué : 3 photo(s) n'ont pas pu être préparées "
+                             "pour l'envoi.\nPhotos non transférées : broken.jpg (Impossible de lire l'image "),
+             qPrintable(text));
+    const qsizetype cut = text.indexOf("), cut.jpg (Impossible de lire l'image ");
+    const qsizetype noisy = text.indexOf("), noisy.jpg (pas enregistrée dans le dossier de travail : ");
+    QVERIFY2(cut > 0 && noisy > cut && !text.contains("good.jpg"), qPrintable(text));
+    QVERIFY(QFile::exists(m_server->path("good.jpg")));
+    QVERIFY(QFile::exists(m_server->path("thumbnail/TN-good.jpg")));
+    for (const char *name : {"broken.jpg", "cut.jpg", "noisy.jpg", "thumbnail/TN-noisy.jpg"})
+        QVERIFY2(!QFile::exists(m_server->path(QLatin1String(name))), name);
 }
 
 void TestWDaFTP::refusalAnsweredWhileBatchIsPrepared()

@@ -461,11 +461,11 @@ private slots:
         FtpBatch::Options names;
         names.image = r.options;
         QList<CommandeFTPClasse> queue;
-        FtpBatch::storePhoto(file,
-                             PhotoPreparation::prepare({file, QImage()},
-                                                       FtpBatch::workerSettings(settingsOf(
-                                                           Use::FtpBatch, r, selected, folder))),
-                             folder, names, queue, [](FtpBatch::Message) { QFAIL("no message expected"); });
+        QVERIFY(!FtpBatch::storePhoto(file,
+                                      PhotoPreparation::prepare({file, QImage()},
+                                                                FtpBatch::workerSettings(settingsOf(
+                                                                    Use::FtpBatch, r, selected, folder))),
+                                      folder, names, queue));
         const QString name = QFileInfo(file).fileName();
         const QString photoPath = QDir(folder).filePath(name);
         const QString thumbPath = QDir(folder).filePath(QStringLiteral("TN-") + name);

@@ -511,9 +511,11 @@ void TestFtpSession::interruptedUploadLeavesNoShortFile()
     QString shown;
     connect(m_shell, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
         shown += t;
-        // The server has opened the file it writes and the bytes flow.
+        // The server has opened the file it writes (it says so after the
+        // upload's line) and the bytes flow.
         static const QRegularExpression transferStarts(QStringLiteral("\n1(25|50) "));
-        if (!ended && shown.contains("remote: big.jpg") && shown.contains(transferStarts)) {
+        const qsizetype at = shown.indexOf("remote: big.jpg");
+        if (!ended && at >= 0 && shown.indexOf(transferStarts, at) > at) {
             ended = true;
             m_shell->stop();
         }

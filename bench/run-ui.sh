@@ -28,7 +28,7 @@ bench_fresh_runs ui
 for run in $(seq 1 "$runs"); do
   out=$work/runs/$kind-$run.txt
   bench_run_begins "$run" "$out"
-  for measure in select resize folder drop gallery export exportstale export90 export7 export7late; do
+  for measure in select resize folder drop drag gallery export exportstale export90 export7 export7late; do
     bench_measure "$bin" "$measure" "$work"
   done
 done

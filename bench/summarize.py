@@ -33,6 +33,8 @@ TARGETS = {
     "drop.peak": ("  peak memory", "MB", None, None),
     "drop.sort_us": ("  the names' sort alone", "µs", None, None),
     "drop.sort_plain": ("  the plain exchange sort, same names", "ms", None, None),
+    "drag.gap": ("drag of 2,000 files over the list: longest gap", "ms", 50, "max"),
+    "drag.move": ("  the longest move alone", "ms", None, None),
     "gallery.login.gap": ("20,000 categories: login until the tree is shown, longest gap", "ms", 100, "max"),
     "gallery.open.gap": ('20,000 categories: "open all", longest gap', "ms", 100, "max"),
     "gallery.peak": ("  peak memory", "MB", None, None),

@@ -7,6 +7,7 @@
 //   bench_ui resize DIR       "Redimensionner" switched off and on
 //   bench_ui folder DIR       a folder of 2,000 photos added
 //   bench_ui drop DIR         the folder's 2,000 photos dropped on the window
+//   bench_ui drag DIR         the folder's 2,000 photos dragged over the list
 //   bench_ui gallery DIR [N]  login to a gallery of N (20,000) categories
 //                             until its tree is shown, then "open all"
 //   bench_ui export DIR       export of a 100-megapixel photo
@@ -350,6 +351,82 @@ int addFolder(const QString &dir)
     return 0;
 }
 
+// The URLs of the folder's 2,000 photos, in the reverse of their name order.
+QList<QUrl> folderUrls(const QString &dir)
+{
+    QStringList names = QDir(folderPath(dir)).entryList(QDir::Files, QDir::Name);
+    std::reverse(names.begin(), names.end());
+    QList<QUrl> urls;
+    for (const QString &name : std::as_const(names))
+        urls << QUrl::fromLocalFile(QDir(folderPath(dir)).filePath(name));
+    if (urls.size() != kFolderPhotos)
+        std::fprintf(stderr, "the folder holds %lld photos\n", static_cast<long long>(urls.size()));
+    return urls;
+}
+
+// The 2,000 photos of the folder dragged from outside across the main
+// window's list and out again, without a drop: the entry, then a move every
+// 8 ms (a mouse read at 125 Hz) from one corner of the list to the other,
+// each from the event loop as a window system delivers them, then the leave.
+int dragFiles(const QString &dir)
+{
+    constexpr int kMoves = 60;
+    Program program;
+    WImage *window = Program::mainWindow();
+    ARListBox *list = control<ARListBox>(window, "LBList");
+    const QList<QUrl> urls = folderUrls(dir);
+    if (urls.size() != kFolderPhotos)
+        return 1;
+    QWidget *target = list->viewport();
+    QMimeData data;
+    data.setUrls(urls);
+    int moves = 0;
+    int accepted = 0;
+    double longestMoveMs = 0;
+    bool left = false;
+    QTimer mouse;
+    mouse.setInterval(8);
+    mouse.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&mouse, &QTimer::timeout, [&] {
+        if (moves == kMoves) {
+            mouse.stop();
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(target, &leave);
+            left = true;
+            return;
+        }
+        const QRect area = target->rect().adjusted(2, 2, -2, -2);
+        const QPoint at(area.left() + area.width() * moves / (kMoves - 1),
+                        area.top() + area.height() * moves / (kMoves - 1));
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QElapsedTimer clock;
+        clock.start();
+        QApplication::sendEvent(target, &move);
+        longestMoveMs = std::max(longestMoveMs, clock.nsecsElapsed() / 1e6);
+        accepted += move.isAccepted();
+        ++moves;
+    });
+    bool entered = false;
+    const Figures f = measure(
+        [&] {
+            QDragEnterEvent enter(target->rect().topLeft() + QPoint(2, 2), Qt::CopyAction, &data,
+                                  Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            entered = enter.isAccepted();
+            mouse.start();
+        },
+        [&] { return left; });
+    if (!f.ok || !entered || accepted != kMoves || list->ListCount() != 0) {
+        std::fprintf(stderr, "the drag was refused (entry %s, %d of %d moves accepted)\n",
+                     entered ? "accepted" : "refused", accepted, kMoves);
+        return 1;
+    }
+    report("drag", "2,000 photos dragged over the list", f);
+    say("  the longest move alone: %.2f ms\n", longestMoveMs);
+    result("drag.move", longestMoveMs);
+    return 0;
+}
+
 // The 2,000 photos of the folder dropped on the main window from outside, in
 // the reverse of their name order, until their rows and the preview of the
 // last one are shown. The drag's entry and moves come first, unmeasured.
@@ -361,15 +438,12 @@ int dropFiles(const QString &dir)
     WImage *window = Program::mainWindow();
     ARListBox *list = control<ARListBox>(window, "LBList");
     PreviewWatch preview(window);
-    QStringList names = QDir(folderPath(dir)).entryList(QDir::Files, QDir::Name);
-    std::reverse(names.begin(), names.end());
-    QList<QUrl> urls;
-    for (const QString &name : std::as_const(names))
-        urls << QUrl::fromLocalFile(QDir(folderPath(dir)).filePath(name));
-    if (urls.size() != kFolderPhotos) {
-        std::fprintf(stderr, "the folder holds %lld photos\n", static_cast<long long>(urls.size()));
+    const QList<QUrl> urls = folderUrls(dir);
+    if (urls.size() != kFolderPhotos)
         return 1;
-    }
+    QStringList names;
+    for (const QUrl &url : urls)
+        names << url.fileName();
     QWidget *target = list->viewport();
     const QPoint at = target->rect().center();
     QMimeData data;
@@ -609,7 +683,7 @@ int exportBig(const QString &dir, const ExportCase &c)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|drop|export|exportstale|\n"
+    std::fprintf(stderr, "usage: bench_ui generate|select|resize|folder|drop|drag|export|exportstale|\n"
                          "                export90|export7|export7late DIR\n"
                          "       bench_ui gallery DIR [CATEGORIES]\n"
                          "       bench_ui serve CATEGORIES\n");
@@ -646,6 +720,8 @@ int main(int argc, char **argv)
         status = addFolder(dir);
     else if (mode == QLatin1String("drop"))
         status = dropFiles(dir);
+    else if (mode == QLatin1String("drag"))
+        status = dragFiles(dir);
     else if (mode == QLatin1String("gallery"))
         status = galleryTree(dir, argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt())
                                            : kCategories);

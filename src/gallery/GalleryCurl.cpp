@@ -248,6 +248,18 @@ GalleryCurl::Words GalleryCurl::transportWords(int code)
     }
 }
 
+bool GalleryCurl::plainMayAnswer(int httpsResult, bool portOfItsOwn)
+{
+    // Nothing takes a connection on the HTTPS port: plain HTTP may be on its
+    // own port. On a port of the host's own, a server that took the
+    // connection but whose handshake failed may be speaking plain HTTP there
+    // (what it answers to plain HTTP tells); a certificate that was refused
+    // is a TLS server's, never that.
+    if (portOfItsOwn)
+        return httpsResult == CURLE_SSL_CONNECT_ERROR;
+    return httpsResult == CURLE_COULDNT_CONNECT;
+}
+
 Result<> GalleryCurl::post(const QString &host, const QString &method,
                            const QList<FormField> &fields, bool header)
 {
@@ -280,18 +292,20 @@ Result<> GalleryCurl::send(const QString &host, const QString &method,
     if (m_busy.exchange(true))
         return TransportError{CURLE_AGAIN};
 
-    // A host with a port of its own (only tests write one) is plain HTTP on
-    // that port, unless the tests' TLS setting is given.
+    // The tests' setting: their CA file, and maybe an HTTPS port apart.
     const TestTls tls = testTlsSetting();
-    const bool testTls = !tls.caFile.isEmpty();
-    const bool portOfItsOwn = hostPort > 0 && !testTls && !m_httpsRequired;
+    const bool testCa = !tls.caFile.isEmpty();
+    const int httpsPort = tls.httpsPort > 0 ? tls.httpsPort : 0;
+    // A host with a port of its own speaks HTTPS, or else plain HTTP, on that
+    // one port; any other host has a port for each.
+    const bool portOfItsOwn = hostPort > 0 && httpsPort == 0;
 
     // libcurl refuses the "http" scheme itself unless this request may use it.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, plainPermitted ? "http,https" : "https");
     curl_easy_setopt(easy, CURLOPT_HEADER, header ? 1L : 0L);
     // Real galleries are checked against libcurl's own default store; only
     // the tests' setting names a CA file (and then no CA folder).
-    if (testTls) {
+    if (testCa) {
         const QByteArray caFile = QFile::encodeName(tls.caFile);
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
         curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
@@ -335,21 +349,20 @@ Result<> GalleryCurl::send(const QString &host, const QString &method,
     int result;
     if (m_security == Security::Plain) {
         result = transfer("http", 0);
-    } else if (m_security == Security::Unknown && portOfItsOwn) {
-        result = transfer("http", 0);
-        if (result == CURLE_OK)
-            m_security = Security::Plain;
     } else {
-        result = transfer("https", testTls ? tls.httpsPort : 0);
+        // HTTPS first, always.
+        result = transfer("https", httpsPort);
         if (result == CURLE_OK && m_security == Security::Unknown) {
             m_security = Security::Encrypted;
-        } else if (result == CURLE_COULDNT_CONNECT && m_security == Security::Unknown
-                   && !m_httpsRequired && plainPermitted) {
-            // Nothing takes a connection on the HTTPS port: plain HTTP, which
-            // the window then shows. A TLS failure never comes here.
-            result = transfer("http", 0);
-            if (result == CURLE_OK)
+        } else if (m_security == Security::Unknown && !m_httpsRequired && plainPermitted
+                   && plainMayAnswer(result, portOfItsOwn)) {
+            // Plain HTTP, which the window then shows; kept only when it
+            // answers. A refused certificate never comes here.
+            const int plain = transfer("http", 0);
+            if (plain == CURLE_OK) {
                 m_security = Security::Plain;
+                result = plain;
+            }
         }
     }
 

@@ -8,14 +8,19 @@
 // TLS failure (untrusted or expired certificate, wrong name, handshake) ends
 // the request with libcurl's code before anything is sent.
 //
-// Plain "http://" is used only when nothing accepts a connection on the
-// HTTPS port, and then only for what the handle is allowed to send that way:
-// probe() (a status request with no form data and no cookie) always, every
-// other request only once the user has accepted plain HTTP for the host
-// (setPlainAllowed), and never for a host that has answered over HTTPS
-// before (setHttpsRequired). libcurl itself refuses the "http" scheme on the
-// handle otherwise. A host written with a port of its own (a form only tests
-// use) is plain HTTP on that port unless the tests' TLS setting is given.
+// Every host is tried over HTTPS first: on port 443, or on the host's own
+// port when it is written with one (a form only tests use now; the site
+// editor refuses it). Plain "http://" is tried only when HTTPS could not be
+// had: nothing accepts a connection on port 443 (plain HTTP then goes to port
+// 80), or, on a port of the host's own, the server there took the connection
+// but the TLS handshake failed (plain HTTP then goes to that same port, and
+// is kept only when the server answers it). A refused certificate never
+// leads to plain HTTP. And plain HTTP carries only what the handle is allowed
+// to send that way: probe() (a status request with no form data and no
+// cookie) always, every other request only once the user has accepted plain
+// HTTP for the host (setPlainAllowed), and nothing for a host that has
+// answered over HTTPS before (setHttpsRequired). libcurl itself refuses the
+// "http" scheme on the handle otherwise.
 //
 // The whole reply (status line and header lines too when asked) is collected
 // in reply(), up to kMaxReplyBytes. Options stay on the handle from one
@@ -113,14 +118,16 @@ public:
 
     // Finds out how the host answers without sending anything secret: a new
     // cookie session, then pwg.session.getStatus with no other form data,
-    // over HTTPS, and over plain HTTP only when nothing accepts a connection
-    // on the HTTPS port (and the host is not required to use HTTPS). Gives
-    // security() as it then stands, or the transfer's error.
+    // over HTTPS, and over plain HTTP only as said above (and never for a
+    // host that is required to use HTTPS). Gives security() as it then
+    // stands, or the transfer's error (HTTPS's, when plain HTTP did not
+    // answer either).
     Result<Security> probe(const QString &host);
 
-    // For the tests only: trust this CA file instead of libcurl's own store,
-    // and try HTTPS on this port (0: the host's own) before the host's port,
-    // so that loopback test galleries with a port of their own use TLS.
+    // For the tests only: trust this CA file instead of libcurl's own store;
+    // and, with an HTTPS port, treat a loopback host written with a port as
+    // a host without one whose port 443 is `httpsPort` and port 80 the
+    // host's own (0: the host's port is its own, for both).
     struct TestTls {
         QString caFile;
         int httpsPort = 0;
@@ -158,8 +165,8 @@ public:
     // answered), otherwise gives libcurl's error code. A host that hostParts
     // refuses sends nothing and gives CURLE_URL_MALFORMAT (3); a request that
     // would have to go over plain HTTP without leave sends nothing and gives
-    // CURLE_UNSUPPORTED_PROTOCOL (1) or, when HTTPS did not connect,
-    // CURLE_COULDNT_CONNECT (7).
+    // HTTPS's error (CURLE_COULDNT_CONNECT (7), or a failed handshake,
+    // CURLE_SSL_CONNECT_ERROR (35)).
     Result<> post(const QString &host, const QString &method, const QList<FormField> &fields,
                   bool header);
 
@@ -179,6 +186,8 @@ public:
 
 private:
     static TestTls &testTlsSetting();
+    // Whether plain HTTP may answer where HTTPS gave this code.
+    static bool plainMayAnswer(int httpsResult, bool portOfItsOwn);
     Result<> send(const QString &host, const QString &method, const QList<FormField> &fields,
                   bool header, bool plainPermitted);
 

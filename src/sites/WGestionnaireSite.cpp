@@ -337,14 +337,19 @@ vy_LBNodePtr WGestionnaireSite::selectedNode() const
     return lb->GetNodeAtRow(lb->ListIndex());
 }
 
+QString WGestionnaireSite::refusedCharacterText(QChar bad) const
+{
+    // The character in quotes, so that a ":" does not read as punctuation.
+    return dico("KErrCarac", QStringLiteral("Caractère invalide")) + QStringLiteral(" « ") + bad
+           + QStringLiteral(" »") + dico("KErrInUrl", QStringLiteral(" Dans l'URL"));
+}
+
 bool WGestionnaireSite::ControleURL(const QString &host)
 {
-    const QString head = dico("KErrCarac", QStringLiteral("Caractère invalide"));
-    const QString tail = dico("KErrInUrl", QStringLiteral(" Dans l'URL"));
     const QChar bad = SiteChecks::forbiddenHostCharacter(host);
     if (bad.isNull())
         return true;
-    platform::msgBox(head + bad + tail, this);
+    platform::msgBox(refusedCharacterText(bad), this);
     return false;
 }
 
@@ -518,11 +523,9 @@ void WGestionnaireSite::lb_CellLostFocus(int row, int column)
     Q_UNUSED(column);
     const vy_LBNodePtr node = lb->GetNodeAtRow(row);
     const QString name = lb->Cell(row, 0).trimmed();
-    const QString head = dico("KErrCarac", QStringLiteral("Caractère invalide"));
-    const QString tail = dico("KErrInUrl", QStringLiteral(" Dans l'URL"));
     const QChar bad = SiteChecks::forbiddenHostCharacter(name);
     if (!bad.isNull()) {
-        platform::msgBox(head + bad + tail, this);
+        platform::msgBox(refusedCharacterText(bad), this);
         return;
     }
     if (!node)

@@ -104,6 +104,8 @@ private:
     // False, after its message, for a password the account file cannot keep.
     bool passwordStorable(const QString &password);
     QString passwordRefusalText(PassCodage::Refusal why) const;
+    // The message for a host (or a site's name) holding a refused character.
+    QString refusedCharacterText(QChar bad) const;
 
     MenuHandlers m_handlers;
     bool m_loadingRow = false;

@@ -7,8 +7,52 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace gallery;
+
+namespace {
+
+// A server on 127.0.0.1 that takes each connection and closes it at once, in
+// a thread of its own (the client's calls block the test's thread).
+class ClosingServer {
+public:
+    ClosingServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && ::listen(m_fd, 8) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([fd = m_fd] {
+            for (int c; (c = ::accept(fd, nullptr, nullptr)) >= 0;)
+                ::close(c);
+        });
+    }
+    ~ClosingServer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR); // ends the accept
+        m_thread.join();
+        ::close(m_fd);
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
 
 // The gallery over HTTPS: a test CA handed to the client by the tests' TLS
 // setting, servers on 127.0.0.1 with certificates made for the run.
@@ -145,16 +189,67 @@ private slots:
         QVERIFY(plain.requests().isEmpty());
     }
 
-    void portWithoutTheTestSettingIsPlainHttp()
+    // A host written with a port of its own is spoken to over HTTPS first,
+    // on that port. Plain HTTP goes there only when the server took the
+    // connection and failed the handshake and then answers plain HTTP; never
+    // after a refused certificate, nor to a server that answers neither.
+    void hostWithItsOwnPort_data()
     {
-        TestGalleryServer plain;
+        QTest::addColumn<QString>("server"); // "tls", "plain" or "closes"
+        QTest::addColumn<bool>("trusted");   // the test CA trusted
+        QTest::addColumn<int>("probe");      // libcurl's code, 0: answered
+        QTest::addColumn<int>("security");   // GalleryCurl::Security after the probe
+        QTest::newRow("HTTPS gallery") << "tls" << true << 0 << int(GalleryCurl::Security::Encrypted);
+        QTest::newRow("HTTPS gallery, certificate refused")
+            << "tls" << false << 60 << int(GalleryCurl::Security::Unknown);
+        QTest::newRow("plain HTTP gallery") << "plain" << true << 0 << int(GalleryCurl::Security::Plain);
+        QTest::newRow("plain HTTP gallery, no test CA")
+            << "plain" << false << 0 << int(GalleryCurl::Security::Plain);
+        QTest::newRow("closes at once") << "closes" << true << 35 << int(GalleryCurl::Security::Unknown);
+    }
+    void hostWithItsOwnPort()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, trusted);
+        QFETCH(int, probe);
+        QFETCH(int, security);
+        std::unique_ptr<TestGalleryServer> gallery;
+        std::unique_ptr<ClosingServer> closing;
+        QString host;
+        if (server == "closes") {
+            closing = std::make_unique<ClosingServer>();
+            host = closing->host();
+        } else {
+            gallery = std::make_unique<TestGalleryServer>(
+                server == "tls" ? identity("good.pem", "good.key") : TestGalleryServer::Tls{});
+            host = gallery->host();
+        }
+        if (trusted)
+            GalleryCurl::setTestTls({file("ca.pem"), 0});
         GalleryCurl curl;
-        auto client = clientFor(curl, plain.host());
-        QCOMPARE(client->SendLogin(), 1);
-        QVERIFY(plain.requests().isEmpty());
-        curl.setPlainAllowed(true);
-        QCOMPARE(client->SendLogin(), 0);
-        QCOMPARE(curl.security(), GalleryCurl::Security::Plain);
+        auto client = clientFor(curl, host);
+        QCOMPARE(client->ProbeSecurity().code(), probe);
+        QCOMPARE(int(curl.security()), security);
+        if (gallery)
+            QCOMPARE(gallery->methods(), probe == 0 ? QStringList("pwg.session.getStatus") : QStringList());
+
+        // The password goes only over HTTPS, or once plain HTTP is accepted.
+        const bool plain = security == int(GalleryCurl::Security::Plain);
+        const int refusedLogin = plain ? 1 : (probe ? probe : 0);
+        QCOMPARE(client->SendLogin(), refusedLogin);
+        if (plain) {
+            QCOMPARE(gallery->methods(), QStringList("pwg.session.getStatus"));
+            curl.setPlainAllowed(true);
+            QCOMPARE(client->SendLogin(), 0);
+        } else if (probe) {
+            // Not even with the user's leave.
+            curl.setPlainAllowed(true);
+            QCOMPARE(client->SendLogin(), probe);
+            if (gallery)
+                QVERIFY(gallery->requests().isEmpty());
+        }
+        if (gallery && probe == 0)
+            QCOMPARE(gallery->methods().last(), QStringLiteral("pwg.session.login"));
     }
 };
 

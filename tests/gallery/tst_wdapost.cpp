@@ -736,12 +736,22 @@ private slots:
     }
 
     // A refused certificate: nothing is sent, nothing asked, and the label
-    // says so.
+    // says so; on a port of the host's own too, where HTTPS is tried first.
+    void refusedCertificateSendsNothing_data()
+    {
+        QTest::addColumn<bool>("portOfItsOwn");
+        QTest::newRow("HTTPS port") << false;
+        QTest::newRow("port of its own") << true;
+    }
     void refusedCertificateSendsNothing()
     {
+        QFETCH(bool, portOfItsOwn);
         forgetHosts();
         TestGalleryServer rogue(TestGalleryServer::Tls{certs + "/rogue.pem", certs + "/rogue.key"});
-        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", rogue.port()});
+        if (portOfItsOwn)
+            useSite(rogue.host()); // libcurl's own store: no authority vouches for it
+        else
+            gallery::GalleryCurl::setTestTls({certs + "/ca.pem", rogue.port()});
         WDaPOST *w = openWindow();
         QVERIFY(!w->PLogin);
         QCOMPARE(messages(), QStringList("Connection Impossible, Vérifier vos paramètres"));
@@ -752,6 +762,26 @@ private slots:
         QVERIFY(server->requests().isEmpty());
         QVERIFY(!WDaPOST::httpsRemembered(server->host()));
         QVERIFY(!WDaPOST::plainAccepted(server->host()));
+        QVERIFY(!WDaPOST::plainAccepted(rogue.host()));
+    }
+
+    // A gallery that serves HTTPS on a port of its own gets everything over
+    // HTTPS on that port, without a question, and is known from then on as
+    // an HTTPS host.
+    void httpsGalleryOnItsOwnPort()
+    {
+        forgetHosts();
+        TestGalleryServer tls(TestGalleryServer::Tls{certs + "/good.pem", certs + "/good.key"});
+        gallery::GalleryCurl::setTestTls({certs + "/ca.pem", 0});
+        useSite(tls.host());
+        WDaPOST *w = openWindow();
+        QVERIFY(w->PLogin);
+        QVERIFY(messages().isEmpty());
+        QVERIFY(w->StatSecurite->isHidden());
+        QCOMPARE(tls.methods(), QStringList({"pwg.session.getStatus", "pwg.session.login",
+                                             "pwg.categories.getAdminList"}));
+        QTRY_VERIFY(WDaPOST::httpsRemembered(tls.host()));
+        QVERIFY(!WDaPOST::plainAccepted(tls.host()));
     }
 
     // Only plain HTTP answers: the user is asked before anything secret is

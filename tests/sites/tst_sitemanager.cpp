@@ -225,7 +225,7 @@ private Q_SLOTS:
         const auto node = w->lb->GetNodeAtRow(1);
 
         type(w->ChHote, QStringLiteral("http://new.example.org"), w);
-        QCOMPARE(mvtest::dialogs().messageTexts().last(), QStringLiteral("Caractère invalide/ Dans l'URL"));
+        QCOMPARE(mvtest::dialogs().messageTexts().last(), QStringLiteral("Caractère invalide « / » Dans l'URL"));
         QCOMPARE(node->baseUrl, QStringLiteral("old.example.org"));
         type(w->ChHote, QStringLiteral(" new.example.org"), w);
         QCOMPARE(node->baseUrl, QStringLiteral(" new.example.org")); // as typed
@@ -334,7 +334,7 @@ private Q_SLOTS:
             QVERIFY(mvtest::dialogs().messages.isEmpty());
         else
             QCOMPARE(mvtest::dialogs().messageTexts(),
-                     QStringList{QStringLiteral("Caractère invalide") + refused + QStringLiteral(" Dans l'URL")});
+                     QStringList{"Caractère invalide « " + refused + " » Dans l'URL"});
     }
 
     void validerRefusesABadHostAndNeedsARow()
@@ -422,7 +422,7 @@ private Q_SLOTS:
         const auto node = w->lb->GetNodeAtRow(1);
         w->lb->SetCell(1, 0, QStringLiteral("a:b"));
         w->lb_CellLostFocus(1, 0);
-        QCOMPARE(mvtest::dialogs().messageTexts().last(), QStringLiteral("Caractère invalide: Dans l'URL"));
+        QCOMPARE(mvtest::dialogs().messageTexts().last(), QStringLiteral("Caractère invalide « : » Dans l'URL"));
         QCOMPARE(node->name, QStringLiteral("s"));
         // Return takes the name as typed, blanks and colon included.
         nameRow(w, 1, QStringLiteral(" a:b "));

@@ -2,8 +2,9 @@
 # Every benchmark, RUNS (default 5) runs each, then one summary of them all:
 # the windows offscreen (bench/run-ui.sh), the windows under Xvfb
 # (MV_BENCH_XVFB=1 bench/run-ui.sh), the transfers offscreen
-# (bench/run-transfer.sh; MV_BENCH_TRANSFER_XVFB=1 adds them under Xvfb) and
-# the parts (bench/run-parts.sh).
+# (bench/run-transfer.sh, 10 photos, FTP 3 and a long batch of
+# $MV_BENCH_LONG_COUNT photos, default 500, 0 for none; MV_BENCH_TRANSFER_XVFB=1
+# adds them under Xvfb) and the parts (bench/run-parts.sh).
 #
 #   bench/run.sh [RUNS]
 #
@@ -30,9 +31,10 @@ step() {
 kinds=("$ui_work/runs/ui" "$ui_work/runs/ui-xvfb" "$transfer_work/runs/transfer" "$parts_work/runs/parts")
 step env MV_BENCH_DIR="$ui_work" "$here/run-ui.sh" "$runs"
 step env MV_BENCH_DIR="$ui_work" MV_BENCH_XVFB=1 "$here/run-ui.sh" "$runs"
-step env MV_BENCH_DIR="$transfer_work" "$here/run-transfer.sh" "$runs"
+long=${MV_BENCH_LONG_COUNT:-500}
+step env MV_BENCH_DIR="$transfer_work" "$here/run-transfer.sh" "$runs" 10 3 "$long"
 if [ "${MV_BENCH_TRANSFER_XVFB:-}" = 1 ]; then
-  step env MV_BENCH_DIR="$transfer_work" MV_BENCH_XVFB=1 "$here/run-transfer.sh" "$runs"
+  step env MV_BENCH_DIR="$transfer_work" MV_BENCH_XVFB=1 "$here/run-transfer.sh" "$runs" 10 3 "$long"
   kinds+=("$transfer_work/runs/transfer-xvfb")
 fi
 step env MV_BENCH_DIR="$parts_work" "$here/run-parts.sh" "$runs"

@@ -171,9 +171,10 @@ bool readPhotoBytes(const QString &path, QByteArray &bytes, QString *error,
                     const std::atomic<bool> *stop)
 {
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, readError(path, file.errorString()));
+    QFile file;
+    QString cause;
+    if (!platform::openRegularFile(path, file, &cause)) {
+        setError(error, readError(path, cause));
         return false;
     }
     // Read in pieces up to the end the reads find, whatever size the file
@@ -265,6 +266,16 @@ QImage readPhotoScaled(const QString &path, QSize size, QString *error)
     if (!readPhotoBytes(path, bytes, error))
         return {};
     return decodePhotoScaled(bytes, path, [size](QSize) { return size; }, error);
+}
+
+QSize headerSize(const QString &path)
+{
+    QFile file;
+    if (!platform::openRegularFile(path, file))
+        return {};
+    QImageReader reader(&file, formatHint(path));
+    prepareReader(reader);
+    return reader.size();
 }
 
 QSize photoSize(const QString &path)

@@ -21,11 +21,12 @@ constexpr int kAllocationLimitMB = 2048;
 // rotation from its orientation tag) and large photos are allowed.
 void prepareReader(QImageReader &reader);
 
-// Reads a photo file's bytes into memory, in pieces up to the end that the
-// reads find (a photo's file is never mapped: one cut short meanwhile gives
-// fewer bytes, never a fault). False, with *error set to a readable text
-// naming the file and the cause, when it cannot be read; `stop`, once set,
-// ends the read (false).
+// Reads a photo file's bytes into memory: only a regular file, opened
+// without waiting (platform::openRegularFile()), in pieces up to the end
+// that the reads find (a photo's file is never mapped: one cut short
+// meanwhile gives fewer bytes, never a fault). False, with *error set to a
+// readable text naming the file and the cause, when it cannot be read;
+// `stop`, once set, ends the read (false).
 bool readPhotoBytes(const QString &path, QByteArray &bytes, QString *error = nullptr,
                     const std::atomic<bool> *stop = nullptr);
 
@@ -60,6 +61,11 @@ QImage readPhotoScaled(const QString &path, QSize size, QString *error = nullptr
 // The stored size of a picture file without decoding it; invalid when the
 // file cannot be read as a picture.
 QSize photoSize(const QString &path);
+
+// The size a picture file's header declares, read from the header alone
+// (the file is opened as readPhotoBytes() opens it); invalid when it cannot
+// be read.
+QSize headerSize(const QString &path);
 
 // A JPEG quality on the 0..1024 scale of the program's settings mapped onto
 // Qt's 0..100 (out-of-range values are clamped).

@@ -1,7 +1,8 @@
 #include "imaging/PhotoLookAhead.h"
 
+#include "imaging/PhotoFiles.h"
+
 #include <QDir>
-#include <QImageReader>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,11 +19,13 @@ PhotoLookAhead::PhotoLookAhead(QObject *parent)
     : QObject(parent), m_threads(qMax(1, QThread::idealThreadCount()))
 {
     m_pool.setMaxThreadCount(m_threads);
+    m_measures.setMaxThreadCount(1);
 }
 
 PhotoLookAhead::~PhotoLookAhead()
 {
     cancel();
+    m_measures.waitForDone();
     m_pool.waitForDone();
     // These ended while their ends were still to be seen here.
     for (const auto &slot : std::as_const(m_runningSlots))
@@ -46,17 +49,35 @@ void PhotoLookAhead::setAhead(int ahead)
 
 qint64 PhotoLookAhead::decodedSize(const QString &path)
 {
-    const QSize size = QImageReader(path).size();
+    const QSize size = PhotoFiles::headerSize(path);
     if (!size.isValid())
         return 0;
     return qint64(size.width()) * size.height() * 4;
 }
 
-qint64 PhotoLookAhead::costOf(const QString &source) const
+void PhotoLookAhead::measure(qsizetype index)
 {
-    if (m_cost)
-        return m_cost(source);
-    return qint64(double(decodedSize(source)) * kCopiesPerPhoto);
+    if (m_measuring)
+        return; // its end launches again
+    m_measuring = true;
+    m_measures.start([this, run = m_run, index, source = m_sources.at(index), cost = m_cost] {
+        const qint64 bytes =
+            cost ? cost(source) : qint64(double(decodedSize(source)) * kCopiesPerPhoto);
+        // The destructor waits for this: the look-ahead is still there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, index, bytes] {
+                m_measuring = false;
+                if (run == m_run && index == m_launched) {
+                    m_nextCost = bytes;
+                    m_nextCostIndex = index;
+                }
+                launch();
+                if (!busy())
+                    emit idle();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PhotoLookAhead::removeStage(const QString &stage)
@@ -105,8 +126,10 @@ void PhotoLookAhead::launch()
         const qsizetype index = m_launched;
         const QString &source = m_sources.at(index);
         if (m_nextCostIndex != index) {
-            m_nextCost = costOf(source);
-            m_nextCostIndex = index;
+            // Its cost is read in a thread of its own (its file's header:
+            // no file is read on this thread); launched once it is known.
+            measure(index);
+            break;
         }
         // One photo always runs, however large.
         if (m_running > 0 && m_runningCost + m_nextCost > m_budget)
@@ -159,7 +182,7 @@ void PhotoLookAhead::finished(const std::shared_ptr<Slot> &slot)
         if (!self)
             return;
     }
-    if (m_running == 0)
+    if (!busy())
         emit idle();
 }
 

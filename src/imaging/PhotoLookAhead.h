@@ -11,8 +11,10 @@
 // How many photos are in flight (being prepared, or prepared and waiting for
 // their turn) follows the machine: as many run at once as there are cores,
 // as long as their decoded pictures fit the memory budget together (the
-// size of a photo is read from its header before it is decoded), and at
-// most twice that many are in flight.
+// size of a photo is read from its header before it is decoded, in a thread
+// of the look-ahead's: nothing is read on the owner's thread), and at most
+// twice that many are in flight. A job begins once its photo's cost is
+// known, from a later turn of the event loop than start().
 //
 // With a staging folder, each job gets a folder of its own inside it
 // (".preparation-" and a unique suffix), made before the job runs, for the
@@ -77,13 +79,13 @@ public:
     void setMemoryBudget(qint64 bytes) { m_budget = bytes; }
     qint64 memoryBudget() const { return m_budget; }
     // The estimated memory one photo's preparation takes; by default
-    // decodedSize() x kCopiesPerPhoto.
+    // decodedSize() x kCopiesPerPhoto. Called in a worker thread.
     void setCost(std::function<qint64(const QString &source)> cost) { m_cost = std::move(cost); }
     // Where the jobs' own folders are made; empty (the default): none.
     void setStagingFolder(const QString &folder) { m_staging = folder; }
 
     // The size of a photo's decoded picture from its file's header, 4 bytes
-    // a pixel; 0 when the header cannot be read.
+    // a pixel; 0 when the header cannot be read (no regular file, say).
     static qint64 decodedSize(const QString &path);
 
     // Starts a run over `sources` (cancelling the one under way, if any).
@@ -112,13 +114,14 @@ public:
 
     // Results not handed over yet in the run.
     qsizetype remaining() const { return m_sources.size() - m_handed; }
-    // Whether some job (of this run or a cancelled one) still runs.
-    bool busy() const { return m_running > 0; }
+    // Whether some job (of this run or a cancelled one) still runs, or a
+    // photo's cost is being read.
+    bool busy() const { return m_running > 0 || m_measuring; }
     // The most jobs that ran at once since the look-ahead was made.
     int peakRunning() const { return m_peakRunning; }
 
 signals:
-    // No job runs any more.
+    // No job runs any more (busy() has become false).
     void idle();
 
 private:
@@ -128,9 +131,12 @@ private:
     void deliver();
     void queueDelivery();
     static void removeStage(const QString &stage);
-    qint64 costOf(const QString &source) const;
+    // Reads the cost of the photo at `index` in m_measures, then launches.
+    void measure(qsizetype index);
 
     QThreadPool m_pool;
+    QThreadPool m_measures; // one thread: the photos' costs
+    bool m_measuring = false;
     int m_threads = 1;
     int m_ahead = 0;
     qint64 m_budget = kDefaultBudget;

@@ -20,37 +20,89 @@ PreviewRenderer::PreviewRenderer(QObject *parent)
 
 PreviewRenderer::~PreviewRenderer()
 {
+    stopPreviews();
+    m_pool.waitForDone();
+}
+
+void PreviewRenderer::post(std::function<void()> job)
+{
     {
         QMutexLocker lock(&m_mutex);
-        m_stopping = true;
-        m_waiting.reset();
+        ++m_jobs;
     }
-    m_pool.waitForDone();
+    m_pool.start([this, job = std::move(job)] {
+        job();
+        QMutexLocker lock(&m_mutex);
+        if (--m_jobs == 0 && m_disposed) {
+            // Deleted on the owner's thread, where the pool is waited for:
+            // this job is returning by then.
+            QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
+        }
+    });
 }
 
 void PreviewRenderer::request(Request request)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_stopping)
+        return;
     // A reload that never ran still has to happen for the same file.
     if (m_waiting && m_waiting->reload && m_waiting->path == request.path)
         request.reload = true;
     m_waiting = std::move(request);
     if (!m_running) {
         m_running = true;
-        m_pool.start([this] { run(); });
+        lock.unlock();
+        post([this] { run(); });
     }
 }
 
 void PreviewRenderer::exportPhoto(Export job)
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_exports;
+    }
     // The pool runs its jobs in the order they came: this one after the
     // preview being made before it.
-    m_pool.start([this, job = std::move(job)] { runExport(job); });
+    post([this, job = std::move(job)] {
+        runExport(job);
+        QMutexLocker lock(&m_mutex);
+        --m_exports;
+        m_exportEnded.wakeAll();
+    });
 }
 
-void PreviewRenderer::waitForDone()
+void PreviewRenderer::stopPreviews()
 {
-    m_pool.waitForDone();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        m_waiting.reset();
+    }
+    m_stopReading = true;
+}
+
+void PreviewRenderer::waitForExports()
+{
+    stopPreviews();
+    QMutexLocker lock(&m_mutex);
+    while (m_exports > 0)
+        m_exportEnded.wait(&m_mutex);
+}
+
+void PreviewRenderer::dispose()
+{
+    stopPreviews();
+    bool idle = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_disposed = true;
+        idle = m_jobs == 0;
+    }
+    // Else the last job's end deletes it.
+    if (idle)
+        delete this;
 }
 
 void PreviewRenderer::release(QList<QImage> pictures)
@@ -62,7 +114,7 @@ void PreviewRenderer::release(QList<QImage> pictures)
 
 void PreviewRenderer::forget()
 {
-    m_pool.start([this] {
+    post([this] {
         m_last = QImage();
         m_kept = QImage();
         m_keptPath.clear();
@@ -97,7 +149,7 @@ void PreviewRenderer::run()
     }
 }
 
-void PreviewRenderer::keep(const QString &path, bool reload)
+void PreviewRenderer::keep(const QString &path, bool reload, bool forPreview)
 {
     if (!reload && m_keptPath == path)
         return;
@@ -105,8 +157,13 @@ void PreviewRenderer::keep(const QString &path, bool reload)
     m_last = QImage();
     m_kept = QImage();
     m_keptError.clear();
-    m_kept = PhotoFiles::readPhoto(path, &m_keptError);
     m_keptPath = path;
+    QByteArray bytes;
+    if (PhotoFiles::readPhotoBytes(path, bytes, &m_keptError,
+                                   forPreview ? &m_stopReading : nullptr))
+        m_kept = PhotoFiles::decodePhoto(bytes, path, &m_keptError);
+    else if (forPreview && m_stopReading)
+        m_keptPath.clear(); // cut short: read again by an export
 }
 
 void PreviewRenderer::runExport(const Export &job)
@@ -115,7 +172,7 @@ void PreviewRenderer::runExport(const Export &job)
         // A preview waiting to read the same file again needs not: it was
         // read for the export just now.
         const bool read = m_keptPath != job.path || m_kept.isNull();
-        keep(job.path, read);
+        keep(job.path, read, false);
         QMutexLocker lock(&m_mutex);
         if (read && m_waiting && m_waiting->path == job.path)
             m_waiting->reload = false;
@@ -141,7 +198,7 @@ void PreviewRenderer::runExport(const Export &job)
 std::optional<PreviewRenderer::Result> PreviewRenderer::render(const Request &request)
 {
     if (request.reload || m_keptPath != request.path) {
-        keep(request.path, true);
+        keep(request.path, true, true);
         if (overtaken())
             return std::nullopt;
     }

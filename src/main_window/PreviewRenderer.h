@@ -13,6 +13,9 @@
 // preview made when its picture settings are the export's, so that no other
 // full-size copy is made. An export asked for is always carried out, even
 // when the renderer goes: it is never cut in the middle of its file.
+//
+// Its owner going waits for no preview: dispose() stops the previews and
+// leaves the renderer to delete itself once its last job has ended.
 
 #include "imaging/PhotoPreparation.h"
 
@@ -23,7 +26,10 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QWaitCondition>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 class PreviewRenderer : public QObject {
@@ -60,15 +66,27 @@ public:
     };
 
     explicit PreviewRenderer(QObject *parent = nullptr);
-    // Drops the waiting request, waits for the running one and for the
+    // Drops the waiting request, cuts the running one short (a photo being
+    // read for a preview stops being read) and waits for it and for the
     // exports asked for; nothing is handed back afterwards.
     ~PreviewRenderer() override;
 
     void request(Request request);
     // Prepares and writes the photo in the worker; exported follows.
     void exportPhoto(Export job);
-    // Waits until the worker has done everything asked of it so far.
-    void waitForDone();
+    // No more previews: the waiting request is dropped, a photo being read
+    // for a preview stops being read, and nothing more is handed back by
+    // ready(). Exports asked for still run.
+    void stopPreviews();
+    // stopPreviews(), then waits until every export asked for has ended
+    // (their files are whole, or failed and left what was there); the
+    // preview before one, cut short, is waited for too.
+    void waitForExports();
+    // The owner goes: stopPreviews(), and the renderer deletes itself once
+    // its last job has ended (at once when none runs); an export asked for
+    // still runs to its end. Returns at once; the renderer is not to be used
+    // afterwards.
+    void dispose();
     // Lets go of pictures in a thread of its own: the memory of a large one
     // then goes back without holding the caller's thread, and at once, not
     // after the preview being made.
@@ -91,19 +109,27 @@ signals:
     void exported(bool ok, const QString &error);
 
 private:
+    // Runs `job` on the worker thread, counted among the jobs under way.
+    void post(std::function<void()> job);
     void run();
     std::optional<Result> render(const Request &request);
     bool overtaken();
     void runExport(const Export &job);
-    // Makes the photo of `path` the one kept, reading it when it is not.
-    void keep(const QString &path, bool reload);
+    // Makes the photo of `path` the one kept, reading it when it is not; a
+    // preview's read stops once previews are stopped.
+    void keep(const QString &path, bool reload, bool forPreview);
 
     QThreadPool m_pool;
     QThreadPool m_releases; // where pictures let go of are freed
     QMutex m_mutex;
+    QWaitCondition m_exportEnded;     // with m_mutex
     std::optional<Request> m_waiting; // guarded by m_mutex
     bool m_running = false;           // guarded by m_mutex
     bool m_stopping = false;          // guarded by m_mutex
+    int m_jobs = 0;                   // posted, not ended; guarded by m_mutex
+    int m_exports = 0;                // asked for, not ended; guarded by m_mutex
+    bool m_disposed = false;          // guarded by m_mutex
+    std::atomic<bool> m_stopReading{false};
     // The photo kept between requests; touched by the worker only.
     QString m_keptPath;
     QImage m_kept;

@@ -100,12 +100,14 @@ WImage *WImage::instance()
 WImage::WImage()
 {
     s_instance = this;
-    m_preview = new PreviewRenderer;
+    // Owned by the application: it may outlive the window by the end of a
+    // preview being prepared, and goes at the latest with the application.
+    m_preview = new PreviewRenderer(qApp);
     connect(m_preview, &PreviewRenderer::ready, this, &WImage::previewReady);
     connect(m_preview, &PreviewRenderer::exported, this, [this](bool ok) { exportEnded(ok); });
     // A running export finishes its file before the program ends, even when
     // the window is not deleted on the way out.
-    connect(qApp, &QCoreApplication::aboutToQuit, m_preview, &PreviewRenderer::waitForDone);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_preview, &PreviewRenderer::waitForExports);
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -118,9 +120,10 @@ WImage::WImage()
 
 WImage::~WImage()
 {
-    // Waits for a preview being prepared (its result is dropped) and for an
-    // export running, which finishes its file.
-    delete m_preview;
+    // An export running finishes its file first; a preview being prepared
+    // is not waited for (its result is dropped).
+    m_preview->waitForExports();
+    m_preview->dispose();
 }
 
 QString WImage::dico(const char *key, const QString &frenchDefault) const

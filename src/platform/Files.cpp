@@ -10,15 +10,63 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace platform {
 
+bool openRegularFile(const QString &path, QFile &file, QString *error)
+{
+    const auto fail = [error](const QString &cause) {
+        if (error)
+            *error = cause;
+        return false;
+    };
+#ifdef Q_OS_UNIX
+    // Without O_NONBLOCK, opening a pipe waits for a writer.
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int cause = errno;
+        if (cause == ENOENT || cause == ENOTDIR)
+            return fail(QStringLiteral("fichier introuvable"));
+        if (cause == EACCES || cause == EPERM)
+            return fail(QStringLiteral("lecture refusée"));
+        return fail(QString::fromLocal8Bit(std::strerror(cause)));
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("ce n'est pas un fichier ordinaire"));
+    }
+    // A regular file's reads never wait for a writer: blocking reads again.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+#else
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("ce n'est pas un fichier ordinaire"));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    return true;
+#endif
+}
+
 bool readWholeFile(const QString &path, QByteArray &content)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, file))
         return false;
     content = file.readAll();
     return file.error() == QFileDevice::NoError;

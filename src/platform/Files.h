@@ -6,11 +6,21 @@
 
 #include <functional>
 
+class QFile;
 class QIODevice;
 
 namespace platform {
 
-// Reads a whole file. False when it cannot be opened or read.
+// Opens a file for reading only when it is a regular file, without waiting
+// on the way: a pipe, a device or a folder under the name is refused at once
+// (checked on the opened file, so that nothing can take its place between
+// the check and the opening), where a plain open would wait for a pipe's
+// writer without end. False, with *error set to the cause, when refused or
+// when the file cannot be opened.
+bool openRegularFile(const QString &path, QFile &file, QString *error = nullptr);
+
+// Reads a whole regular file (opened as above). False when it cannot be
+// opened or read.
 bool readWholeFile(const QString &path, QByteArray &content);
 
 enum class FileAccess { Default, OwnerOnly };

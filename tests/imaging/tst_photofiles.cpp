@@ -1,4 +1,5 @@
 #include "FileCutter.h"
+#include "FifoTrap.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 
@@ -80,6 +81,47 @@ private Q_SLOTS:
         QVERIFY(ModulePrepPhoto::MTraitFichier(path(name), 100, true, false, false, false, {}, &error)
                     .isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // What is no regular file any more under a listed photo's name (a pipe,
+    // a folder, a link to a pipe) is refused at once by every way of reading
+    // it, never waited on.
+    void notRegularFilesRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a pipe") << "link";
+    }
+    void notRegularFilesRefused()
+    {
+        QFETCH(QString, kind);
+        const mvtest::FifoTrap pipe(path("pipe-" + kind + ".jpg"));
+        QVERIFY(pipe.made());
+        QString target = path("pipe-" + kind + ".jpg");
+        if (kind == "folder") {
+            target = path("photos.jpg");
+            QVERIFY(QDir().mkpath(target));
+        } else if (kind == "link") {
+            target = path("to-pipe.jpg");
+            QVERIFY(QFile::link(path("pipe-" + kind + ".jpg"), target));
+        }
+        QString error;
+        QByteArray bytes;
+        QVERIFY(!readPhotoBytes(target, bytes, &error));
+        QCOMPARE(error, "Impossible de lire l'image " + QDir::toNativeSeparators(target)
+                            + " : ce n'est pas un fichier ordinaire");
+        error.clear();
+        QVERIFY(readPhoto(target, &error).isNull());
+        QVERIFY2(error.endsWith("ce n'est pas un fichier ordinaire"), qPrintable(error));
+        QVERIFY(readPhotoScaled(target, QSize(10, 10)).isNull());
+        QVERIFY(!photoSize(target).isValid());
+        QVERIFY(!headerSize(target).isValid());
+        error.clear();
+        QVERIFY(ModulePrepPhoto::MTraitFichier(target, 100, true, false, false, false, {}, &error)
+                    .isNull());
+        QVERIFY2(error.endsWith("ce n'est pas un fichier ordinaire"), qPrintable(error));
+        QVERIFY(!pipe.caughtWaiting());
     }
 
     // A JPEG whose data stops early, or that is far too small for the size it

@@ -2,8 +2,10 @@
 // order the results are handed over in, the bounds on what is in flight, and
 // what a cancelled or destroyed look-ahead leaves behind.
 
+#include "FifoTrap.h"
 #include "TestSupport.h"
 
+#include "imaging/PhotoFiles.h"
 #include "imaging/PhotoLookAhead.h"
 
 #include <QDir>
@@ -126,7 +128,8 @@ private slots:
         QSignalSpy got(&receiver, &Receiver::got);
         ahead.start(names(3), gatedWork(gates), receiver.ready());
         ahead.next();
-        QVERIFY(gates->started.tryAcquire(3, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(gates->started.available() >= 3, 10000);
+        QVERIFY(gates->started.tryAcquire(3));
         gates->open[2].release();
         gates->open[1].release();
         QVERIFY(gates->ended.tryAcquire(2, 10000));
@@ -175,8 +178,10 @@ private slots:
         ahead.setCost([cost](const QString &) { return cost; });
         Receiver receiver;
         ahead.start(names(Gates::kCount), gatedWork(gates), receiver.ready());
+        QCOMPARE(ahead.peakRunning(), 0); // from a later turn of the event loop
+        QTRY_VERIFY_WITH_TIMEOUT(gates->started.available() >= atOnce, 10000);
+        QVERIFY(gates->started.tryAcquire(atOnce));
         QCOMPARE(ahead.peakRunning(), atOnce);
-        QVERIFY(gates->started.tryAcquire(atOnce, 10000));
 
         // Every job let through as soon as it begins: the ones that follow
         // go on until the photos in flight reach their bound.
@@ -207,6 +212,41 @@ private slots:
                  qint64(0));
     }
 
+    // A listed photo that is a pipe now: its cost is read without waiting
+    // on it, and off the owner's thread, which never opens a photo; its job
+    // finds it unreadable and the run goes on to its end.
+    void pipeAmongThePhotos()
+    {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString first = m_stage.filePath(QStringLiteral("first.jpg"));
+        const QString last = m_stage.filePath(QStringLiteral("last.jpg"));
+        QVERIFY(picture.save(first, "JPEG") && picture.save(last, "JPEG"));
+        const mvtest::FifoTrap pipe(m_stage.filePath(QStringLiteral("pipe.jpg")));
+        QVERIFY(pipe.made());
+        QCOMPARE(PhotoLookAhead::decodedSize(m_stage.filePath(QStringLiteral("pipe.jpg"))), 0);
+
+        PhotoLookAhead ahead;
+        ahead.setThreads(2);
+        Receiver receiver;
+        receiver.also = [&](const PhotoLookAhead::Job &) { ahead.next(); };
+        QSignalSpy got(&receiver, &Receiver::got);
+        ahead.start({first, m_stage.filePath(QStringLiteral("pipe.jpg")), last},
+                    [](const PhotoLookAhead::Job &job, const std::atomic<bool> &) {
+                        QString error;
+                        const QImage photo = PhotoFiles::readPhoto(job.source, &error);
+                        return std::any(photo.isNull() ? error : QStringLiteral("read"));
+                    },
+                    receiver.ready());
+        ahead.next();
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3, 30000);
+        QCOMPARE(receiver.results.at(0), QStringLiteral("read"));
+        QVERIFY2(receiver.results.at(1).endsWith(QStringLiteral("ce n'est pas un fichier ordinaire")),
+                 qPrintable(receiver.results.at(1)));
+        QCOMPARE(receiver.results.at(2), QStringLiteral("read"));
+        QVERIFY(!pipe.caughtWaiting());
+    }
+
     // A cancel in the middle: one photo prepared and waiting, two under way,
     // the rest not begun. Nothing of that run is handed over, the jobs under
     // way are told to stop, the others never begin, and no stage is left;
@@ -219,7 +259,8 @@ private slots:
         ahead.setStagingFolder(m_stage.path());
         Receiver receiver;
         ahead.start(names(Gates::kCount), gatedWork(gates), receiver.ready());
-        QVERIFY(gates->started.tryAcquire(3, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(gates->started.available() >= 3, 10000);
+        QVERIFY(gates->started.tryAcquire(3));
         gates->open[0].release();
         QVERIFY(gates->ended.tryAcquire(1, 10000));
         QTRY_COMPARE_WITH_TIMEOUT(gates->ran.load(), 4, 10000); // p3 took its place
@@ -268,7 +309,8 @@ private slots:
         Receiver receiver;
         ahead->start(names(Gates::kCount), gatedWork(gates), receiver.ready());
         ahead->next();
-        QVERIFY(gates->started.tryAcquire(2, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(gates->started.available() >= 2, 10000);
+        QVERIFY(gates->started.tryAcquire(2));
         if (endsSeen) {
             gates->open[0].release();
             gates->open[1].release();

@@ -2,6 +2,7 @@
 // state after opening, the options panel, the picture list, the preview, the
 // export, the saved options, the transfer button and the ways out.
 
+#include "FifoTrap.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 
@@ -864,6 +865,34 @@ private slots:
         QVERIFY(shownAfter([] { check("CheckCadre")->setChecked(true); }));
         QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
         QCOMPARE(dialogs.messages.size(), 1);
+    }
+
+    // A listed photo that is a pipe now (another program put it there): its
+    // preview says it cannot be read, without waiting on the pipe, later
+    // selections still show theirs, and the window closes at once.
+    void photoBecomesAPipe()
+    {
+        WImage *window = freshWindow();
+        const QString path = makePicture(QStringLiteral("f/changed.jpg"), 60, 40);
+        window->MAjouteFichier(path, false);
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("f/other.png"), 80, 50), true);
+        }));
+        QVERIFY(QFile::remove(path));
+        const mvtest::FifoTrap pipe(path);
+        QVERIFY(pipe.made());
+        auto &dialogs = mvtest::dialogs();
+        QVERIFY(shownAfter([] { list()->SetListIndex(0); }));
+        QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Lecture impossible de l'image : changed.jpg"});
+        QVERIFY(window->PImage.isNull());
+        QVERIFY(!ctl("BtnExport")->isEnabled());
+        QVERIFY(shownAfter([] { list()->SetListIndex(1); }));
+        QCOMPARE(window->PImage.size(), QSize(80, 50));
+        list()->SetListIndex(0);
+        delete window;
+        QVERIFY(!WImage::existing());
+        QVERIFY(!pipe.caughtWaiting());
     }
 
     void previewFrameColourAndOrder()

@@ -1118,6 +1118,12 @@ void WImage::mPrevisu()
         emit previewShown();
         return;
     }
+    // The preview shown is out of date from now on: its full-size pictures go
+    // before the worker makes the next beside the photo (the field keeps its
+    // fitted copy until the next comes).
+    QList<QImage> gone{std::exchange(PImageResult, QImage()), ChImage->MRecupImage()};
+    ChImage->MOuvrirPrepared(QImage(), ChImage->PImageMini());
+    m_preview->release(std::move(gone));
     // The mark's width limit is the picture's, which the worker knows.
     PPrevisuSettings =
         preparationSettings(PhotoPreparation::Use::Preview, imageOptions(), QImage());

@@ -813,6 +813,33 @@ private slots:
         QVERIFY(window->PImageResult.isNull());
     }
 
+    // An option changed: the full-size pictures of the preview shown go at
+    // once, so that the next preview is not made beside them (a 100-megapixel
+    // one takes 400 MB); the field keeps showing its fitted copy until the
+    // next comes.
+    void optionChangeLetsGoOfTheShownPreview()
+    {
+        WImage *window = freshWindow();
+        const QString path = makePicture(QStringLiteral("o/photo.png"), 600, 400);
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(path, true);
+            qobject_cast<QAbstractButton *>(ctl("CheckCadre"))->setChecked(true);
+        }));
+        auto *field = ctl<ClChampImage>("ChImage");
+        const QImage shown = field->PImageMini();
+        QVERIFY(!window->PImageResult.isNull());
+        QVERIFY(!field->MRecupImage().isNull());
+        QSignalSpy next(window, &WImage::previewShown);
+        combo("ChTail")->setEditText(QStringLiteral("300"));
+        QVERIFY(window->PImageResult.isNull());
+        QVERIFY(field->MRecupImage().isNull());
+        QCOMPARE(field->PImageMini(), shown);
+        QVERIFY(next.wait(10000));
+        QCOMPARE(window->PImageResult.width(), 300);
+        QCOMPARE(field->MRecupImage().size(), window->PImageResult.size());
+        QVERIFY(ctl("BtnExport")->isEnabled());
+    }
+
     // A listed file that cannot be decoded says so, once the window shows the
     // empty preview; a TIFF file reads.
     void undecodableFilesAreReported_data()

@@ -203,12 +203,13 @@ void JpegRows::join()
         m_job.get();
 }
 
-void JpegRows::publish(int rows, bool failed)
+void JpegRows::publish(int rows, bool failed, bool complete)
 {
     {
         std::lock_guard lock(m_mutex);
         m_rows = rows;
         m_failed = m_failed || failed;
+        m_complete = m_complete || complete;
     }
     m_changed.notify_all();
 }
@@ -258,7 +259,7 @@ QImage JpegRows::decode(const Overlay &overlay)
     jpeg_finish_decompress(&d.info);
     release();
     m_decoded = true;
-    publish(height, false);
+    publish(height, false, true);
     return m_picture;
 }
 
@@ -329,6 +330,18 @@ bool JpegRows::encode(QIODevice &out, int quality1024, QString &why)
                 band[i] = m_bits + (first + i) * m_bytesPerLine;
             jpeg_write_scanlines(&info, band, JDIMENSION(count));
         }
+    }
+    // Every row is encoded, but the decoding can still fail at the photo's
+    // end: the copy ends (and its file is kept) only once it has not.
+    bool whole = false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failed || m_complete; });
+        whole = !m_failed;
+    }
+    if (!whole) {
+        std::snprintf(error.message, sizeof error.message, "%s", "decoding failed");
+        std::longjmp(error.jump, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);

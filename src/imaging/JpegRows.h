@@ -59,12 +59,14 @@ public:
 
     // Encodes the rows as decode() makes them into `out`, at the quality
     // (0..1024), with the bytes PhotoFiles::writeJpegFile() writes for the
-    // decoded picture. False, with `why`, when decoding or writing fails.
+    // decoded picture. False, with `why`, when decoding or writing fails: it
+    // returns only once the decoding has ended, so that a copy whose photo
+    // fails at its very end is never taken for a whole one.
     bool encode(QIODevice &out, int quality1024, QString &why);
 
 private:
     JpegRows() = default;
-    void publish(int rows, bool failed);
+    void publish(int rows, bool failed, bool complete = false);
 
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
@@ -82,6 +84,7 @@ private:
     std::condition_variable m_changed;
     int m_rows = 0;
     bool m_failed = false;
+    bool m_complete = false; // decoded to the photo's end without a fault
     bool m_decoded = false;
     std::future<void> m_job;
 };

@@ -775,6 +775,41 @@ private slots:
         QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
     }
 
+    // A JPEG whose every row decodes but whose end is wrong (a second frame
+    // header before its end marker: the decoder fails once the rows are
+    // done): unreadable, and the full-size copy encoded while it decoded is
+    // not left in the working folder, however far its encoding had come.
+    void failureAtTheEndLeavesNoCopy()
+    {
+        const QString file = dir.filePath(QStringLiteral("bad-end.jpg"));
+        {
+            QByteArray bytes;
+            QVERIFY(PhotoFiles::encodeJpeg(mvtest::grainyScene(1200, 800), 1024, bytes));
+            const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+            QVERIFY(sof > 0 && bytes.endsWith(QByteArray("\xFF\xD9", 2)));
+            const int length = (uchar(bytes[sof + 2]) << 8) | uchar(bytes[sof + 3]);
+            bytes.insert(bytes.size() - 2, bytes.mid(sof, 2 + length));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        ImageOptions o;
+        o.size = 300;
+        for (int round = 0; round < 10; ++round) {
+            const QString folder = freshFolder(QStringLiteral("badend"));
+            Settings s = settingsFor(Use::GalleryBatch, o, 0xFFFFFF, std::nullopt, std::nullopt, {},
+                                     folder);
+            s.photo.path = QStringLiteral("a.jpg");
+            s.thumbnailFile.path = QStringLiteral("TN-a.jpg");
+            s.fullSizeCopy.path = QStringLiteral("HD/a.jpg");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("two SOF markers"));
+            const Result r = prepare({file, QImage()}, s);
+            QCOMPARE(r.status, Status::SourceUnreadable);
+            QVERIFY2(r.error.contains(QStringLiteral("bad-end.jpg")), qPrintable(r.error));
+            QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+        }
+    }
+
     // Preparations running at the same time in several threads give what
     // each gives alone.
     void concurrentPreparations()

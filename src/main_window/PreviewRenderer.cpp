@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <utility>
 
 PreviewRenderer::PreviewRenderer(QObject *parent)
     : QObject(parent)
@@ -83,12 +84,13 @@ void PreviewRenderer::stopPreviews()
     m_stopReading = true;
 }
 
-void PreviewRenderer::waitForExports()
+QList<PreviewRenderer::ExportEnd> PreviewRenderer::waitForExports()
 {
     stopPreviews();
     QMutexLocker lock(&m_mutex);
     while (m_exports > 0)
         m_exportEnded.wait(&m_mutex);
+    return std::exchange(m_exportEnds, {});
 }
 
 void PreviewRenderer::dispose()
@@ -191,8 +193,24 @@ void PreviewRenderer::runExport(const Export &job)
         ok = written.ok;
         error = written.error;
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_exportEnds.append({ok, error});
+    }
+    // Said from the owner's thread, unless waitForExports() took it first.
     QMetaObject::invokeMethod(
-        this, [this, ok, error] { emit exported(ok, error); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            std::optional<ExportEnd> end;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (!m_exportEnds.isEmpty())
+                    end = m_exportEnds.takeFirst();
+            }
+            if (end)
+                emit exported(end->ok, end->error);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<PreviewRenderer::Result> PreviewRenderer::render(const Request &request)

@@ -78,10 +78,16 @@ public:
     // for a preview stops being read, and nothing more is handed back by
     // ready(). Exports asked for still run.
     void stopPreviews();
+    // How an export ended, as exported() says it.
+    struct ExportEnd {
+        bool ok = false;
+        QString error;
+    };
     // stopPreviews(), then waits until every export asked for has ended
     // (their files are whole, or failed and left what was there); the
-    // preview before one, cut short, is waited for too.
-    void waitForExports();
+    // preview before one, cut short, is waited for too. The ends that
+    // exported() has not said yet are returned, and it says them no more.
+    QList<ExportEnd> waitForExports();
     // The owner goes: stopPreviews(), and the renderer deletes itself once
     // its last job has ended (at once when none runs); an export asked for
     // still runs to its end. Returns at once; the renderer is not to be used
@@ -129,6 +135,7 @@ private:
     int m_jobs = 0;                   // posted, not ended; guarded by m_mutex
     int m_exports = 0;                // asked for, not ended; guarded by m_mutex
     bool m_disposed = false;          // guarded by m_mutex
+    QList<ExportEnd> m_exportEnds;    // not said yet; guarded by m_mutex
     std::atomic<bool> m_stopReading{false};
     // The photo kept between requests; touched by the worker only.
     QString m_keptPath;

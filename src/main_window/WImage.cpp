@@ -107,7 +107,7 @@ WImage::WImage()
     connect(m_preview, &PreviewRenderer::exported, this, [this](bool ok) { exportEnded(ok); });
     // A running export finishes its file before the program ends, even when
     // the window is not deleted on the way out.
-    connect(qApp, &QCoreApplication::aboutToQuit, m_preview, &PreviewRenderer::waitForExports);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &WImage::endExportsNow);
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -120,10 +120,17 @@ WImage::WImage()
 
 WImage::~WImage()
 {
-    // An export running finishes its file first; a preview being prepared
-    // is not waited for (its result is dropped).
-    m_preview->waitForExports();
+    // An export running finishes its file first, and its end is said; a
+    // preview being prepared is not waited for (its result is dropped).
+    endExportsNow();
     m_preview->dispose();
+}
+
+void WImage::endExportsNow()
+{
+    m_closeAfterExport = false;
+    for (const PreviewRenderer::ExportEnd &end : m_preview->waitForExports())
+        exportEnded(end.ok);
 }
 
 QString WImage::dico(const char *key, const QString &frenchDefault) const
@@ -462,6 +469,13 @@ void WImage::Event_Open()
 
 void WImage::closeEvent(QCloseEvent *event)
 {
+    if (m_exporting) {
+        // The window goes once the export has ended and its end is said:
+        // a failure said to a window gone would never be seen.
+        m_closeAfterExport = true;
+        event->ignore();
+        return;
+    }
     App::instance()->MPrefEcritureDaWeb();
     event->accept();
     // From here on the accessor makes a new window.
@@ -662,6 +676,8 @@ void WImage::exportEnded(bool ok)
     emit exportFinished(ok);
     if (!ok)
         platform::msgBox(dico("KSaufOff", QStringLiteral("Sauvegarde plantée !")), this);
+    if (std::exchange(m_closeAfterExport, false))
+        close();
 }
 
 void WImage::setExportable(bool exportable)

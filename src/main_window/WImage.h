@@ -217,6 +217,9 @@ private:
     static QList<QFileInfo> itemEntries(const QString &path);
     void previewReady(const PreviewRenderer::Result &result);
     void exportEnded(bool ok);
+    // Waits for the exports asked for (they are writing their files) and
+    // says how each ended.
+    void endExportsNow();
     // "Exporter Image" is usable when there is a picture to export and no
     // export is running.
     void setExportable(bool exportable);
@@ -295,6 +298,7 @@ private:
     // The export: running (in the preview's worker) and whether there is a
     // picture to export once it is over.
     bool m_exporting = false;
+    bool m_closeAfterExport = false; // asked to close during an export
     bool m_exportable = false;
 
     static QPointer<WImage> s_instance;

@@ -1224,6 +1224,46 @@ private slots:
         QVERIFY(mvtest::dialogs().messages.isEmpty());
     }
 
+    // An export that fails as the window goes is said before the window is
+    // gone: closed, the window goes once the export has ended and its
+    // failure is said; deleted, it waits for the export (which is writing)
+    // and says its end first.
+    void exportFailureSaidAsTheWindowGoes_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed") << true;
+        QTest::newRow("deleted") << false;
+    }
+    void exportFailureSaidAsTheWindowGoes()
+    {
+        QFETCH(bool, closed);
+        WImage *window = freshWindow();
+        QVERIFY(shownAfter([&] {
+            window->MAjouteFichier(makePicture(QStringLiteral("e/photo.png"), 600, 400), true);
+        }));
+        auto &dialogs = mvtest::dialogs();
+        dialogs.saveAnswers << home(QStringLiteral("no/such/folder/x.jpg"));
+        const QPointer<WImage> alive(window);
+        bool visibleAtTheEnd = false;
+        connect(window, &WImage::exportFinished, this,
+                [&] { visibleAtTheEnd = alive && alive->isVisible(); });
+        QSignalSpy finished(window, &WImage::exportFinished);
+        window->BtnExport_Action();
+        if (closed) {
+            QVERIFY(!window->close()); // not yet
+            QVERIFY(alive && alive->isVisible());
+            QVERIFY(finished.wait(20000));
+            QVERIFY(visibleAtTheEnd);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(alive.isNull());
+        } else {
+            delete window;
+            QCOMPARE(finished.size(), 1);
+        }
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(dialogs.messageTexts(), QStringList{"Sauvegarde plantée !"});
+    }
+
     void exportQualityFollowsSlider()
     {
         WImage *window = freshWindow();

@@ -11,13 +11,14 @@
 // finished() tells its end. The photos are prepared ahead by a look-ahead
 // (PhotoLookAhead: worker threads of its own, as many photos at once as the
 // cores and its memory budget allow) with PhotoPreparation::prepare, each
-// into a folder of its own, and each is moved to its names in the working
-// folder only when its turn comes: photo n is sent completely, and its
-// messages shown, before photo n + 1. With a worker, the upload runs on the
-// worker's thread, so the window stays usable while a photo travels.
+// into a folder of its own, and each is moved to its names in the batch's
+// folder only when its turn comes: photo n is sent completely before photo
+// n + 1. With a worker, the upload runs on the worker's thread, so the window
+// stays usable while a photo travels.
 //
-// Messages go through `message`; without it they go to qWarning (a batch
-// without a window never blocks on a message).
+// What befalls each photo is kept until the end, which says it in one
+// message through `message`; without it the message goes to qWarning (a
+// batch without a window never blocks on a message).
 
 #include "gallery/GalleryClient.h"
 #include "imaging/BatchReport.h"

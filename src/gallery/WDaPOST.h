@@ -167,7 +167,7 @@ private:
     void showReply();
     void startLogin();
     // Runs `operation` on the worker thread; then `after` here, or, when a
-    // transfer failed, the "Erreur=" message.
+    // transfer failed, the message that says what happened to the connection.
     void runRequest(std::function<gallery::Result<>()> operation,
                     std::function<void()> after = {});
     void updateControls();

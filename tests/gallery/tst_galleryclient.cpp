@@ -257,7 +257,7 @@ private slots:
             QCOMPARE(handle.appendPiece(piece.constData(), piece.size()), piece.size());
         QCOMPARE(handle.appendPiece("x", 1), qsizetype(0)); // one byte more stops it
 
-        // A gallery that answers more: the transfer stops with "Erreur=23".
+        // A gallery that answers more: the transfer stops with libcurl's code 23.
         QCOMPARE(client->SendLogin(), 0);
         server->setRawReply(QByteArray(GalleryCurl::kMaxReplyBytes, ' ') + "{}");
         QCOMPARE(client->Status().code(), 23);

@@ -1165,6 +1165,13 @@ void TestWDaFTP::batchIgnoresFilesLeftInTheWorkingFolder()
     QVERIFY(QFile::exists(m_server->path("thumbnail/TN-IMG_1.jpg")));
     QVERIFY(!QFile::exists(m_server->path("IMG_1001.jpg")));
     QCOMPARE(inFolder(), expectedLeft);
+
+    // A batch that prepared nothing leaves nothing either.
+    main.rows.clear();
+    main.add("broken.jpg", true, {}, "not a picture");
+    QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
+    QTRY_COMPARE(inFolder(), expectedLeft);
+    QCOMPARE(QDir(folder).entryList({"ftp-*"}, QDir::Dirs | QDir::Hidden), QStringList());
 }
 
 void TestWDaFTP::workingFolderLinkNeverEmptied()

@@ -1,6 +1,9 @@
 #pragma once
-// An HTTP GET that never blocks the event loop: libcurl runs the request on a
-// worker thread of its own, and the answer comes back by a queued signal.
+// An HTTP GET that never blocks the event loop: libcurl's multi interface
+// runs the request on this object's thread, driven by its event loop (a
+// notifier on each socket and libcurl's timer), with no thread of its own.
+// Destroying the object, or cancel(), ends the request there and then: its
+// connection is closed and nothing of it runs afterwards.
 
 #include <QByteArray>
 #include <QObject>
@@ -38,17 +41,19 @@ public:
     // first.
     void start(const QString &url, int idleTimeoutSeconds, qsizetype maxBytes = kDefaultLimit);
     void cancel();
-    bool isRunning() const { return bool(m_job); }
+    bool isRunning() const { return bool(m_request); }
 
-    // What a request shares with its worker thread.
-    struct Job;
+    // The running request: libcurl's handles and the notifiers of its sockets.
+    struct Request;
 
 signals:
     // The body of the answer, whatever its status, and how the request ended.
     void finished(const QByteArray &body, platform::HttpGet::Result result);
 
 private:
-    std::shared_ptr<Job> m_job;
+    void complete();
+
+    std::unique_ptr<Request> m_request;
 };
 
 } // namespace platform

@@ -38,6 +38,7 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
                 ++connections;
+                QObject::connect(s, &QTcpSocket::disconnected, this, [this] { ++closed; });
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_request += s->readAll();
                     if (!m_request.contains("\r\n\r\n") || m_silent)
@@ -60,6 +61,7 @@ public:
     QString host() const { return "127.0.0.1:" + QString::number(m_server.serverPort()); }
     QString url() const { return "http://" + host() + "/x"; }
     int connections = 0;
+    int closed = 0; // connections the client has closed
     int requests = 0;
     QByteArray path;
 
@@ -211,15 +213,21 @@ private Q_SLOTS:
         }
     }
 
-    // Destroying a request that runs cancels it; nothing is reported.
+    // Destroying a request that waits on a silent server ends it there: no
+    // thread runs for it, before or after, its connection is closed, and
+    // nothing is reported.
     void getDestroyedWhileRunning()
     {
         VersionServer silent("", true);
+        const QSet<QString> threads = mvtest::threadIds();
         auto *get = new platform::HttpGet;
         QSignalSpy spy(get, &platform::HttpGet::finished);
         get->start(silent.url(), 15);
         QTRY_COMPARE(silent.connections, 1);
+        QCOMPARE(mvtest::newThreads(threads), QStringList());
         delete get;
+        QCOMPARE(mvtest::newThreads(threads), QStringList());
+        QTRY_COMPARE(silent.closed, 1);
         QCOMPARE(spy.count(), 0);
     }
 
@@ -400,14 +408,16 @@ private Q_SLOTS:
         app->setVersionCheck([](QString &r) { r.clear(); return false; });
     }
 
-    // Closing the window while its check waits for the server cancels the
-    // check; its outcome goes nowhere.
+    // Closing the window while its check waits on a silent server ends the
+    // check with the window, as the end of a run does: nothing of it is left
+    // running and its outcome goes nowhere.
     void windowClosedDuringCheckDropsTheOutcome()
     {
         VersionServer silent("", true);
         FichierPreference::PrefItemEcriture("PPUpdateHost", silent.host());
         App *app = App::instance();
         app->setVersionCheck(nullptr);
+        const QSet<QString> threads = mvtest::threadIds();
         WNewVersion *w = WNewVersion::instance();
         app->setVersionCheck([](QString &r) { r.clear(); return false; });
         QPointer<WNewVersion> guard(w);
@@ -416,6 +426,8 @@ private Q_SLOTS:
         QVERIFY(w->findChild<platform::HttpGet *>());
         w->findChild<QPushButton *>("BtnSortir")->click();
         QTRY_VERIFY(guard.isNull());
+        QCOMPARE(mvtest::newThreads(threads), QStringList());
+        QTRY_COMPARE(silent.closed, 1);
         QCOMPARE(checked.count(), 0);
     }
 

@@ -47,22 +47,6 @@ void fillQtsPool()
     go->release(n);
 }
 
-// The threads of this process by their ids (Linux).
-QSet<QString> threadIds()
-{
-    const QStringList ids =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    return QSet<QString>(ids.begin(), ids.end());
-}
-
-// The threads started since `before` that still run.
-QStringList newThreads(const QSet<QString> &before)
-{
-    QStringList started = (threadIds() - before).values();
-    started.sort();
-    return started;
-}
-
 QImage decoded(const QByteArray &bytes)
 {
     return QImage::fromData(bytes, "JPEG");
@@ -482,7 +466,7 @@ private slots:
             ~Released() { gate.release(8); } // before the worker ends, also when a check fails
         } released{release};
         fillQtsPool();
-        const QSet<QString> threadsBefore = threadIds();
+        const QSet<QString> threadsBefore = mvtest::threadIds();
         std::atomic<int> sends{0};
         batch().worker = &worker;
         batch().send = [&](const PreparedPhoto &) -> Result<ImageSent> {
@@ -508,7 +492,7 @@ private slots:
         // be listed for a moment while it exits; a pool that is never ended
         // keeps its threads for 30 s). Threads of earlier tests that were
         // still ending at the start may have gone too: ids, not a count.
-        QTRY_COMPARE_WITH_TIMEOUT(newThreads(threadsBefore), QStringList(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mvtest::newThreads(threadsBefore), QStringList(), 5000);
         QCOMPARE(inWorkingFolder(), QStringList()); // neither the batch's folder nor its files
         QCoreApplication::processEvents();
         QCOMPARE(sends.load(), afterFirstPhoto ? 1 : 0);

@@ -90,6 +90,20 @@ void resetHome()
         QDir().mkpath(g_home + QLatin1Char('/') + QLatin1String(sub));
 }
 
+QSet<QString> threadIds()
+{
+    const QStringList ids =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+QStringList newThreads(const QSet<QString> &before)
+{
+    QStringList started = (threadIds() - before).values();
+    started.sort();
+    return started;
+}
+
 QString sourceFolder()
 {
     return qEnvironmentVariable("MV_TEST_SOURCE_DIR");

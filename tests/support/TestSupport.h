@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,11 @@ double meanDifference(const QImage &a, const QImage &b);
 // Watermark settings of a black bold "WWWW" at the top left, 12 points of
 // DejaVu Sans, set as the application's (App::PPLacard).
 void useCornerMark();
+
+// The threads of this process by their ids (Linux), and those started since
+// `before` that still run, in order.
+QSet<QString> threadIds();
+QStringList newThreads(const QSet<QString> &before);
 
 int runTests(int argc, char **argv, const std::function<QObject *()> &makeTest);
 

@@ -14,10 +14,11 @@ namespace bench {
 
 class ServeProcess {
 public:
-    // Runs this program with `arguments` and waits for its address.
-    bool start(const QStringList &arguments)
+    // Runs this program (or `program`) with `arguments` and waits for its
+    // address.
+    bool start(const QStringList &arguments, const QString &program = {})
     {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setProgram(program.isEmpty() ? QCoreApplication::applicationFilePath() : program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();

@@ -4,6 +4,8 @@
 #include "BenchPhotos.h"
 
 #include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/MenuImage.h"
 #include "ftp/WDaFTP.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -28,23 +30,6 @@ namespace bench {
 namespace {
 
 constexpr int kReadyTimeoutMs = 60000;
-
-// Runs the event loop until `ready` holds (looked at every 5 ms) or the time
-// is up.
-bool waitFor(const std::function<bool()> &ready, int timeoutMs)
-{
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ready() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return ready();
-}
 
 // Counts the paint events of every widget while it lives.
 class PaintCounter : public QObject {
@@ -83,7 +68,35 @@ bool windowIdle(int siteType)
 
 } // namespace
 
-bool openTransferWindow(const WindowRun &run)
+void setUpProgram()
+{
+    _InitFileTypes();
+    App *app = App::instance();
+    app->setVersionCheck([](QString &reply) {
+        reply.clear();
+        return false;
+    });
+    MenuImage::instance();
+    app->setMainWindowAccessor([] { return WImage::instance(); });
+    app->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
+}
+
+bool waitFor(const std::function<bool()> &ready, int timeoutMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ready() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return ready();
+}
+
+void setUpMainWindow(const WindowRun &run)
 {
     App *app = App::instance();
     app->PPBase_TypeSite = run.siteType;
@@ -119,7 +132,12 @@ bool openTransferWindow(const WindowRun &run)
     control<QSlider>(main, "SLQualite")->setValue(85);
     control<QCheckBox>(main, "CheckHighResol")->setChecked(run.fullSize);
     main->BtnSelect_Action();
-    control<QPushButton>(main, "BtnTransfert")->click();
+}
+
+bool openTransferWindow(const WindowRun &run)
+{
+    setUpMainWindow(run);
+    control<QPushButton>(WImage::instance(), "BtnTransfert")->click();
 
     if (run.siteType == 0) {
         const bool ready = waitFor(

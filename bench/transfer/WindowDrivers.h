@@ -27,10 +27,22 @@ struct WindowRun {
     std::function<QStringList()> messages;
 };
 
-// Opens the main window with the photos and the options, then the transfer
-// window, and waits (on the event loop) until the window is ready: logged in
-// with its category list shown and the first category selected, or its
-// first listing of the server done. False when it does not get ready.
+// The program around the windows, as its entry sets it up (no update check).
+void setUpProgram();
+
+// Runs the event loop until `ready` holds (looked at every 5 ms) or the time
+// is up; whether it holds.
+bool waitFor(const std::function<bool()> &ready, int timeoutMs);
+
+// Sets the site and the thumbnail options, and opens the main window with
+// the photos and the options of the batches' benchmarks, every photo
+// selected, ready for its transfer button.
+void setUpMainWindow(const WindowRun &run);
+
+// setUpMainWindow, then the main window's transfer button, and waits (on
+// the event loop) until the transfer window is ready: logged in with its
+// category list shown and the first category selected, or its first
+// listing of the server done. False when it does not get ready.
 bool openTransferWindow(const WindowRun &run);
 
 // Clicks the transfer window's transfer button; `done` comes once the

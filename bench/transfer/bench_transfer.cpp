@@ -29,6 +29,7 @@
 #include "BatchDrivers.h"
 #include "WindowDrivers.h"
 #include "BenchMeasure.h"
+#include "BenchFtpServer.h"
 #include "BenchServe.h"
 #include "TestGalleryServer.h"
 
@@ -87,8 +88,8 @@ using bench::say;
 using bench::TickGaps;
 const QString kUser = QStringLiteral("alice");      // the test gallery's account
 const QString kPassword = QStringLiteral("s3cret");
-const QString kFtpUser = QStringLiteral("photographe");
-const QString kFtpPassword = QStringLiteral("bench pw");
+using bench::kFtpPassword;
+using bench::kFtpUser;
 
 // Targets.
 constexpr double kOffTarget = 0.25;      // s per photo, full-size copy off
@@ -526,40 +527,7 @@ int serve(const QString &certificateFile, const QString &keyFile)
     return QCoreApplication::exec();
 }
 
-// tests/ftp/ftp_test_server.py with a root and an account of its own.
-class FtpProcess {
-public:
-    bool start(const QString &root)
-    {
-        const QString script =
-            QStringLiteral(MV_SOURCE_DIR) + QStringLiteral("/tests/ftp/ftp_test_server.py");
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
-                                   ? QStringLiteral("/usr/bin/python3")
-                                   : QStringLiteral("python3");
-        m_process.setProgram(python);
-        m_process.setArguments({script, root, kFtpUser, kFtpPassword});
-        // Its log of every command goes to a file beside the root.
-        m_process.setStandardErrorFile(root + QStringLiteral(".log"));
-        m_process.start();
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
-            out += m_process.readAllStandardOutput();
-        m_port = out.startsWith("PORT ") ? out.mid(5).trimmed().toInt() : 0;
-        return m_port > 0;
-    }
-    ~FtpProcess()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
+using bench::FtpProcess;
 
 // --- The batches -------------------------------------------------------------------
 
@@ -777,19 +745,7 @@ int ftpBatch(const QString &dir, int count)
 // The dialogs of the program's windows: messages recorded, never shown.
 NoDialogs *g_dialogs = nullptr;
 
-// The program around the windows, as its entry sets it up (no update check).
-void setUpProgram()
-{
-    _InitFileTypes();
-    App *app = App::instance();
-    app->setVersionCheck([](QString &reply) {
-        reply.clear();
-        return false;
-    });
-    MenuImage::instance();
-    app->setMainWindowAccessor([] { return WImage::instance(); });
-    app->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
-}
+using bench::setUpProgram;
 
 void printWindowFigures(const BatchFigures &f, double peak)
 {

@@ -81,14 +81,39 @@ QString thumbnailPath(const QString &photoPath, const Options &options)
     return QDir(unprefixedThumbnailFolder(photo.absolutePath())).filePath(photo.fileName());
 }
 
-PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch)
+PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch, const QString &stage)
 {
-    batch.photo = {true, QString()};
+    batch.photo = {true, stage.isEmpty() ? QString() : stage + QStringLiteral("photo.jpg")};
     batch.thumbnail = true;
-    batch.thumbnailFile = {true, QString()};
+    batch.thumbnailFile = {true, stage.isEmpty() ? QString() : stage + QStringLiteral("thumb.jpg")};
+    if (!stage.isEmpty())
+        batch.folder = QFileInfo(stage + QStringLiteral("photo.jpg")).absolutePath();
     batch.fullSize = PhotoPreparation::FullSize::Source;
     return batch;
 }
+
+namespace {
+
+// A prepared file at `path`: moved there when the worker wrote it, written
+// from its bytes otherwise.
+PhotoPreparation::File place(const PhotoPreparation::File &prepared, const QString &path,
+                             const QString &folder)
+{
+    if (prepared.path.isEmpty())
+        return PhotoPreparation::store(prepared, path, folder);
+    PhotoPreparation::File file = prepared;
+    if (!prepared.ok)
+        return file;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFile::rename(prepared.path, path)) {
+        file.ok = false;
+        file.error = QStringLiteral("Impossible d'écrire %1").arg(QDir::toNativeSeparators(path));
+    }
+    file.path = path;
+    return file;
+}
+
+} // namespace
 
 std::optional<LeftOut> storePhoto(const QString &sourcePath, const PhotoPreparation::Result &prepared,
                                   const QString &workingFolder, const Options &options,
@@ -102,15 +127,14 @@ std::optional<LeftOut> storePhoto(const QString &sourcePath, const PhotoPreparat
                                                workingFolder, QStringLiteral("jpg"), o.newName);
     if (photoPath.isEmpty())
         return LeftOut{LeftOut::Why::NoFreeName, QString()};
-    const PhotoPreparation::File photo = PhotoPreparation::store(prepared.photo, photoPath, workingFolder);
+    const PhotoPreparation::File photo = place(prepared.photo, photoPath, workingFolder);
     if (!photo.ok) {
         QFile::remove(photoPath);
         return LeftOut{LeftOut::Why::NotStored, photo.error};
     }
     const QString thumbPath = thumbnailPath(photoPath, options);
     if (!thumbPath.isEmpty()) {
-        const PhotoPreparation::File thumb =
-            PhotoPreparation::store(prepared.thumbnailFile, thumbPath, workingFolder);
+        const PhotoPreparation::File thumb = place(prepared.thumbnailFile, thumbPath, workingFolder);
         if (!thumb.ok) {
             // Sent whole or not at all: the photo goes with its thumbnail.
             QFile::remove(thumbPath);

@@ -63,15 +63,17 @@ struct LeftOut {
     QString detail; // the reader's or the writer's own words; may be empty
 };
 
-// The settings a worker prepares each photo with: the batch's, with no
-// output path, so that the photo's and the thumbnail's bytes stay in the
-// result until their names are chosen, in the batch's order; the full-size
-// file is the untouched source.
-PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch);
+// The settings a worker prepares each photo with: the batch's, the photo and
+// the thumbnail written as `stage` + "photo.jpg" and "thumb.jpg" (the worker
+// waits for the disk, not the thread that chooses the names), or kept as
+// bytes in the result without a stage; their names are chosen later, in the
+// batch's order. The full-size file is the untouched source.
+PhotoPreparation::Settings workerSettings(PhotoPreparation::Settings batch,
+                                          const QString &stage = {});
 
 // The rest of one photo, on the GUI thread and in the batch's order: its
-// free name in `workingFolder`, the two files written from the prepared
-// bytes, the commands queued. A photo that could not be prepared, or whose
+// free name in `workingFolder`, the two files moved there from the job's
+// folder (or written from the prepared bytes), the commands queued. A photo that could not be prepared, or whose
 // photo or thumbnail file could not be written whole, is left out (nothing
 // of it stays in the folder, nothing is queued) and the reason returned; a
 // source that could not be prepared uses up no name.

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -11,11 +13,22 @@ FtpBatchRun::FtpBatchRun(QList<Row> rows, FtpBatch::Options options,
                          const PhotoPreparation::Settings &preparation, QString folder,
                          QObject *parent)
     : QObject(parent), m_rows(std::move(rows)), m_options(std::move(options)),
-      m_preparation(FtpBatch::workerSettings(preparation)), m_folder(std::move(folder))
+      m_preparation(preparation), m_folder(std::move(folder))
 {
+    m_storer.setMaxThreadCount(1);
+    connect(&m_ahead, &PhotoLookAhead::idle, this, &FtpBatchRun::endedIfIdle);
 }
 
-FtpBatchRun::~FtpBatchRun() = default;
+FtpBatchRun::~FtpBatchRun()
+{
+    m_storer.waitForDone();
+}
+
+void FtpBatchRun::endedIfIdle()
+{
+    if (!preparing())
+        emit preparationsEnded();
+}
 
 void FtpBatchRun::start()
 {
@@ -32,14 +45,17 @@ void FtpBatchRun::start()
     }
     reportUpTo(m_selected.first());
     const PhotoPreparation::Settings preparation = m_preparation;
+    const QString folder = m_folder;
     QThread *starter = thread();
     m_ahead.start<PhotoPreparation::Result>(
         sources,
-        [preparation, starter](const PhotoLookAhead::Job &job, const std::atomic<bool> &) {
+        [preparation, folder, starter](const PhotoLookAhead::Job &job, const std::atomic<bool> &) {
             if (QThread::currentThread() != starter)
                 ++s_inWorkers;
-            PhotoPreparation::Result prepared =
-                PhotoPreparation::prepare({job.source, QImage()}, preparation);
+            // Hidden names of the job's own: no photo's name can be one.
+            const QString stage = QDir(folder).filePath(QStringLiteral(".job-%1-").arg(job.index));
+            PhotoPreparation::Result prepared = PhotoPreparation::prepare(
+                {job.source, QImage()}, FtpBatch::workerSettings(preparation, stage));
             // Only the encoded files are kept until the photo's turn.
             prepared.picture = QImage();
             prepared.thumbnail = QImage();
@@ -68,22 +84,43 @@ void FtpBatchRun::reportUpTo(qsizetype row)
 
 void FtpBatchRun::store(qsizetype index, const PhotoPreparation::Result &prepared)
 {
-    const qsizetype rowIndex = m_selected.at(index);
-    const Row &row = m_rows.at(rowIndex);
-    const qsizetype before = m_commands.size();
-    const std::optional<FtpBatch::LeftOut> left =
-        FtpBatch::storePhoto(row.path, prepared, m_folder, m_options, m_commands);
-    if (left)
-        m_dropped << Dropped{QFileInfo(row.path).fileName(), *left, rowIndex};
-    else if (m_commands.size() > before)
-        m_photos << Photo{QFileInfo(row.path).fileName(), m_commands.at(before).PFichier, rowIndex};
-    reportUpTo(rowIndex + 1);
-    if (index + 1 < m_selected.size()) {
-        reportUpTo(m_selected.at(index + 1));
+    const QString source = m_rows.at(m_selected.at(index)).path;
+    ++m_storing;
+    m_storer.start([this, index, source, prepared, folder = m_folder, options = m_options] {
+        Stored result;
+        result.left = FtpBatch::storePhoto(source, prepared, folder, options, result.commands);
+        // What the storing left of the job's own files (a failed one).
+        for (const PhotoPreparation::File *f : {&prepared.photo, &prepared.thumbnailFile}) {
+            if (!f->path.isEmpty() && QFileInfo::exists(f->path))
+                QFile::remove(f->path);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, index, result] { stored(index, result); }, Qt::QueuedConnection);
+    });
+    // The next photo is handed over as soon as it is prepared.
+    if (index + 1 < m_selected.size())
         m_ahead.next();
-    } else {
-        finish();
+}
+
+void FtpBatchRun::stored(qsizetype index, const Stored &result)
+{
+    --m_storing;
+    if (m_done) {
+        endedIfIdle();
+        return;
     }
+    const qsizetype rowIndex = m_selected.at(index);
+    const QString name = QFileInfo(m_rows.at(rowIndex).path).fileName();
+    if (result.left)
+        m_dropped << Dropped{name, *result.left, rowIndex};
+    else if (!result.commands.isEmpty())
+        m_photos << Photo{name, result.commands.first().PFichier, rowIndex};
+    m_commands << result.commands;
+    reportUpTo(rowIndex + 1);
+    if (index + 1 < m_selected.size())
+        reportUpTo(m_selected.at(index + 1));
+    else
+        finish();
 }
 
 void FtpBatchRun::finish()

@@ -1,8 +1,10 @@
 #pragma once
 // One batch upload's preparation: the selected photos are prepared ahead by
-// the look-ahead's worker threads, while the names, the files, the messages
-// and the commands follow the list's order exactly, on the thread that
-// started the batch.
+// the look-ahead's worker threads (each writes its photo's files under names
+// of its own in the batch's folder), while the names, the files' moves to
+// them and the commands follow the list's order exactly, on a thread of the
+// run's own (the thread that started the batch touches no file); what each
+// photo gave is reported on the starting thread, in order.
 
 #include "ftp/FtpBatch.h"
 #include "imaging/PhotoBatch.h"
@@ -12,9 +14,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class FtpBatchRun : public QObject {
     Q_OBJECT
@@ -56,9 +60,17 @@ public:
     void start();
     bool isFinished() const { return m_done; }
     // Stores nothing more (the window goes): the photos not stored yet are
-    // dropped, and onFinished is not called.
+    // dropped, and onFinished is not called. It does not wait for the photos
+    // being prepared: preparationsEnded follows once none is.
     void cancel();
+    // Whether photos are still being prepared or stored (of this run or
+    // cancelled).
+    bool preparing() const { return m_ahead.busy() || m_storing > 0; }
 
+signals:
+    void preparationsEnded();
+
+public:
     // The workers (their number, the memory budget), to be set before start().
     PhotoLookAhead &lookAhead() { return m_ahead; }
 
@@ -67,7 +79,14 @@ public:
     static int preparedInWorkers() { return s_inWorkers.load(); }
 
 private:
+    // What the storing thread did with one photo.
+    struct Stored {
+        QList<CommandeFTPClasse> commands;
+        std::optional<FtpBatch::LeftOut> left;
+    };
     void store(qsizetype index, const PhotoPreparation::Result &prepared);
+    void stored(qsizetype index, const Stored &result);
+    void endedIfIdle();
     // Progress over the rows before `row` not reported yet.
     void reportUpTo(qsizetype row);
     void finish();
@@ -82,7 +101,10 @@ private:
     QList<Dropped> m_dropped;
     qsizetype m_next = 0; // the next row whose progress is reported
     bool m_done = false;
+    int m_storing = 0; // photos handed to the storing thread, not back yet
     static std::atomic<int> s_inWorkers;
+    // Its one thread stores the photos one after the other, in order.
+    QThreadPool m_storer;
     // Last: its jobs end before the rest goes.
     PhotoLookAhead m_ahead;
 };

@@ -8,6 +8,7 @@
 #include "ftp/FtpBatch.h"
 #include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
+#include "imaging/FolderRemoval.h"
 #include "imaging/WorkingFolder.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -216,6 +217,7 @@ void WDaFTP::buildControls()
 
     ShellFTP = new ShellFTPClasse(this);
     ShellFTP->setObjectName(QStringLiteral("ShellFTP"));
+    m_removal = new FolderRemoval(this);
 
     connect(PopChemin, &QComboBox::currentIndexChanged, this, [this] { PopChemin_Change(); });
     connect(BtnUpDir, &QPushButton::clicked, this, [this] { BtnUpDir_Action(); });
@@ -302,8 +304,35 @@ void WDaFTP::Event_Open()
 
 void WDaFTP::closeEvent(QCloseEvent *event)
 {
+    // The window goes from the screen at once and is deleted once the
+    // batch's photos in preparation have ended, never waiting for them.
+    event->ignore();
+    if (m_closed)
+        return;
     Event_Close();
-    QMainWindow::closeEvent(event);
+    if (s_instance == this)
+        s_instance = nullptr;
+    hide();
+    leaveWhenIdle();
+}
+
+void WDaFTP::leaveWhenIdle()
+{
+    auto *run = qobject_cast<FtpBatchRun *>(m_batchRun.data());
+    if (run && run->preparing()) {
+        connect(run, &FtpBatchRun::preparationsEnded, this, &WDaFTP::leaveWhenIdle,
+                Qt::UniqueConnection);
+        return;
+    }
+    // The batch's files go once no preparation writes there any more; then
+    // the working folder, when nothing else (another window's batch) is in it.
+    m_removal->remove(m_batchFolder);
+    if (m_removal->busy()) {
+        connect(m_removal, &FolderRemoval::idle, this, &WDaFTP::leaveWhenIdle, Qt::UniqueConnection);
+        return;
+    }
+    WDaFTPRoutines::removeIfEmpty(m_workingFolder);
+    deleteLater();
 }
 
 void WDaFTP::Event_Close()
@@ -325,12 +354,9 @@ void WDaFTP::Event_Close()
         QMetaObject::invokeMethod(
             qApp, [text] { platform::msgBox(text, nullptr); }, Qt::QueuedConnection);
     }
-    // The window's own files go, and the working folder when nothing else
-    // (another window's batch) is in it.
+    // Nothing more of the batch is stored; its files go when the window does.
     if (auto *run = qobject_cast<FtpBatchRun *>(m_batchRun.data()))
         run->cancel();
-    m_batchFolder.remove();
-    WDaFTPRoutines::removeIfEmpty(m_workingFolder);
 }
 
 void WDaFTP::BtnRetour_Action()
@@ -559,20 +585,21 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
                                         QStringLiteral("non envoyée : son dossier sur le serveur n'a "
                                                        "pas pu être ouvert")));
         }
+        // The photos by the file whose upload starts their commands, each
+        // taken once.
+        QHash<QString, QList<int>> photoOf;
+        for (int k = int(m_batchPhotos.size()) - 1; k >= 0; --k)
+            photoOf[m_batchPhotos.at(k).photoFile].append(k);
         int photo = -1;
         QList<bool> arrived(m_batchPhotos.size(), false);
-        QList<bool> seen = arrived;
         QStringList reasons(m_batchPhotos.size());
         for (int r = 0; r < report.records.size(); ++r) {
             const CommandeFTPClasse &c = report.records.at(r);
             if (platform::textEquals(c.PCommande, QStringLiteral("PUT"))) {
-                for (int k = 0; k < m_batchPhotos.size(); ++k) {
-                    if (!seen.at(k) && m_batchPhotos.at(k).photoFile == c.PFichier) {
-                        photo = k;
-                        seen[k] = true;
-                        arrived[k] = true;
-                        break;
-                    }
+                const auto found = photoOf.find(c.PFichier);
+                if (found != photoOf.end() && !found->isEmpty()) {
+                    photo = found->takeLast();
+                    arrived[photo] = true;
                 }
             }
             if (photo >= 0 && !report.recordOk.value(r, false)) {
@@ -654,7 +681,7 @@ void WDaFTP::batchFinished(bool sent)
     m_batchMissing.clear();
     m_batchFailure.clear();
     m_batchProblem.clear();
-    m_batchFolder.remove(); // the batch's files go with it
+    m_removal->remove(m_batchFolder); // the batch's files go with it
     setProgress(0);
     BtnTransfertPict->setEnabled(true);
 }

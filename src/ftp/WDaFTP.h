@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class FolderRemoval;
 class MenuHandlers;
 class QComboBox;
 class QDialog;
@@ -126,6 +127,8 @@ protected:
 private:
     WDaFTP();
     void buildControls();
+    // Deleted now, or once the batch's preparations have ended.
+    void leaveWhenIdle();
     void fitColumns();
     void fillList(const QList<FtpListEntry> &rows);
     void fillPath(const QStringList &rows);
@@ -157,6 +160,8 @@ private:
     // The folder of the batch under way inside it: its prepared files, which
     // go when the batch ends or the window closes.
     WDaFTPRoutines::BatchFolder m_batchFolder;
+    // Removes the batches' folders away from the GUI thread.
+    FolderRemoval *m_removal = nullptr;
     // The photos of the batch being sent: the source's name and the
     // prepared file whose upload starts the photo's commands.
     struct BatchPhoto {

@@ -86,6 +86,26 @@ void PhotoLookAhead::removeStage(const QString &stage)
         QDir(stage).removeRecursively();
 }
 
+void PhotoLookAhead::removeStageAway(const QString &stage)
+{
+    if (stage.isEmpty())
+        return;
+    // A full-size copy left there takes its time to delete: never on the
+    // owner's thread. It counts as work until it is done (busy, idle).
+    ++m_removing;
+    m_pool.start([this, stage] {
+        removeStage(stage);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                --m_removing;
+                if (!busy())
+                    emit idle();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void PhotoLookAhead::start(const QStringList &sources, Work work, Ready ready)
 {
     cancel();
@@ -106,7 +126,7 @@ void PhotoLookAhead::cancel()
     // cleaned up when they end.
     for (const auto &slot : std::as_const(m_slots)) {
         if (slot->done)
-            removeStage(slot->job.stage);
+            removeStageAway(slot->job.stage);
     }
     m_slots.clear();
     m_sources.clear();
@@ -173,7 +193,7 @@ void PhotoLookAhead::finished(const std::shared_ptr<Slot> &slot)
     slot->done = true;
     const QPointer<PhotoLookAhead> self(this);
     if (slot->run != m_run) {
-        removeStage(slot->job.stage); // its run was cancelled
+        removeStageAway(slot->job.stage); // its run was cancelled
         slot->result.reset();
         launch();
     } else {
@@ -232,6 +252,7 @@ void PhotoLookAhead::deliver()
     if (!self)
         return;
     m_handing.reset();
+    // What the receiver kept it has moved out: little is left to delete.
     removeStage(slot->job.stage);
     if (m_asked)
         queueDelivery();

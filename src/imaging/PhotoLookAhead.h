@@ -26,7 +26,8 @@
 // cancel() drops the run at once: no further job begins, no result of it is
 // handed over, and the jobs under way are told to stop (`cancelled`, which a
 // job may look at) and cleaned up behind when they end; it does not wait.
-// idle() follows once no job runs any more. The destructor cancels and waits
+// idle() follows once no job runs any more and their folders are removed
+// (which is done on a worker thread too). The destructor cancels and waits
 // for the jobs under way, so that nothing of a job outlives the look-ahead.
 
 #include <QList>
@@ -114,9 +115,9 @@ public:
 
     // Results not handed over yet in the run.
     qsizetype remaining() const { return m_sources.size() - m_handed; }
-    // Whether some job (of this run or a cancelled one) still runs, or a
-    // photo's cost is being read.
-    bool busy() const { return m_running > 0 || m_measuring; }
+    // Whether some job (of this run or a cancelled one) still runs, a
+    // photo's cost is being read, or the folder of a job is being removed.
+    bool busy() const { return m_running > 0 || m_measuring || m_removing > 0; }
     // The most jobs that ran at once since the look-ahead was made.
     int peakRunning() const { return m_peakRunning; }
 
@@ -133,6 +134,8 @@ private:
     static void removeStage(const QString &stage);
     // Reads the cost of the photo at `index` in m_measures, then launches.
     void measure(qsizetype index);
+    // Removes a job's folder on a worker thread.
+    void removeStageAway(const QString &stage);
 
     QThreadPool m_pool;
     QThreadPool m_measures; // one thread: the photos' costs
@@ -161,6 +164,7 @@ private:
     // Every job running, this run's and those of cancelled runs.
     QHash<Slot *, std::shared_ptr<Slot>> m_runningSlots;
     int m_running = 0;
+    int m_removing = 0; // folders being removed on a worker thread
     qint64 m_runningCost = 0;
     int m_peakRunning = 0;
 };

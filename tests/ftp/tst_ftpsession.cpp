@@ -147,7 +147,12 @@ void TestFtpSession::listsFolderAndMasksPassword()
     m_server->writeFile("dir two/inner.txt", "x");
     connectShell();
     QSignalSpy access(m_shell, &ShellFTPClasse::mAccesEffectue);
+    QSignalSpy replaced(m_shell, &ShellFTPClasse::traceChanged);
     const auto rows = run();
+    // The trace is replaced once, when the session starts; all the rest,
+    // its end line too, is added to it (a long session's trace is never
+    // handed over whole again).
+    QCOMPARE(replaced.size(), 1);
     QCOMPARE(names(rows), QStringList({"dir two", "a.txt", "my photo.jpg"}));
     QCOMPARE(rows.at(2).size, QStringLiteral("1,234"));
     QVERIFY(rows.at(0).isFolder());

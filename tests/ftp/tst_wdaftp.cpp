@@ -189,6 +189,7 @@ private slots:
     void batchPhotosTheClientCannotCarry();
     void closedDuringUploadLeavesNoShortPhoto();
     void closedDuringDownloadLeavesNothingOnDesktop();
+    void closedDuringPreparationGoesOnceItHasEnded();
     void blankNamesShownAndActedOnExactly();
     void refusedFolderSaidAndPathFollowsServer();
     void traceAndProgressOncePerFrame();
@@ -971,6 +972,32 @@ void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
     QVERIFY(!QFile::exists(m_server->path("pwg_high/IMG.jpg")));
     // The batch's files went with the window.
     QVERIFY(!QFileInfo::exists(WDaFTPRoutines::expectedWorkingFolder()));
+}
+
+void TestWDaFTP::closedDuringPreparationGoesOnceItHasEnded()
+{
+    // Closed while its photos are being prepared: the window leaves the
+    // screen at once, and is deleted only once no preparation runs, so that
+    // its deletion never waits for one.
+    MV_REQUIRE_FTP(*m_server);
+    MainStandIn main(400, false);
+    for (int k = 0; k < 6; ++k)
+        main.add(QStringLiteral("p%1.jpg").arg(k), true, {3000, 2000});
+    WDaFTP *w = open();
+    w->setPhotoBatchSource(main.source());
+    w->BtnTransfertPict->click();
+    const QPointer<FtpBatchRun> run(w->findChild<FtpBatchRun *>());
+    QVERIFY(run);
+    QVERIFY(run->preparing());
+    bool preparingWhenDeleted = true;
+    QSignalSpy gone(w, &QObject::destroyed);
+    connect(w, &QObject::destroyed, &gone, [&] { preparingWhenDeleted = run && run->preparing(); });
+    w->close();
+    QVERIFY(w->isHidden());
+    QVERIFY(!WDaFTP::existing());
+    QVERIFY(gone.wait(60000));
+    QVERIFY(!preparingWhenDeleted);
+    QVERIFY(!run);
 }
 
 void TestWDaFTP::closedDuringDownloadLeavesNothingOnDesktop()

@@ -2,8 +2,10 @@
 
 #include "imaging/PhotoFiles.h"
 
+#include <QColorSpace>
 #include <QIODevice>
 #include <QImageReader>
+#include <QMap>
 
 #include <algorithm>
 #include <csetjmp>
@@ -99,15 +101,57 @@ extern "C" void endDestination(j_compress_ptr info)
         (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
 }
 
-bool savedMarker(const jpeg_decompress_struct &info, int code, const char *prefix, size_t n)
+// What the platform's reader gives a picture besides its pixels: each
+// comment as a text ("Key: value", else a description) and the profile's
+// pieces, taken in the order they come, as its colour space.
+void readerMetadata(const jpeg_decompress_struct &info, QImage &picture)
 {
+    QByteArray profile;
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
-        if (m->marker != code)
-            continue;
-        if (!prefix || (m->data_length >= n && std::memcmp(m->data, prefix, n) == 0))
-            return true;
+        const auto *data = reinterpret_cast<const char *>(m->data);
+        if (m->marker == JPEG_COM) {
+            const QString s = QString::fromUtf8(data, qsizetype(m->data_length));
+            const qsizetype colon = s.indexOf(QLatin1String(": "));
+            if (colon == -1 || s.indexOf(QLatin1Char(' ')) < colon)
+                picture.setText(QStringLiteral("Description"), s);
+            else
+                picture.setText(s.left(colon), s.mid(colon + 2));
+        } else if (m->marker == JPEG_APP0 + 2 && m->data_length > 128 + 4 + 14
+                   && std::memcmp(data, "ICC_PROFILE", 12) == 0) {
+            profile.append(data + 14, qsizetype(m->data_length) - 14);
+        }
     }
-    return false;
+    if (!profile.isEmpty())
+        picture.setColorSpace(QColorSpace::fromIccProfile(profile));
+}
+
+// The markers the platform's writer writes for a picture after the JFIF
+// header: a comment for each text, in the order of their keys, then the
+// colour space's profile in pieces.
+QList<QPair<int, QByteArray>> writerMarkers(const QImage &picture)
+{
+    QList<QPair<int, QByteArray>> markers;
+    constexpr qsizetype kLargest = 65533; // a marker's data at most
+    QMap<QString, QString> texts;
+    for (const QString &key : picture.textKeys()) {
+        if (!key.isEmpty())
+            texts.insert(key, picture.text(key));
+    }
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        QByteArray comment = it.key().toUtf8() + ": " + it.value().toUtf8();
+        if (comment.size() > kLargest)
+            comment.truncate(kLargest);
+        markers.append({JPEG_COM, comment});
+    }
+    const QByteArray profile = picture.colorSpace().iccProfile();
+    const QByteArray signature("ICC_PROFILE", 12);
+    constexpr qsizetype kPiece = kLargest - (12 + 2);
+    const qsizetype pieces = (profile.size() + kPiece - 1) / kPiece;
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        markers.append({JPEG_APP0 + 2, signature + char(piece + 1) + char(pieces)
+                                           + profile.mid(piece * kPiece, kPiece)});
+    }
+    return markers;
 }
 
 } // namespace
@@ -151,12 +195,8 @@ std::unique_ptr<JpegRows> JpegRows::open(const QByteArray &bytes)
                                                     int(d.info.image_height)))
              .isEmpty())
         return nullptr;
-    // A comment becomes the picture's text and a profile its colour space,
-    // which the writer writes back: those go the reader's way.
     if (d.info.num_components != 3 || d.info.data_precision != 8
-        || (d.info.jpeg_color_space != JCS_YCbCr && d.info.jpeg_color_space != JCS_RGB)
-        || savedMarker(d.info, JPEG_COM, nullptr, 0)
-        || savedMarker(d.info, JPEG_APP0 + 2, "ICC_PROFILE", 12))
+        || (d.info.jpeg_color_space != JCS_YCbCr && d.info.jpeg_color_space != JCS_RGB))
         return nullptr;
     d.info.out_color_space = kPixelLayout;
     jpeg_calc_output_dimensions(&d.info);
@@ -167,6 +207,10 @@ std::unique_ptr<JpegRows> JpegRows::open(const QByteArray &bytes)
     rows->m_picture = QImage(size, QImage::Format_RGB32);
     if (rows->m_picture.isNull())
         return nullptr;
+    // Its texts and colour space as the reader gives them, and the markers
+    // the writer makes of them, known before any thread starts.
+    readerMetadata(d.info, rows->m_picture);
+    rows->m_markers = writerMarkers(rows->m_picture);
     // The resolution the reader gives the picture, set before any thread
     // reads it.
     if (d.info.density_unit == 1) {
@@ -309,6 +353,9 @@ bool JpegRows::encode(QIODevice &out, int quality1024, QString &why)
     }
     jpeg_set_quality(&info, PhotoFiles::jpegQuality(quality1024), TRUE);
     jpeg_start_compress(&info, TRUE);
+    for (const auto &[code, data] : m_markers)
+        jpeg_write_marker(&info, code, reinterpret_cast<const JOCTET *>(data.constData()),
+                          unsigned(data.size()));
     while (int(info.next_scanline) < height) {
         int ready = 0;
         bool failed = false;

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -22,8 +24,9 @@ public:
     // A photo file's bytes (PhotoFiles::readPhotoBytes()), kept while they
     // are decoded. Null when they are not a JPEG that this decodes exactly as
     // PhotoFiles::decodePhoto() does (not three colour components of 8 bits,
-    // an embedded colour profile or comment, data that stop early, a size
-    // over the allocation limit): the caller then decodes them that way.
+    // data that stop early, a size over the allocation limit): the caller
+    // then decodes them that way. Comments and a colour profile become the
+    // picture's texts and colour space, as the reader makes them.
     static std::unique_ptr<JpegRows> open(const QByteArray &bytes);
 
     // Ends the decoding if it has not run (the encoder then fails) and joins
@@ -79,6 +82,8 @@ private:
     int m_height = 0;
     int m_dpmX = 0;
     int m_dpmY = 0;
+    // The comments and profile pieces the writer writes for the picture.
+    QList<QPair<int, QByteArray>> m_markers;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -12,13 +12,16 @@
 #include "imaging/WatermarkRendering.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 
 extern "C" {
@@ -33,7 +36,7 @@ struct Coding {
     int restartRows = 0;
     int unit = 0, xDensity = 1, yDensity = 1;
     QByteArray app1;     // an Exif segment, say
-    QByteArray comment;  // a COM segment
+    QByteArrayList comments; // COM segments
     QByteArray profile;  // an ICC profile
     bool grey = false;
     bool cmyk = false;
@@ -75,9 +78,9 @@ bool writeCoded(const QString &path, const QImage &picture, const Coding &c)
     if (!c.app1.isEmpty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(c.app1.constData()),
                           unsigned(c.app1.size()));
-    if (!c.comment.isEmpty())
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET *>(c.comment.constData()),
-                          unsigned(c.comment.size()));
+    for (const QByteArray &comment : c.comments)
+        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET *>(comment.constData()),
+                          unsigned(comment.size()));
     if (!c.profile.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(c.profile.constData()),
                                unsigned(c.profile.size()));
@@ -105,6 +108,39 @@ bool writeCoded(const QString &path, const QImage &picture, const Coding &c)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return std::fclose(file) == 0;
+}
+
+// A matrix and curves profile of the platform's sRGB whose curves are
+// tables of 12000 steps: about 72 KB, more than one JPEG marker holds.
+QByteArray largeProfile()
+{
+    QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+    while (icc.size() % 4)
+        icc.append('\0'); // tags start on 4 bytes
+    const auto be32 = [](QByteArray &b, qsizetype at, quint32 v) {
+        qToBigEndian(v, reinterpret_cast<uchar *>(b.data() + at));
+    };
+    const int tags = int(qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(icc.constData()) + 128));
+    constexpr int kSteps = 12000;
+    int channel = 0;
+    for (int i = 0; i < tags; ++i) {
+        const qsizetype entry = 132 + 12 * i;
+        if (!icc.mid(entry, 4).endsWith("TRC"))
+            continue;
+        QByteArray curve("curv\0\0\0\0\0\0\0\0", 12);
+        be32(curve, 8, kSteps);
+        for (int k = 0; k < kSteps; ++k) {
+            const double gamma = 2.2 + 0.1 * channel;
+            const auto v = quint16(std::lround(65535.0 * std::pow(k / double(kSteps - 1), gamma)));
+            curve.append(char(v >> 8)).append(char(v & 0xFF));
+        }
+        be32(icc, entry + 4, quint32(icc.size()));
+        be32(icc, entry + 8, quint32(curve.size()));
+        icc += curve;
+        ++channel;
+    }
+    be32(icc, 0, quint32(icc.size()));
+    return icc;
 }
 
 // A half-transparent mark with a hard edge and a soft one.
@@ -264,6 +300,82 @@ private slots:
         }
     }
 
+    // Photos from phones and cameras: comments and a colour profile become
+    // the picture's texts and colour space as the reader makes them, and
+    // the copy carries them as the writer writes them (its MD5 sum is the
+    // whole-picture way's), with Exif and restart markers too.
+    void metadataSameAsReaderAndWriter_data()
+    {
+        QTest::addColumn<QByteArrayList>("comments");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("exif");
+        QTest::addColumn<int>("restartRows");
+        const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+        QTest::newRow("profile") << QByteArrayList{} << p3 << false << 0;
+        QTest::newRow("profile in two pieces") << QByteArrayList{} << largeProfile() << false << 0;
+        QTest::newRow("profile the reader cannot use") << QByteArrayList{} << QByteArray(300, 'p')
+                                                       << false << 0;
+        QTest::newRow("comment") << QByteArrayList{"Description: en vacances"} << QByteArray() << false
+                                 << 0;
+        QTest::newRow("comments without keys, accents")
+            << QByteArrayList{"en vacances à la plage", "Photo : été", ": rien"} << QByteArray()
+            << false << 0;
+        QTest::newRow("comments by key, the last one kept")
+            << QByteArrayList{"Title: one", "Author: Moi", "Title: two"} << QByteArray() << false << 0;
+        QTest::newRow("longest comment") << QByteArrayList{"Note: " + QByteArray(65527, 'n')}
+                                         << QByteArray() << false << 0;
+        QTest::newRow("comment longer once read (bytes not UTF-8)")
+            << QByteArrayList{"Note: " + QByteArray(40000, char(0xE9))} << QByteArray() << false << 0;
+        QTest::newRow("comment and profile, Exif, restart markers")
+            << QByteArrayList{"Description: appareil"} << p3 << true << 2;
+    }
+    void metadataSameAsReaderAndWriter()
+    {
+        QFETCH(QByteArrayList, comments);
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, exif);
+        QFETCH(int, restartRows);
+        Coding c;
+        c.comments = comments;
+        c.profile = profile;
+        if (exif)
+            c.app1 = mvtest::exifTurnedSegment();
+        c.restartRows = restartRows;
+        c.unit = 1;
+        c.xDensity = c.yDensity = 300;
+        const QString path = coded(QStringLiteral("camera.jpg"), {401, 299}, c);
+        QVERIFY(!path.isEmpty());
+        const QImage read = PhotoFiles::readPhoto(path);
+        QVERIFY(!read.isNull());
+        QCOMPARE(read.colorSpace().iccProfile().isEmpty(), profile.isEmpty()); // the case is there
+        QCOMPARE(read.textKeys().isEmpty(), comments.isEmpty());
+
+        for (int quality : {1024, 870}) {
+            const auto [picture, copy] = streamed(path, quality);
+            QVERIFY(!picture.isNull());
+            QVERIFY(picture == read);
+            QCOMPARE(picture.textKeys(), read.textKeys());
+            for (const QString &key : read.textKeys())
+                QCOMPARE(picture.text(key), read.text(key));
+            QCOMPARE(picture.colorSpace().iccProfile(), read.colorSpace().iccProfile());
+            QCOMPARE(picture.colorSpace(), read.colorSpace());
+            QByteArray written;
+            QVERIFY(PhotoFiles::encodeJpeg(read, quality, written));
+            QCOMPARE(copy.size(), written.size());
+            QVERIFY(copy == written);
+        }
+        // With a mark drawn on the way.
+        const QImage mark = markPicture();
+        const QPoint at(150, 200);
+        QImage marked = read;
+        WatermarkRendering::drawWatermark(marked, mark, at.x(), at.y());
+        const auto [picture, copy] = streamed(path, 1024, mark, at);
+        QVERIFY(picture == marked);
+        QByteArray written;
+        QVERIFY(PhotoFiles::encodeJpeg(marked, 1024, written));
+        QVERIFY(copy == written);
+    }
+
     // What the rows cannot give exactly as the reader does goes the
     // reader's way.
     void goesTheReadersWay_data()
@@ -273,14 +385,8 @@ private slots:
         grey.grey = true;
         Coding cmyk;
         cmyk.cmyk = true;
-        Coding comment;
-        comment.comment = "Description: en vacances";
-        Coding profile;
-        profile.profile = QByteArray(300, 'p');
         QTest::newRow("grey") << coded(QStringLiteral("grey.jpg"), {64, 48}, grey);
         QTest::newRow("CMYK") << coded(QStringLiteral("cmyk.jpg"), {64, 48}, cmyk);
-        QTest::newRow("comment") << coded(QStringLiteral("comment.jpg"), {64, 48}, comment);
-        QTest::newRow("colour profile") << coded(QStringLiteral("icc.jpg"), {64, 48}, profile);
 
         const QString png = dir.filePath(QStringLiteral("photo.png"));
         mvtest::scene(64, 48).save(png, "PNG");

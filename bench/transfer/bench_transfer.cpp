@@ -48,6 +48,7 @@
 #include "platform/Dictionary.h"
 
 #include <QColor>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -101,9 +102,19 @@ constexpr double kVipsRatioTarget = 3;   // window, copy off, s/photo / vipsthum
 
 // --- Photos --------------------------------------------------------------------
 
+// Which photos the batches take: the plain ones, or (MV_BENCH_PHOTOS=profiles,
+// handed on to the programs started) the same pictures as phones and
+// cameras write them, with an embedded colour profile (Display P3) and, every
+// other one, a comment.
+bool profileSet()
+{
+    return qEnvironmentVariable("MV_BENCH_PHOTOS") == QLatin1String("profiles");
+}
+
 QString photoPath(const QString &dir, int i)
 {
-    return QDir(dir).filePath(QStringLiteral("photos/photo-%1.jpg").arg(i + 1));
+    return QDir(dir).filePath(
+        QStringLiteral("%1/photo-%2.jpg").arg(profileSet() ? "photos-profiles" : "photos").arg(i + 1));
 }
 
 QStringList photoPaths(const QString &dir, int count)
@@ -117,15 +128,15 @@ QStringList photoPaths(const QString &dir, int count)
 // Writes the photos that are not there yet, a few at a time.
 bool generate(const QString &dir, int count)
 {
-    QDir().mkpath(QDir(dir).filePath(QStringLiteral("photos")));
+    QDir().mkpath(QFileInfo(photoPath(dir, 0)).absolutePath());
     std::vector<int> missing;
     for (int i = 0; i < count; ++i)
         if (!QFileInfo::exists(photoPath(dir, i)))
             missing.push_back(i);
     if (missing.empty())
         return true;
-    say("== generating %d photos of %dx%d in %s/photos\n", int(missing.size()), kWidth, kHeight,
-        qPrintable(dir));
+    say("== generating %d photos of %dx%d in %s\n", int(missing.size()), kWidth, kHeight,
+        qPrintable(QFileInfo(photoPath(dir, 0)).absolutePath()));
     std::atomic<bool> ok = true;
     std::atomic<size_t> next = 0;
     std::vector<std::thread> workers;
@@ -135,8 +146,13 @@ bool generate(const QString &dir, int count)
             for (size_t k = next++; k < missing.size(); k = next++) {
                 // Written whole or not at all: a photo that is there is complete.
                 QString error;
-                if (!PhotoFiles::writeJpeg(bench::makePhoto(missing[k]), photoPath(dir, missing[k]),
-                                           942 /* 92 */, &error)) {
+                QImage photo = bench::makePhoto(missing[k]);
+                if (profileSet()) {
+                    photo.setColorSpace(QColorSpace::DisplayP3);
+                    if (missing[k] % 2)
+                        photo.setText(QStringLiteral("Description"), QStringLiteral("Appareil photo"));
+                }
+                if (!PhotoFiles::writeJpeg(photo, photoPath(dir, missing[k]), 942 /* 92 */, &error)) {
                     std::fprintf(stderr, "%s\n", qPrintable(error));
                     ok = false;
                 }
@@ -969,12 +985,22 @@ int runAll(const QString &dir, int count, int ftpCount, int longCount)
     say("== vipsthumbnail -s 1024 on %u cores, the same %d photos\n",
         std::max(1u, std::thread::hardware_concurrency()), count);
     const double vips = vipsSecondsPerPhoto(dir, count);
-    if (!offRun || !onRun || !ftpRun || !wOffRun || !wOnRun || !wTlsRun || !wFtpRun) {
+    // The same through the gallery window, with photos as phones and cameras
+    // write them (a colour profile, comments), and vips on those.
+    qputenv("MV_BENCH_PHOTOS", "profiles");
+    say("== gallery window, photos with a colour profile, full-size copy off\n");
+    const bool profilesMade = child({QStringLiteral("generate"), dir, n}).has_value();
+    const auto wProfileRun =
+        profilesMade ? child({QStringLiteral("window"), dir, n, "off"}) : std::nullopt;
+    say("== vipsthumbnail -s 1024 on all cores, the same photos with a profile\n");
+    const double vipsProfile = profilesMade ? vipsSecondsPerPhoto(dir, count) : -1;
+    qunsetenv("MV_BENCH_PHOTOS");
+    if (!offRun || !onRun || !ftpRun || !wOffRun || !wOnRun || !wTlsRun || !wFtpRun || !wProfileRun) {
         say("a batch failed: no figures\n");
         return 1;
     }
     auto off = *offRun, on = *onRun, ftp = *ftpRun, wOff = *wOffRun, wOn = *wOnRun, wTls = *wTlsRun,
-         wFtp = *wFtpRun;
+         wFtp = *wFtpRun, wProfile = *wProfileRun;
 
     const double ratio = on["sending"] / on["loop"];
     const double wRatio = wOn["sending"] / wOn["loop"];
@@ -1039,6 +1065,14 @@ int runAll(const QString &dir, int count, int ftpCount, int longCount)
         result("window.off.vips_ratio", wOff["wall"] / vips);
         result("off.vips_ratio", off["wall"] / vips);
     }
+    result("window.profile.wall", wProfile["wall"]);
+    result("window.profile.gap", wProfile["gap"]);
+    result("window.profile.peak", wProfile["peak"]);
+    result("window.profile.plain_ratio", wProfile["wall"] / wOff["wall"]);
+    if (vipsProfile > 0) {
+        result("vips.profile.wall", vipsProfile);
+        result("window.profile.vips_ratio", wProfile["wall"] / vipsProfile);
+    }
 
     say("%s  batch alone, full-size copy off: %.3f s/photo (target %.2f or less)\n",
         verdict(off["wall"] <= kOffTarget), off["wall"], kOffTarget);
@@ -1058,6 +1092,17 @@ int runAll(const QString &dir, int count, int ftpCount, int longCount)
             kVipsRatioTarget);
     else
         say("----  window / vipsthumbnail: vipsthumbnail missing (Debian: libvips-tools)\n");
+    say("photos with a colour profile through the window: %.3f s/photo (%.2f times the plain ones'"
+        " %.3f), longest gap %.0f ms, peak memory %.0f MB; vipsthumbnail on them %.3f s/photo\n",
+        wProfile["wall"], wProfile["wall"] / wOff["wall"], wOff["wall"], wProfile["gap"],
+        wProfile["peak"], vipsProfile);
+    if (vipsProfile > 0)
+        say("%s  window, photos with a colour profile / vipsthumbnail on all cores: %.2f (target %.1f"
+            " or less)\n",
+            verdict(wProfile["wall"] / vipsProfile <= kVipsRatioTarget), wProfile["wall"] / vipsProfile,
+            kVipsRatioTarget);
+    else
+        say("----  window, photos with a profile / vipsthumbnail: vipsthumbnail missing\n");
     say("%s  window, full-size copy on: %.3f s/photo (target %.2f or less)\n",
         verdict(wOn["wall"] <= kOnTarget), wOn["wall"], kOnTarget);
     say("%s  window, full-size sending / plain libcurl loop: %.2f (target %.1f or less)\n",

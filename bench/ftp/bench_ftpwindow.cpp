@@ -222,14 +222,15 @@ int openOn(const QString &dir, int count)
 }
 
 // The batch started (every photo at full size, "Redimensionner" off) and
-// under way: its first photos are being prepared.
+// under way: its first photos are being prepared (a quarter of a second
+// after the click, when the first of them takes more than a second).
 void batchUnderWay(QPushButton *transfer)
 {
     control<QCheckBox>(WImage::instance(), "CheckSansModif")->setChecked(false);
     transfer->click();
     QElapsedTimer clock;
     clock.start();
-    bench::waitFor([&] { return clock.elapsed() > 700; }, 2000);
+    bench::waitFor([&] { return clock.elapsed() > 250; }, 2000);
 }
 
 int closeDuringBatch(const QString &dir, int megapixels)

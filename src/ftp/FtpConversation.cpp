@@ -110,6 +110,15 @@ QString FtpConversation::freeLocalName(const QString &folder, const QString &nam
 
 bool FtpConversation::next(FtpLine &line)
 {
+    while (m_at < m_pending.size() && !m_badLocal.isEmpty()) {
+        const FtpLine &l = m_pending.at(m_at);
+        if ((l.role != Role::Put && l.role != Role::Get)
+            || QFileInfo(l.target).absolutePath() != m_badLocal)
+            break;
+        if (!m_skipped.contains(l.record))
+            m_skipped << l.record;
+        ++m_at;
+    }
     if (m_at >= m_pending.size())
         return false;
     m_current = m_pending.at(m_at++);
@@ -183,6 +192,12 @@ void FtpConversation::followUp(Result &r, const QString &answer)
         break;
     case Role::Login:
         m_loggedIn = r.ok;
+        break;
+    case Role::Local:
+        // A local folder that could not be entered: the transfers from or
+        // into it would take another folder's files.
+        if (line.text.startsWith(QLatin1String("lcd ")))
+            m_badLocal = r.ok ? QString() : line.target;
         break;
     case Role::Folder:
         // Nothing queued may act on the folder the server left the client in.

@@ -11,7 +11,8 @@
 //   file has every byte the client received; otherwise it is removed;
 // - a folder that cannot be entered stops the lines that would work in it
 //   (the session's own folder: every queued line), so that nothing acts on
-//   a file of the folder the server left the client in;
+//   a file of the folder the server left the client in; a local folder that
+//   cannot be entered stops the transfers from or into it;
 // - before the first upload into a folder, the partial files left there by
 //   an earlier interrupted upload are listed and deleted.
 // It knows nothing of processes or of the event loop: the driver feeds it.
@@ -46,8 +47,9 @@ struct FtpLine {
     Role role = Role::Plain;
     // The queued record the line comes from; -1 for the session's own lines.
     int record = -1;
-    // Put and rename: the remote name and the partial name; get: the
-    // remote name, the local partial file and the local target.
+    // Put and rename: the remote name and the partial name, the local file
+    // (put); get: the remote name, the local partial file and the local
+    // target; lcd: the local folder.
     QString name;
     QString partial;
     QString target;
@@ -152,6 +154,7 @@ private:
     QStringList m_written;
     QList<int> m_skipped;
     QList<bool> m_cdOk; // per record: its move was carried out
+    QString m_badLocal; // the local folder the client could not enter
     QList<FtpListEntry> m_rows;
     QString m_path;
     bool m_pathKnown = false;

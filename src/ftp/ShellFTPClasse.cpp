@@ -156,7 +156,9 @@ bool ShellFTPClasse::mTraduitCommande(QList<FtpLine> &script, const CommandeFTPC
             add(QStringLiteral("ls -l"), Role::Clean);
         }
         if (folder != PDernierLCD) {
-            add(QStringLiteral("lcd ") + quoted(folder), Role::Local);
+            FtpLine lcd = line(QStringLiteral("lcd ") + quoted(folder), Role::Local, index);
+            lcd.target = folder;
+            script << lcd;
             PDernierLCD = folder;
         }
         if (platform::textEquals(PAdresseFTP, specialServer())) {
@@ -191,6 +193,7 @@ bool ShellFTPClasse::mTraduitCommande(QList<FtpLine> &script, const CommandeFTPC
             // Sent under a name of its own: a session ended during the
             // transfer leaves no short file under the final name.
             transfer.role = Role::Put;
+            transfer.target = QFileInfo(record.PFichier).absoluteFilePath();
             transfer.partial = ftpargs::partialName(n);
             transfer.text = QStringLiteral("put ") + quoted(n) + QLatin1Char(' ') + quoted(transfer.partial);
         }

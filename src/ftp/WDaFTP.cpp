@@ -465,8 +465,9 @@ void WDaFTP::showProblem(ShellFTPClasse::Problem problem, const QString &detail,
         m_batchProblem = text;
         return;
     }
+    // Shown with what the session's report adds (downloads cut short).
     m_problemShown = true;
-    showLater(text);
+    m_sessionProblem = text;
 }
 
 QString WDaFTP::leftOutReason(const FtpBatch::LeftOut &left)
@@ -616,7 +617,19 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
         }
         return;
     }
-    if (report.refusals.isEmpty() || m_problemShown)
+    if (m_problemShown) {
+        // The session's problem, and the downloads it cut short: nothing
+        // of them is on the desktop.
+        QString text = std::exchange(m_sessionProblem, QString());
+        for (const FtpRefusal &r : report.refusals) {
+            if (r.kind == FtpRefusal::Kind::Incomplete)
+                text += QLatin1Char('\n') + describe(r);
+        }
+        if (!text.isEmpty())
+            showLater(text);
+        return;
+    }
+    if (report.refusals.isEmpty())
         return;
     const FtpRefusal &first = report.refusals.first();
     QString text;

@@ -177,6 +177,7 @@ private:
     QMap<qsizetype, PhotoNotSent> m_batchMissing;
     QString m_batchFailure;     // what failed first
     bool m_problemShown = false;
+    QString m_sessionProblem; // said once the session's report has come
     QPointer<QObject> m_batchRun; // the batch whose photos are being prepared
     PhotoBatchSource m_photoBatchSource;
     static QPointer<WDaFTP> s_instance;

@@ -342,6 +342,11 @@ void TestFtpCommands::repliesOfEachLine_data()
         << Answers{{"mkdir ", "550 Permission denied.\n"}, {"cd ", "550 No such file or directory.\n"}}
         << QStringList{kClean, "lcd \"/w\"", kPutA, kRenameA, "mkdir \"t\"", "cd \"//t\""} + tail
         << QList<bool>{true, false, false, false} << "mkdir \"t\" : 550 Permission denied." << refused;
+    QTest::newRow("local folder that cannot be entered")
+        << Answers{{"lcd ", "ftp: Can't chdir `/w': No such file or directory\n"}}
+        << QStringList{kClean, "lcd \"/w\""} + intoT + tail
+        << QList<bool>{false, true, true, false} << "lcd \"/w\" : ftp: Can't chdir `/w': No such file or directory"
+        << refused;
     QTest::newRow("connection lost after the first upload")
         << Answers{{"mkdir ", "421 Timeout.\n"}, {"cd ", "Not connected.\n"}}
         << QStringList{kClean, "lcd \"/w\"", kPutA, kRenameA, "mkdir \"t\"", "cd \"//t\""} + tail

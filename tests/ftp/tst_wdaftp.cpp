@@ -188,7 +188,8 @@ private slots:
     void batchNamesEveryPhotoLeftOut();
     void batchPhotosTheClientCannotCarry();
     void closedDuringUploadLeavesNoShortPhoto();
-    void closedDuringDownloadLeavesNothingOnDesktop();
+    void downloadCutShortLeavesNothingOnDesktop_data();
+    void downloadCutShortLeavesNothingOnDesktop();
     void closedDuringPreparationGoesOnceItHasEnded();
     void blankNamesShownAndActedOnExactly();
     void refusedFolderSaidAndPathFollowsServer();
@@ -1000,9 +1001,25 @@ void TestWDaFTP::closedDuringPreparationGoesOnceItHasEnded()
     QVERIFY(!run);
 }
 
-void TestWDaFTP::closedDuringDownloadLeavesNothingOnDesktop()
+void TestWDaFTP::downloadCutShortLeavesNothingOnDesktop_data()
 {
-    // A slow link: the window is closed while "Copier sur Bureau" brings the file.
+    QTest::addColumn<bool>("windowClosed"); // else the server goes
+    QTest::addColumn<QString>("told");
+    QTest::newRow("window closed") << true
+                                   << "La copie sur le Bureau a été interrompue : rien n'a été "
+                                      "enregistré pour « big.jpg ».";
+    QTest::newRow("server gone") << false
+                                 << "La connexion au serveur FTP a échoué ou a été perdue. Voir la "
+                                    "trace du transfert.\n« big.jpg » n'est pas arrivé en entier : "
+                                    "rien n'a été enregistré sous son nom (";
+}
+
+void TestWDaFTP::downloadCutShortLeavesNothingOnDesktop()
+{
+    // A slow link: "Copier sur Bureau" is under way when the window is
+    // closed, or when the server goes.
+    QFETCH(bool, windowClosed);
+    QFETCH(QString, told);
     m_server->setDownloadRate(64 * 1024);
     MV_REQUIRE_FTP(*m_server);
     m_server->writeFile("big.jpg", QByteArray(2 * 1024 * 1024, 'b'));
@@ -1011,25 +1028,28 @@ void TestWDaFTP::closedDuringDownloadLeavesNothingOnDesktop()
     WDaFTP *w = open();
     select(w, {"big.jpg"});
     QString trace;
-    bool closing = false;
+    bool cut = false;
     connect(w->ShellFTP, &ShellFTPClasse::traceAppended, this, [&](const QString &t) {
         trace += t;
-        if (!closing && uploadUnderWay(trace, "big.jpg")) {
-            closing = true;
-            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        if (!cut && uploadUnderWay(trace, "big.jpg")) {
+            cut = true;
+            if (windowClosed)
+                QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            else
+                m_server->stop();
         }
     });
     QSignalSpy gone(w, &QObject::destroyed);
+    QSignalSpy ended(w->ShellFTP, &ShellFTPClasse::Completed);
     mvtest::dialogs().reset();
     w->BtnCopierSurBureau->click();
-    QVERIFY(gone.wait(60000));
-    QVERIFY(closing);
+    QVERIFY(windowClosed ? gone.wait(60000) : ended.wait(60000));
+    QVERIFY(cut);
     QCOMPARE(desktop.entryList(QDir::Files | QDir::Hidden), QStringList());
-    // The user is told, once the window has gone.
+    // The user is told (once the window has gone, when it was closed).
     QTRY_COMPARE(mvtest::dialogs().messageTexts().size(), 1);
-    QCOMPARE(mvtest::dialogs().messageTexts().first(),
-             QStringLiteral("La copie sur le Bureau a été interrompue : rien n'a été enregistré "
-                            "pour « big.jpg »."));
+    QVERIFY2(mvtest::dialogs().messageTexts().first().startsWith(told),
+             qPrintable(mvtest::dialogs().messageTexts().first()));
 }
 
 void TestWDaFTP::blankNamesShownAndActedOnExactly()

@@ -179,9 +179,13 @@ bool readPhotoBytes(const QString &path, QByteArray &bytes, QString *error,
     }
     // Read in pieces up to the end the reads find, whatever size the file
     // had when it was opened: a file cut short meanwhile gives fewer bytes.
+    // The bytes are the file's only when it did not change during the read:
+    // a read that crosses a cut can give the old length with a part of it
+    // zeroed.
     constexpr qint64 kPiece = qint64(4) << 20;
     constexpr qint64 kLargest = qint64(kAllocationLimitMB) << 20;
-    const qint64 size = file.size();
+    const platform::FileStamp before = platform::fileStamp(file);
+    const qint64 size = before.size;
     if (size > 0 && size <= kLargest)
         bytes.reserve(size + 1);
     for (;;) {
@@ -210,8 +214,15 @@ bool readPhotoBytes(const QString &path, QByteArray &bytes, QString *error,
         }
         bytes.resize(at + n);
         if (n == 0)
-            return true;
+            break;
     }
+    const platform::FileStamp after = platform::fileStamp(file);
+    if (after.size < 0 || after != before || bytes.size() != size) {
+        bytes.clear();
+        setError(error, readError(path, QStringLiteral("le fichier a changé pendant sa lecture")));
+        return false;
+    }
+    return true;
 }
 
 QImage decodePhotoScaled(const QByteArray &bytes, const QString &path,

@@ -63,6 +63,22 @@ bool openRegularFile(const QString &path, QFile &file, QString *error)
 #endif
 }
 
+FileStamp fileStamp(const QFile &file)
+{
+    FileStamp stamp;
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (file.handle() < 0 || ::fstat(file.handle(), &status) != 0)
+        return stamp;
+    stamp.size = qint64(status.st_size);
+    stamp.changedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#else
+    stamp.size = file.size();
+    stamp.changedNs = file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
+}
+
 bool readWholeFile(const QString &path, QByteArray &content)
 {
     QFile file;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -18,6 +19,16 @@ namespace platform {
 // writer without end. False, with *error set to the cause, when refused or
 // when the file cannot be opened.
 bool openRegularFile(const QString &path, QFile &file, QString *error = nullptr);
+
+// The size and the time of the last change of an open file, as the system
+// has them now: two that differ tell that the file was written or cut in
+// between. Invalid (size -1) when the system cannot say.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(const QFile &file);
 
 // Reads a whole regular file (opened as above). False when it cannot be
 // opened or read.

@@ -4,6 +4,7 @@
 // uses are meant to agree, they agree.
 
 #include "FileCutter.h"
+#include "FifoTrap.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 
@@ -773,6 +774,34 @@ private slots:
         QVERIFY2(r.error.contains(QStringLiteral("cut.jpg")), qPrintable(r.error));
         QDirIterator left(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+    }
+
+    // A photo of a batch that is a pipe now: unreadable at once, named in
+    // the error, nothing left in the working folder, the pipe never waited on.
+    void pipeIsUnreadable_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::newRow("gallery") << int(Use::GalleryBatch);
+        QTest::newRow("FTP") << int(Use::FtpBatch);
+    }
+    void pipeIsUnreadable()
+    {
+        QFETCH(int, use);
+        const mvtest::FifoTrap pipe(dir.filePath(QStringLiteral("pipe.jpg")));
+        QVERIFY(pipe.made());
+        const QString folder = freshFolder(QStringLiteral("pipe"));
+        Settings s = settingsFor(Use(use), ImageOptions(), 0xFFFFFF, std::nullopt, std::nullopt, {},
+                                 folder);
+        s.photo.path = QStringLiteral("a.jpg");
+        s.thumbnailFile.path = QStringLiteral("TN-a.jpg");
+        s.fullSizeCopy.path = QStringLiteral("HD/a.jpg");
+        const Result r = prepare({dir.filePath(QStringLiteral("pipe.jpg")), QImage()}, s);
+        QCOMPARE(r.status, Status::SourceUnreadable);
+        QVERIFY2(r.error.contains(QStringLiteral("pipe.jpg"))
+                     && r.error.endsWith(QStringLiteral("ce n'est pas un fichier ordinaire")),
+                 qPrintable(r.error));
+        QVERIFY(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(!pipe.caughtWaiting());
     }
 
     // A JPEG whose every row decodes but whose end is wrong (a second frame

@@ -196,7 +196,7 @@ void App::endTransfers(std::function<void()> then)
     if (m_endingTransfers)
         return;
     m_endings.removeIf([](const auto &entry) { return entry.first.isNull(); });
-    if (m_endings.isEmpty()) {
+    if (m_endings.isEmpty() && !m_folderRemover->busy()) {
         if (then)
             then();
         return;
@@ -225,15 +225,29 @@ void App::endTransfers(std::function<void()> then)
             Qt::QueuedConnection);
     };
     QTimer::singleShot(m_endingWaitMs, this, finish);
+    // Once every ending has ended: the files their windows handed to the
+    // remover (when they went) are removed too.
+    const auto removed = [this, finish] {
+        if (!m_folderRemover->busy()) {
+            finish();
+            return;
+        }
+        connect(m_folderRemover.get(), &platform::FolderRemover::idle, this,
+                [finish] { finish(); }, Qt::SingleShotConnection);
+    };
+    if (m_endings.isEmpty()) {
+        removed();
+        return;
+    }
     const auto endings = m_endings;
     for (const auto &[owner, ending] : endings) {
         auto reported = std::make_shared<bool>(false);
-        const auto ended = [wait, finish, reported] {
+        const auto ended = [wait, removed, reported] {
             if (*reported)
                 return;
             *reported = true;
             if (--wait->left == 0)
-                finish();
+                removed();
         };
         if (owner && ending)
             ending(ended);

@@ -6,6 +6,7 @@
 #include "app/LanguageDictionary.h"
 #include "app/UpdateAnswer.h"
 #include "platform/Dictionary.h"
+#include "platform/FolderRemover.h"
 
 #include <QApplication>
 #include <QList>
@@ -64,6 +65,12 @@ public:
     bool MsgQuitAppli();
     bool MyMessageBox(const QString &message);
 
+    // Where the windows have their working files removed (a batch's folder,
+    // the working folder at the end), away from the event loop's thread: it
+    // outlives them, so that a window can go while its files are removed.
+    // When the program ends, what it has not removed yet stays.
+    platform::FolderRemover &folderRemover() { return *m_folderRemover; }
+
     // Ending the program in order. A window whose work must end before the
     // program does (a transfer session, a batch's preparations) registers an
     // ending for as long as it exists: asked to stop, it calls `ended` once
@@ -71,8 +78,9 @@ public:
     using Ending = std::function<void(std::function<void()> ended)>;
     void addEnding(QObject *owner, Ending ending);
     // Asks every registered ending to stop, then runs `then` from the event
-    // loop once all have ended or the wait has run out, whichever comes
-    // first; with none registered, runs `then` at once. Ignored while an
+    // loop once all have ended and the folder remover has removed all it was
+    // given, or the wait has run out, whichever comes first; with no ending
+    // registered and nothing to remove, runs `then` at once. Ignored while an
     // earlier call waits.
     void endTransfers(std::function<void()> then);
     // How long endTransfers waits at most, in milliseconds.
@@ -120,6 +128,8 @@ private:
     std::function<bool(QString &)> m_versionCheck;
     UpdateStarter m_updateCheck;
     std::unique_ptr<QTranslator> m_qtTranslation;
+    std::unique_ptr<platform::FolderRemover> m_folderRemover =
+        std::make_unique<platform::FolderRemover>();
     QList<QPair<QPointer<QObject>, Ending>> m_endings;
     bool m_endingTransfers = false;
     int m_endingWaitMs = kEndingWaitMs;

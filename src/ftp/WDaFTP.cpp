@@ -8,7 +8,6 @@
 #include "ftp/FtpBatch.h"
 #include "ftp/FtpBatchRun.h"
 #include "ftp/FtpSheets.h"
-#include "imaging/FolderRemoval.h"
 #include "imaging/WorkingFolder.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -217,7 +216,6 @@ void WDaFTP::buildControls()
 
     ShellFTP = new ShellFTPClasse(this);
     ShellFTP->setObjectName(QStringLiteral("ShellFTP"));
-    m_removal = new FolderRemoval(this);
 
     connect(PopChemin, &QComboBox::currentIndexChanged, this, [this] { PopChemin_Change(); });
     connect(BtnUpDir, &QPushButton::clicked, this, [this] { BtnUpDir_Action(); });
@@ -325,13 +323,11 @@ void WDaFTP::leaveWhenIdle()
         return;
     }
     // The batch's files go once no preparation writes there any more; then
-    // the working folder, when nothing else (another window's batch) is in it.
-    m_removal->remove(m_batchFolder);
-    if (m_removal->busy()) {
-        connect(m_removal, &FolderRemoval::idle, this, &WDaFTP::leaveWhenIdle, Qt::UniqueConnection);
-        return;
-    }
-    WDaFTPRoutines::removeIfEmpty(m_workingFolder);
+    // the working folder, when nothing else (another window's batch) is in
+    // it. Both in the program's remover, which outlives the window.
+    platform::FolderRemover &remover = App::instance()->folderRemover();
+    m_batchFolder.removeIn(remover);
+    WDaFTPRoutines::removeIfEmptyIn(remover, m_workingFolder);
     deleteLater();
 }
 
@@ -694,7 +690,7 @@ void WDaFTP::batchFinished(bool sent)
     m_batchMissing.clear();
     m_batchFailure.clear();
     m_batchProblem.clear();
-    m_removal->remove(m_batchFolder); // the batch's files go with it
+    m_batchFolder.removeIn(App::instance()->folderRemover()); // the batch's files go with it
     setProgress(0);
     BtnTransfertPict->setEnabled(true);
 }

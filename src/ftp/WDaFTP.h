@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class FolderRemoval;
 class MenuHandlers;
 class QComboBox;
 class QDialog;
@@ -158,10 +157,8 @@ private:
     // The checked working folder (empty: none could be made).
     QString m_workingFolder;
     // The folder of the batch under way inside it: its prepared files, which
-    // go when the batch ends or the window closes.
+    // go when the batch ends or the window closes (App::folderRemover).
     WDaFTPRoutines::BatchFolder m_batchFolder;
-    // Removes the batches' folders away from the GUI thread.
-    FolderRemoval *m_removal = nullptr;
     // The photos of the batch being sent: the source's name and the
     // prepared file whose upload starts the photo's commands.
     struct BatchPhoto {

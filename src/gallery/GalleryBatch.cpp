@@ -34,13 +34,50 @@ QString subfolder(const QString &base, const QString &webName, const QString &th
 
 GalleryBatch::GalleryBatch(QObject *parent) : QObject(parent)
 {
-    connect(&m_ahead, &PhotoLookAhead::idle, this, [this] {
+    connect(m_ahead.get(), &PhotoLookAhead::idle, this, [this] {
+        for (WDaFTPRoutines::BatchFolder &folder : m_cancelledFolders)
+            folder.removeIn(removerInUse());
         m_cancelledFolders.clear();
         emit preparationsEnded();
     });
 }
 
-GalleryBatch::~GalleryBatch() = default;
+GalleryBatch::~GalleryBatch()
+{
+    m_ahead.reset();
+    m_cancelledFolders.push_back(std::move(m_batchFolder));
+    for (WDaFTPRoutines::BatchFolder &folder : m_cancelledFolders) {
+        if (folder.isSet())
+            folder.removeIn(removerInUse());
+    }
+    if (m_ownRemover)
+        m_ownRemover->waitForDone();
+}
+
+platform::FolderRemover &GalleryBatch::removerInUse()
+{
+    if (remover)
+        return *remover;
+    if (!m_ownRemover)
+        m_ownRemover = std::make_unique<platform::FolderRemover>();
+    return *m_ownRemover;
+}
+
+void GalleryBatch::letGo(WDaFTPRoutines::BatchFolder &&folder)
+{
+    if (!folder.isSet())
+        return;
+    if (m_ahead->busy())
+        m_cancelledFolders.push_back(std::move(folder));
+    else
+        folder.removeIn(removerInUse());
+}
+
+void GalleryBatch::removeSent(const QString &madeAt, const PreparedPhoto &files)
+{
+    for (const QString &file : {files.high, files.web, files.thumb})
+        WDaFTPRoutines::removeFileInside(madeAt, file);
+}
 
 GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
                                                  PhotoPreparation::Settings settings,
@@ -138,14 +175,9 @@ PreparedPhoto GalleryBatch::filesFor(const QString &folder, const QString &webNa
 void GalleryBatch::cancel()
 {
     ++m_run;
-    m_ahead.cancel();
+    m_ahead->cancel();
     // The batch's files go once no preparation writes in its folder any more.
-    if (m_batchFolder.isSet()) {
-        if (m_ahead.busy())
-            m_cancelledFolders.push_back(std::move(m_batchFolder));
-        else
-            m_batchFolder.remove();
-    }
+    letGo(std::move(m_batchFolder));
     if (!m_running)
         return;
     m_running = false;
@@ -213,10 +245,10 @@ void GalleryBatch::Do_TraitePaquet(const PhotoBatch &batch)
         setBusy(true);
     // Photos prepared ahead under the same names never meet before their
     // turn: each has a folder of its own in the batch's folder.
-    m_ahead.setStagingFolder(m_batchFolder.path());
+    m_ahead->setStagingFolder(m_batchFolder.path());
     const PhotoPreparation::Settings settings = m_settings;
     const quint64 run = m_run;
-    m_ahead.start<Outcome>(
+    m_ahead->start<Outcome>(
         sources,
         [settings](const PhotoLookAhead::Job &job, const std::atomic<bool> &cancelled) {
             return preparePhoto(job.source, settings, job.stage, cancelled);
@@ -244,7 +276,7 @@ void GalleryBatch::step(qsizetype row)
         return;
     }
     // Its result comes back through sendPrepared, once it is prepared.
-    m_ahead.next();
+    m_ahead->next();
 }
 
 bool GalleryBatch::moveInPlace(const PreparedPhoto &staged, PreparedPhoto &files)
@@ -293,14 +325,23 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome)
         afterPhoto(row);
         return;
     }
+    // Once sent (or refused), the photo's files are of no more use: they go
+    // on the thread that sent them, before the next photo takes its turn
+    // (its files may bear the same names).
+    const QString madeAt = m_batchFolder.madeAt();
     if (!worker) {
-        sent(row, send(files));
+        const Result<ImageSent> result = send(files);
+        removeSent(madeAt, files);
+        sent(row, result);
         return;
     }
     auto outcomeOfSend = std::make_shared<Result<ImageSent>>(ImageSent{});
     const quint64 run = m_run;
     worker->run(
-        [send = send, files, outcomeOfSend] { *outcomeOfSend = send(files); },
+        [send = send, files, outcomeOfSend, madeAt] {
+            *outcomeOfSend = send(files);
+            removeSent(madeAt, files);
+        },
         [this, row, outcomeOfSend, run] {
             if (run == m_run && m_running)
                 sent(row, *outcomeOfSend);
@@ -312,7 +353,7 @@ void GalleryBatch::sent(qsizetype row, const Result<ImageSent> &result)
     if (!result) {
         // The connection failed: this photo and every one after it are not
         // sent, and the batch ends there.
-        m_ahead.cancel();
+        m_ahead->cancel();
         const QString stopped = text(QStringLiteral("KRaisonArret"),
                                      QStringLiteral("transfert interrompu"));
         for (qsizetype later = row; later < m_rows.size(); ++later) {
@@ -356,12 +397,9 @@ void GalleryBatch::end(const QString &failure)
     m_running = false;
     m_rows.clear();
     m_plan.clear();
-    m_ahead.cancel();
-    // The batch's files go with it.
-    if (m_ahead.busy())
-        m_cancelledFolders.push_back(std::move(m_batchFolder));
-    else
-        m_batchFolder.remove();
+    m_ahead->cancel();
+    // The batch's folder goes with it, in the remover's thread.
+    letGo(std::move(m_batchFolder));
     if (beep)
         beep();
     if (setBusy)

@@ -2,10 +2,13 @@
 // The gallery batch: walks the picture list, prepares every selected photo
 // into three JPEG files in a folder of the batch's own inside the working
 // folder (a copy at full size and top quality, the web-size file, the
-// thumbnail) and hands each prepared photo to the upload. The batch's folder
-// and its files go when the batch ends. It is given, when it starts, the rows
-// of the picture list and the preparation settings (PhotoBatch); the window
-// supplies the upload and the messages.
+// thumbnail) and hands each prepared photo to the upload. A photo's files go
+// once it has been sent, on the thread that sent it; the batch's folder, with
+// whatever is left in it, when the batch ends, in the thread of `remover`:
+// the event loop's thread never deletes the batch's files in bulk (a
+// full-size copy takes milliseconds to delete). It is given, when it starts,
+// the rows of the picture list and the preparation settings (PhotoBatch);
+// the window supplies the upload and the messages.
 //
 // The batch runs on the event loop: Do_TraitePaquet starts it and returns;
 // finished() tells its end. The photos are prepared ahead by a look-ahead
@@ -26,6 +29,7 @@
 #include "imaging/PhotoLookAhead.h"
 #include "imaging/PhotoPreparation.h"
 #include "imaging/WorkingFolder.h"
+#include "platform/FolderRemover.h"
 
 #include <QList>
 #include <QObject>
@@ -33,6 +37,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,8 +49,8 @@ class GalleryBatch : public QObject {
     Q_OBJECT
 public:
     explicit GalleryBatch(QObject *parent = nullptr);
-    // Preparations still running are told to stop and waited for; their
-    // files and the batch's folder are removed.
+    // Preparations still running are told to stop and waited for; then the
+    // batch's folders go to `remover` (the batch's own is waited for).
     ~GalleryBatch() override;
 
     // The working folder, in which each batch makes its own; empty when the
@@ -66,6 +71,11 @@ public:
     // is a worker, else here at once.
     std::function<Result<ImageSent>(const PreparedPhoto &photo)> send;
     GalleryWorker *worker = nullptr;
+    // Where the batch's folders are removed, once it is done with them. A
+    // window gives one that outlives it (the program's), so that it can go
+    // before the removal has ended; none: a remover of the batch's own, made
+    // when first needed (its destructor waits for it).
+    platform::FolderRemover *remover = nullptr;
 
     // Starts the batch over the rows of `batch`, each selected photo
     // prepared with `batch.preparation` (the gallery use's settings; the
@@ -83,12 +93,14 @@ public:
     bool running() const { return m_running; }
     // Stops the batch after the photo under way (whose upload the worker's
     // own cancel stops); finished() is not emitted then. The preparations
-    // under way end in the background: preparationsEnded() follows.
+    // under way end in the background: preparationsEnded() follows, once
+    // the batch's folder has been given to `remover`.
     void cancel();
-    // Whether a preparation (of this batch or of a cancelled one) still runs.
-    bool preparing() const { return m_ahead.busy(); }
+    // Whether a preparation (of this batch or of a cancelled one) still runs,
+    // or the files of one are being removed.
+    bool preparing() const { return m_ahead->busy(); }
     // The workers (their number, the memory budget), to be set before a batch.
-    PhotoLookAhead &lookAhead() { return m_ahead; }
+    PhotoLookAhead &lookAhead() { return *m_ahead; }
 
     // The files of a photo whose web-size file has the given name, in the
     // batch's folder `batchFolder`: the thumbnail is the prefix + the name;
@@ -139,6 +151,12 @@ private:
     void sent(qsizetype row, const Result<ImageSent> &result);
     void notSent(qsizetype row, const QString &reason);
     void afterPhoto(qsizetype row);
+    // A sent photo's files, removed from the batch's folder made at `madeAt`.
+    static void removeSent(const QString &madeAt, const PreparedPhoto &files);
+    // The batch is done with `folder`: it goes to `remover` once no
+    // preparation writes in it any more.
+    void letGo(WDaFTPRoutines::BatchFolder &&folder);
+    platform::FolderRemover &removerInUse();
     // `failure`: what stopped the batch; empty when it went to its end.
     void end(const QString &failure);
     QString lastWord(const QString &failure) const;
@@ -155,13 +173,14 @@ private:
     quint64 m_run = 0; // counts the batches started and cancelled
     ImageOptions m_options;
     PhotoPreparation::Settings m_settings;
+    std::unique_ptr<platform::FolderRemover> m_ownRemover;
     // The folder of the batch under way, and those of cancelled batches
     // whose preparations still run (removed once they are over).
     WDaFTPRoutines::BatchFolder m_batchFolder;
     std::vector<WDaFTPRoutines::BatchFolder> m_cancelledFolders;
-    // Last: its jobs end before the rest of the batch goes (the folders
-    // they write in, above, after them).
-    PhotoLookAhead m_ahead;
+    // Ended first, in the destructor: its jobs end before the folders they
+    // write in go.
+    std::unique_ptr<PhotoLookAhead> m_ahead = std::make_unique<PhotoLookAhead>();
 };
 
 } // namespace gallery

@@ -82,10 +82,11 @@ WDaPOST::WDaPOST()
 WDaPOST::~WDaPOST()
 {
     // The batch's folder goes with the batch (its preparations are over by
-    // now); the working folder then goes when nothing else is in it.
+    // now); the working folder then goes when nothing else is in it. Both in
+    // the program's remover, which outlives the window.
     delete m_batch;
     m_batch = nullptr;
-    WDaFTPRoutines::removeIfEmpty(m_workingFolder);
+    WDaFTPRoutines::removeIfEmptyIn(App::instance()->folderRemover(), m_workingFolder);
 }
 
 void WDaPOST::Layout()
@@ -665,6 +666,7 @@ void WDaPOST::Do_TraitePaquet()
     App *app = App::instance();
     if (!m_batch) {
         m_batch = new gallery::GalleryBatch(this);
+        m_batch->remover = &app->folderRemover();
         connect(m_batch, &gallery::GalleryBatch::finished, this, [this] { updateControls(); });
     }
     gallery::GalleryBatch &batch = *m_batch;

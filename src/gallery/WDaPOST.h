@@ -18,7 +18,8 @@
 // over. Closing the window cancels what runs, logs out when a session is
 // open, and the window goes once the logout is answered and the batch's
 // preparations have ended (existing() is null from the close on), taking its
-// batch's files with it, and the working folder when nothing else is in it.
+// batch's files with it, and the working folder when nothing else is in it
+// (both removed by the program's folder remover, App::folderRemover).
 //
 // Before its first login to a host, the window asks the host how it answers
 // with a request that carries nothing secret (GalleryCurl::probe). A host

@@ -22,6 +22,18 @@ PhotoLookAhead::PhotoLookAhead(QObject *parent)
     m_measures.setMaxThreadCount(1);
 }
 
+void PhotoLookAhead::setStagingFolder(const QString &folder)
+{
+    m_staging = folder;
+    if (m_staging.isEmpty() || m_removals)
+        return;
+    m_removals = std::make_unique<platform::FolderRemover>();
+    connect(m_removals.get(), &platform::FolderRemover::idle, this, [this] {
+        if (!busy())
+            emit idle();
+    });
+}
+
 PhotoLookAhead::~PhotoLookAhead()
 {
     cancel();
@@ -34,6 +46,8 @@ PhotoLookAhead::~PhotoLookAhead()
     // Destroyed from inside `ready`: that job's folder goes too.
     if (m_handing)
         removeStage(m_handing->job.stage);
+    if (m_removals)
+        m_removals->waitForDone();
 }
 
 void PhotoLookAhead::setThreads(int threads)
@@ -86,23 +100,13 @@ void PhotoLookAhead::removeStage(const QString &stage)
         QDir(stage).removeRecursively();
 }
 
-void PhotoLookAhead::removeStageAway(const QString &stage)
+void PhotoLookAhead::removeStageLater(const QString &stage)
 {
     if (stage.isEmpty())
         return;
-    // A full-size copy left there takes its time to delete: never on the
-    // owner's thread. It counts as work until it is done (busy, idle).
-    ++m_removing;
-    m_pool.start([this, stage] {
+    m_removals->queue([stage](const std::atomic<bool> &) {
         removeStage(stage);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                --m_removing;
-                if (!busy())
-                    emit idle();
-            },
-            Qt::QueuedConnection);
+        return true;
     });
 }
 
@@ -126,7 +130,7 @@ void PhotoLookAhead::cancel()
     // cleaned up when they end.
     for (const auto &slot : std::as_const(m_slots)) {
         if (slot->done)
-            removeStageAway(slot->job.stage);
+            removeStageLater(slot->job.stage);
     }
     m_slots.clear();
     m_sources.clear();
@@ -193,7 +197,7 @@ void PhotoLookAhead::finished(const std::shared_ptr<Slot> &slot)
     slot->done = true;
     const QPointer<PhotoLookAhead> self(this);
     if (slot->run != m_run) {
-        removeStageAway(slot->job.stage); // its run was cancelled
+        removeStageLater(slot->job.stage); // its run was cancelled
         slot->result.reset();
         launch();
     } else {
@@ -252,8 +256,9 @@ void PhotoLookAhead::deliver()
     if (!self)
         return;
     m_handing.reset();
-    // What the receiver kept it has moved out: little is left to delete.
-    removeStage(slot->job.stage);
+    // What the receiver kept it has moved out; even an empty folder's
+    // removal waits for the disk (its blocks discarded), so not here.
+    removeStageLater(slot->job.stage);
     if (m_asked)
         queueDelivery();
 }

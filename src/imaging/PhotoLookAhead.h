@@ -21,14 +21,20 @@
 // files it writes; that folder is removed once its result has been handed
 // over (after `ready` returns: what the receiver keeps it moves out), and
 // the folder of a job whose result is never handed over (cancelled, or the
-// look-ahead destroyed) is removed once the job has ended.
+// look-ahead destroyed) is removed once the job has ended, with the files in
+// it. Those removals run in a thread of the look-ahead's, started with the
+// staging folder (a cancelled run may leave many prepared photos: the
+// owner's thread never waits for their removal); the destructor's own are
+// the exception.
 //
 // cancel() drops the run at once: no further job begins, no result of it is
 // handed over, and the jobs under way are told to stop (`cancelled`, which a
 // job may look at) and cleaned up behind when they end; it does not wait.
-// idle() follows once no job runs any more and their folders are removed
-// (which is done on a worker thread too). The destructor cancels and waits
-// for the jobs under way, so that nothing of a job outlives the look-ahead.
+// idle() follows once no job runs and no job's folder is being removed any
+// more. The destructor cancels and waits for the jobs under way and those
+// removals, so that nothing of a job outlives the look-ahead.
+
+#include "platform/FolderRemover.h"
 
 #include <QList>
 #include <QHash>
@@ -83,7 +89,7 @@ public:
     // decodedSize() x kCopiesPerPhoto. Called in a worker thread.
     void setCost(std::function<qint64(const QString &source)> cost) { m_cost = std::move(cost); }
     // Where the jobs' own folders are made; empty (the default): none.
-    void setStagingFolder(const QString &folder) { m_staging = folder; }
+    void setStagingFolder(const QString &folder);
 
     // The size of a photo's decoded picture from its file's header, 4 bytes
     // a pixel; 0 when the header cannot be read (no regular file, say).
@@ -116,8 +122,8 @@ public:
     // Results not handed over yet in the run.
     qsizetype remaining() const { return m_sources.size() - m_handed; }
     // Whether some job (of this run or a cancelled one) still runs, a
-    // photo's cost is being read, or the folder of a job is being removed.
-    bool busy() const { return m_running > 0 || m_measuring || m_removing > 0; }
+    // photo's cost is being read, or a job's folder is being removed.
+    bool busy() const { return m_running > 0 || m_measuring || (m_removals && m_removals->busy()); }
     // The most jobs that ran at once since the look-ahead was made.
     int peakRunning() const { return m_peakRunning; }
 
@@ -132,13 +138,14 @@ private:
     void deliver();
     void queueDelivery();
     static void removeStage(const QString &stage);
+    // The same in m_removals' thread.
+    void removeStageLater(const QString &stage);
     // Reads the cost of the photo at `index` in m_measures, then launches.
     void measure(qsizetype index);
-    // Removes a job's folder on a worker thread.
-    void removeStageAway(const QString &stage);
 
     QThreadPool m_pool;
     QThreadPool m_measures; // one thread: the photos' costs
+    std::unique_ptr<platform::FolderRemover> m_removals; // the jobs' folders
     bool m_measuring = false;
     int m_threads = 1;
     int m_ahead = 0;
@@ -164,7 +171,6 @@ private:
     // Every job running, this run's and those of cancelled runs.
     QHash<Slot *, std::shared_ptr<Slot>> m_runningSlots;
     int m_running = 0;
-    int m_removing = 0; // folders being removed on a worker thread
     qint64 m_runningCost = 0;
     int m_peakRunning = 0;
 };

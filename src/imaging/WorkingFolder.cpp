@@ -1,6 +1,7 @@
 #include "imaging/WorkingFolder.h"
 
 #include "platform/Files.h"
+#include "platform/FolderRemover.h"
 #include "platform/Folders.h"
 
 #include <QDir>
@@ -65,6 +66,32 @@ void removeIfEmpty(const QString &folder)
         QDir().rmdir(folder);
 }
 
+void removeIfEmptyIn(platform::FolderRemover &remover, const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    remover.queue([folder](const std::atomic<bool> &) {
+        removeIfEmpty(folder);
+        return true;
+    });
+}
+
+namespace {
+
+// What BatchFolder::remove does, from its two paths.
+bool removeMade(const QString &path, const QString &real, const std::atomic<bool> *stop)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true; // gone already
+    // Whatever stands there now is not the folder made: not ours to delete.
+    if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != real)
+        return true;
+    return platform::emptyFolder(path, stop) && (QDir().rmdir(path) || !QFileInfo::exists(path));
+}
+
+} // namespace
+
 BatchFolder::BatchFolder(const QString &workingFolder, const QString &kind)
 {
     if (workingFolder.isEmpty())
@@ -101,22 +128,39 @@ BatchFolder &BatchFolder::operator=(BatchFolder &&other) noexcept
     return *this;
 }
 
-bool BatchFolder::remove()
+bool BatchFolder::remove(const std::atomic<bool> *stop)
 {
     if (m_path.isEmpty())
         return true;
     const QString path = std::exchange(m_path, QString());
     const QString real = std::exchange(m_real, QString());
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true; // gone already
-    // Whatever stands there now is not the folder made: not ours to delete.
-    if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != real)
-        return true;
-    return platform::emptyFolder(path) && QDir().rmdir(path);
+    return removeMade(path, real, stop);
 }
 
-EmptyResult MVideRepertoire(const QString &folder)
+void BatchFolder::removeIn(platform::FolderRemover &remover, std::function<void(bool removed)> done)
+{
+    if (m_path.isEmpty())
+        return;
+    remover.queue(
+        [path = std::exchange(m_path, QString()), real = std::exchange(m_real, QString())](
+            const std::atomic<bool> &stop) { return removeMade(path, real, &stop); },
+        std::move(done));
+}
+
+bool removeFileInside(const QString &madeAt, const QString &file)
+{
+    if (madeAt.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder != madeAt && !folder.startsWith(madeAt + QLatin1Char('/')))
+        return false;
+    if (info.isDir() && !info.isSymLink())
+        return false;
+    return QFile::remove(file) || (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink());
+}
+
+EmptyResult MVideRepertoire(const QString &folder, const std::atomic<bool> *stop)
 {
     if (folder.isEmpty())
         return EmptyResult::NotSet;
@@ -127,7 +171,7 @@ EmptyResult MVideRepertoire(const QString &folder)
         ensureWorkingFolder();
         return EmptyResult::Failed;
     }
-    return platform::emptyFolder(folder) ? EmptyResult::Emptied : EmptyResult::Failed;
+    return platform::emptyFolder(folder, stop) ? EmptyResult::Emptied : EmptyResult::Failed;
 }
 
 } // namespace WDaFTPRoutines

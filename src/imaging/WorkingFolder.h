@@ -4,11 +4,19 @@
 // ensureWorkingFolder() when it opens and again before a batch writes
 // anything. Every batch prepares its files in a folder of its own inside it
 // (BatchFolder), which goes when the batch ends, so that two windows never
-// meet there and a window removes only its own files. The main window's quit
+// meet there and a window removes only its own files. Those removals run in a
+// remover's thread (platform::FolderRemover), never on a window's. The main window's quit
 // button empties the working folder when a transfer window has used it in
 // the run (usedInThisRun).
 
 #include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace platform {
+class FolderRemover;
+}
 
 namespace WDaFTPRoutines {
 
@@ -41,6 +49,8 @@ bool usedInThisRun();
 // Removes the working folder `folder` when it is the program's own and
 // empty; a folder that still holds something (another window's batch) stays.
 void removeIfEmpty(const QString &folder);
+// The same in `remover`'s thread, after the removals given to it before.
+void removeIfEmptyIn(platform::FolderRemover &remover, const QString &folder);
 
 // One batch's own folder inside the working folder: made when the batch
 // starts (named after the window's `kind` and a unique suffix, for its owner
@@ -62,20 +72,33 @@ public:
 
     bool isSet() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
+    // Its real (canonical) path when it was made, for removeFileInside().
+    QString madeAt() const { return m_real; }
     // Removes the folder and what it holds (links inside are removed, never
-    // followed); unset afterwards. False when an item could not be deleted.
-    bool remove();
+    // followed); unset afterwards. False when an item could not be deleted,
+    // or `stop` was set before the end.
+    bool remove(const std::atomic<bool> *stop = nullptr);
+    // The same in `remover`'s thread (this thread goes on at once); unset
+    // afterwards. `done` gets the outcome as FolderRemover::queue says.
+    void removeIn(platform::FolderRemover &remover, std::function<void(bool removed)> done = {});
 
 private:
     QString m_path;
     QString m_real; // its canonical path when it was made
 };
 
+// Removes `file` (a link: the link itself) when the folder it is in is still
+// the batch folder made at `madeAt` (BatchFolder::madeAt) or one inside it: a
+// file reached through a link put in such a folder's place is never touched.
+// Safe from any thread. True when the file is gone.
+bool removeFileInside(const QString &madeAt, const QString &file);
+
 // Empties the working folder `folder` in one pass: folders inside are emptied
 // and removed, links are removed without being followed, nothing outside the
 // folder is touched. Stops at the first item it cannot delete. A folder that
 // is not the program's own is never emptied: Failed, and a real folder is
-// made at the expected place (ensureWorkingFolder).
-EmptyResult MVideRepertoire(const QString &folder);
+// made at the expected place (ensureWorkingFolder). Once `stop` is set it
+// stops before the next item: Failed.
+EmptyResult MVideRepertoire(const QString &folder, const std::atomic<bool> *stop = nullptr);
 
 } // namespace WDaFTPRoutines

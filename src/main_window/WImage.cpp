@@ -598,21 +598,38 @@ void WImage::BtnQuit_Action()
     // The transfers end first (their batches cancelled and their
     // preparations over, the gallery session logged out, the windows gone);
     // only then is the working folder emptied, when a transfer window has
-    // used it in this run, and the program ends.
+    // used it in this run, and the program ends. The emptying runs in the
+    // folder remover's thread, within the same bound as the transfers' end.
     const QPointer<WImage> self(this);
     app->endTransfers([self] {
+        const auto quit = [] {
+            if (auto &quit = mainWindowLinks().quitApplication)
+                quit(0);
+            else
+                QCoreApplication::exit(0);
+        };
+        if (!WDaFTPRoutines::usedInThisRun()) {
+            quit();
+            return;
+        }
+        App *app = App::instance();
         const QString workingFolder = WDaFTPRoutines::expectedWorkingFolder();
-        if (WDaFTPRoutines::usedInThisRun()
-            && WDaFTPRoutines::MVideRepertoire(workingFolder) == WDaFTPRoutines::EmptyResult::Failed)
-            platform::msgBox(App::instance()->Dico(
-                                 QStringLiteral("KErrVideRepertoire"),
-                                 QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
-                                 + QLatin1Char('\n') + workingFolder,
-                             self);
-        if (auto &quit = mainWindowLinks().quitApplication)
-            quit(0);
-        else
-            QCoreApplication::exit(0);
+        auto failed = std::make_shared<bool>(false);
+        app->folderRemover().queue(
+            [workingFolder](const std::atomic<bool> &stop) {
+                return WDaFTPRoutines::MVideRepertoire(workingFolder, &stop)
+                       != WDaFTPRoutines::EmptyResult::Failed;
+            },
+            [failed](bool emptied) { *failed = !emptied; });
+        app->endTransfers([self, failed, workingFolder, quit] {
+            if (*failed)
+                platform::msgBox(App::instance()->Dico(
+                                     QStringLiteral("KErrVideRepertoire"),
+                                     QStringLiteral("Le dossier de travail n'a pas pu être vidé :"))
+                                     + QLatin1Char('\n') + workingFolder,
+                                 self);
+            quit();
+        });
     });
 }
 

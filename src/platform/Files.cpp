@@ -187,16 +187,24 @@ bool writeFileAtomically(const QString &path, const QByteArray &content, FileAcc
     return writeFileAtomically(path, whole, access, error);
 }
 
-static bool removeEntry(const QFileInfo &info)
+// An item that is gone already (another thread removed it first) counts as
+// removed.
+static bool gone(const QFileInfo &info)
 {
-    if (info.isSymLink() || !info.isDir())
-        return QFile::remove(info.absoluteFilePath());
-    if (!emptyFolder(info.absoluteFilePath()))
-        return false;
-    return QDir().rmdir(info.absoluteFilePath());
+    const QFileInfo now(info.absoluteFilePath());
+    return !now.exists() && !now.isSymLink();
 }
 
-bool emptyFolder(const QString &path)
+static bool removeEntry(const QFileInfo &info, const std::atomic<bool> *stop)
+{
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(info.absoluteFilePath()) || gone(info);
+    if (!emptyFolder(info.absoluteFilePath(), stop))
+        return false;
+    return QDir().rmdir(info.absoluteFilePath()) || gone(info);
+}
+
+bool emptyFolder(const QString &path, const std::atomic<bool> *stop)
 {
     QDir dir(path);
     if (!dir.exists())
@@ -204,7 +212,7 @@ bool emptyFolder(const QString &path)
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (!removeEntry(entry))
+        if ((stop && stop->load()) || !removeEntry(entry, stop))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 
 class QFile;
@@ -60,8 +61,10 @@ bool writeFileAtomically(const QString &path,
                          QString *error = nullptr);
 
 // Removes every item of a folder, in one pass: folders are emptied and
-// removed, links are removed without being followed. Stops at the first item
-// it cannot delete and returns false then. The folder itself stays.
-bool emptyFolder(const QString &path);
+// removed, links are removed without being followed; an item that vanishes
+// meanwhile counts as removed. Stops at the first item it cannot delete, or
+// before the next item once `stop` is set, and returns false then. The
+// folder itself stays.
+bool emptyFolder(const QString &path, const std::atomic<bool> *stop = nullptr);
 
 } // namespace platform

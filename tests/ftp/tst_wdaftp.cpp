@@ -972,6 +972,7 @@ void TestWDaFTP::closedDuringUploadLeavesNoShortPhoto()
     QVERIFY2(!QFile::exists(m_server->path("IMG.jpg")), "a short photo has the photo's name");
     QVERIFY(!QFile::exists(m_server->path("pwg_high/IMG.jpg")));
     // The batch's files went with the window.
+    QVERIFY(mvtest::waitForRemovals());
     QVERIFY(!QFileInfo::exists(WDaFTPRoutines::expectedWorkingFolder()));
 }
 
@@ -1163,6 +1164,7 @@ void TestWDaFTP::closingRemovesOnlyItsOwnFiles()
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+        QVERIFY(mvtest::waitForRemovals());
     };
     leave(WDaFTP::instance());
     QVERIFY(!QFileInfo::exists(folder));
@@ -1211,13 +1213,15 @@ void TestWDaFTP::batchIgnoresFilesLeftInTheWorkingFolder()
     QCOMPARE(QImageReader(m_server->path("IMG_1.jpg")).size(), QSize(400, 300));
     QVERIFY(QFile::exists(m_server->path("thumbnail/TN-IMG_1.jpg")));
     QVERIFY(!QFile::exists(m_server->path("IMG_1001.jpg")));
+    QVERIFY(mvtest::waitForRemovals());
     QCOMPARE(inFolder(), expectedLeft);
 
     // A batch that prepared nothing leaves nothing either.
     main.rows.clear();
     main.add("broken.jpg", true, {}, "not a picture");
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
-    QTRY_COMPARE(inFolder(), expectedLeft);
+    QVERIFY(mvtest::waitForRemovals());
+    QCOMPARE(inFolder(), expectedLeft);
     QCOMPARE(QDir(folder).entryList({"ftp-*"}, QDir::Dirs | QDir::Hidden), QStringList());
 }
 
@@ -1257,6 +1261,7 @@ void TestWDaFTP::workingFolderLinkNeverEmptied()
     plantLink();
     mvtest::dialogs().reset();
     w->BtnRetour->click();
+    QVERIFY(mvtest::waitForRemovals());
     QVERIFY(QFile::exists(precious));
     QVERIFY(mvtest::dialogs().messages.isEmpty());
     QVERIFY(QFileInfo(folder).isSymLink());

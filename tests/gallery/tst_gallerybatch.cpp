@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "TestGalleryServer.h"
 #include "TestSupport.h"
+#include "UnlinkWatch.h"
 
 #include "gallery/GalleryBatch.h"
 #include "gallery/GalleryClient.h"
@@ -8,6 +9,7 @@
 #include "imaging/PhotoBatch.h"
 #include "imaging/PhotoPreparation.h"
 #include "imaging/WatermarkRendering.h"
+#include "platform/FolderRemover.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -90,6 +92,8 @@ class TestGalleryBatch : public QObject {
     QTemporaryDir sources;
     QTemporaryDir work;
     QTemporaryDir kept;
+    // Where the batches' folders go, as the window's go to the program's.
+    platform::FolderRemover remover;
     std::unique_ptr<GalleryBatch> owned;
     GalleryBatch &batch() { return *owned; }
     ImageOptions options;
@@ -142,16 +146,60 @@ class TestGalleryBatch : public QObject {
         return found;
     }
 
-    // Runs a batch to its end, with the gallery's settings for `options`.
-    void runBatch(const QList<PhotoRow> &rows)
+    // The files in the batch's folder `folder` (those being prepared ahead
+    // left out), as paths inside it.
+    static QStringList batchFiles(const QString &folder)
+    {
+        QStringList found;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = QDir(folder).relativeFilePath(it.next());
+            if (!file.startsWith(".preparation-"))
+                found << file;
+        }
+        found.sort();
+        return found;
+    }
+
+    // Waits until the batch has given its folders to its remover (once its
+    // preparations are over) and the remover has removed them.
+    void waitForRemoval()
+    {
+        if (batch().preparing()) {
+            QSignalSpy ended(&batch(), &GalleryBatch::preparationsEnded);
+            QVERIFY(ended.wait(30000));
+        }
+        while (remover.busy()) {
+            QSignalSpy removed(&remover, &platform::FolderRemover::idle);
+            QVERIFY(removed.wait(30000));
+        }
+    }
+
+    QList<PhotoRow> rowsOf(const QStringList &names, int w, int h)
+    {
+        QList<PhotoRow> rows;
+        for (const QString &name : names)
+            rows.append({photo(name, w, h), true});
+        return rows;
+    }
+
+    // Starts a batch with the gallery's settings for `options`.
+    void startBatch(const QList<PhotoRow> &rows)
     {
         const PhotoPreparation::Settings settings = PhotoPreparation::settingsFor(
             PhotoPreparation::Use::GalleryBatch, options, 0xFFFFFF, mark, std::nullopt);
-        QSignalSpy finished(&batch(), &GalleryBatch::finished);
         batch().Do_TraitePaquet({rows, options, settings});
+    }
+
+    // Runs a batch to its end, then waits for its folder's removal.
+    void runBatch(const QList<PhotoRow> &rows)
+    {
+        QSignalSpy finished(&batch(), &GalleryBatch::finished);
+        startBatch(rows);
         QVERIFY(!finished.isEmpty() || finished.wait(60000));
         QCOMPARE(finished.size(), 1);
         QVERIFY(!batch().running());
+        waitForRemoval();
     }
 
 private slots:
@@ -163,6 +211,7 @@ private slots:
         }
         owned = std::make_unique<GalleryBatch>();
         batch().folder = work.path();
+        batch().remover = &remover;
         options = ImageOptions();
         options.size = 400;
         mark.reset();
@@ -436,11 +485,140 @@ private slots:
         // connection once more, on a new one, before it gives up).
         QCOMPARE(live.server.methods().last(), QStringLiteral("pwg.images.exist"));
         // The batch's files go once the preparations it stopped are over.
-        if (batch().preparing()) {
-            QSignalSpy ended(&batch(), &GalleryBatch::preparationsEnded);
-            QVERIFY(ended.wait(30000));
+        QCOMPARE(inWorkingFolder(), QStringList());
+    }
+
+    // A photo's files go as soon as it has been sent, on the thread that
+    // sent it, before the next photo takes its turn: the batch's folder
+    // holds the files of the photo under way only.
+    void filesGoOnceSent_data()
+    {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("sent on a worker") << true;
+        QTest::newRow("sent here") << false;
+    }
+    void filesGoOnceSent()
+    {
+        QFETCH(bool, onWorker);
+        GalleryWorker worker;
+        if (onWorker)
+            batch().worker = &worker;
+        QList<QStringList> whenSent;
+        batch().send = [&](const PreparedPhoto &p) {
+            whenSent << batchFiles(QFileInfo(p.web).absolutePath());
+            return added();
+        };
+        runBatch(rowsOf({"a.jpg", "b.jpg", "c.jpg"}, 300, 200));
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        QCOMPARE(whenSent.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("abc").mid(i, 1) + ".jpg";
+            QCOMPARE(whenSent[i], QStringList({"HD/" + name, "TN-" + name, name}));
         }
         QCOMPARE(inWorkingFolder(), QStringList());
+    }
+
+    // A link put in the place of the batch's folder, or of its folder of
+    // full-size copies, while a photo is being sent: the photo's files are
+    // not looked for behind it, and what it leads to stays whole.
+    void sentFilesNeverRemovedThroughALink_data()
+    {
+        QTest::addColumn<QString>("replaced"); // in the batch's folder; empty: the folder itself
+        QTest::newRow("the batch's folder") << QString();
+        QTest::newRow("its HD folder") << QStringLiteral("HD");
+    }
+    void sentFilesNeverRemovedThroughALink()
+    {
+        QFETCH(QString, replaced);
+        QTemporaryDir user;
+        QTemporaryDir moved;
+        const QStringList userFiles = replaced.isEmpty()
+                                          ? QStringList({"HD/a.jpg", "TN-a.jpg", "a.jpg"})
+                                          : QStringList({"a.jpg"});
+        for (const QString &name : userFiles) {
+            QVERIFY(QDir().mkpath(QFileInfo(user.filePath(name)).absolutePath()));
+            QFile f(user.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own");
+        }
+        bool linked = false;
+        batch().send = [&](const PreparedPhoto &p) {
+            const QString batchFolder = QFileInfo(p.web).absolutePath();
+            const QString place = replaced.isEmpty() ? batchFolder : batchFolder + '/' + replaced;
+            linked = QFile::rename(place, moved.filePath("real")) && QFile::link(user.path(), place);
+            return added();
+        };
+        runBatch({{photo("a.jpg", 300, 200), true}});
+        QVERIFY(linked);
+        QCOMPARE(shown, QStringList("Opération de transfert des Photos Terminée"));
+        for (const QString &name : userFiles) {
+            QFile f(user.filePath(name));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(f.readAll(), QByteArray("the user's own"));
+        }
+    }
+
+    // However the batch ends (to its end, stopped by a transport error, or
+    // cancelled with photos prepared ahead and one on its way), none of its
+    // files is deleted on the thread of its event loop (a full-size copy
+    // takes milliseconds to delete): a sent photo's files go on the worker's
+    // thread, the rest in the removers' threads.
+    void noFileDeletedOnTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("to its end") << "end";
+        QTest::newRow("transport error") << "error";
+        QTest::newRow("cancelled") << "cancel";
+    }
+    void noFileDeletedOnTheEventLoop()
+    {
+        QFETCH(QString, ending);
+        GalleryWorker worker;
+        batch().worker = &worker;
+        QSemaphore hold;
+        struct Released {
+            QSemaphore &gate;
+            ~Released() { gate.release(); } // before the worker ends, also when a check fails
+        } released{hold};
+        std::atomic<int> sends{0};
+        batch().send = [&](const PreparedPhoto &) -> Result<ImageSent> {
+            const int n = ++sends;
+            if (ending == "cancel" && n == 1)
+                hold.acquire();
+            if (ending == "error" && n == 2)
+                return TransportError{7};
+            return added();
+        };
+        const QList<PhotoRow> rows = rowsOf({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg"}, 1200, 800);
+        const mvtest::UnlinkWatch watch(work.path());
+        if (ending != "cancel") {
+            runBatch(rows);
+        } else {
+            QSignalSpy workerBusy(&worker, &GalleryWorker::busyChanged);
+            startBatch(rows);
+            // The first photo on its way, the three others prepared ahead.
+            const auto preparedAhead = [&] {
+                int files = 0;
+                QDirIterator it(work.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                while (it.hasNext())
+                    files += QStringList({"high.jpg", "web.jpg", "thumb.jpg"})
+                                 .contains(QFileInfo(it.next()).fileName());
+                return files;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(sends.load(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(preparedAhead(), 9, 30000);
+            batch().cancel();
+            hold.release();
+            while (worker.busy())
+                QVERIFY(workerBusy.wait(30000));
+            waitForRemoval();
+        }
+        QCOMPARE(inWorkingFolder(), QStringList());
+        QCOMPARE(watch.byThisThread(), QStringList());
+        if (ending == "end")
+            QCOMPARE(watch.byOtherThreads().size(), 4 * 3);
+        else
+            QVERIFY(watch.byOtherThreads().size() >= 6);
     }
 
     // The batch destroyed while its photos are being prepared (its window
@@ -469,6 +647,7 @@ private slots:
         const QSet<QString> threadsBefore = mvtest::threadIds();
         std::atomic<int> sends{0};
         batch().worker = &worker;
+        batch().remover = nullptr; // its own, which its destructor waits for
         batch().send = [&](const PreparedPhoto &) -> Result<ImageSent> {
             ++sends;
             release.acquire();

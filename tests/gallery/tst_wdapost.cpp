@@ -440,8 +440,10 @@ private slots:
         QCOMPARE(w->PGExec->value(), 0);
         // The batch's files went with it; leaving takes the empty working
         // folder away.
+        QVERIFY(mvtest::waitForRemovals());
         QVERIFY(QDir(workingFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         closeWindow();
+        QVERIFY(mvtest::waitForRemovals());
         QVERIFY(!QFileInfo::exists(workingFolder()));
     }
 
@@ -561,6 +563,7 @@ private slots:
         QVERIFY(methods.count("pwg.images.exist") <= 1);
         QVERIFY(server->images().size() <= 1);
         QVERIFY(!messages().contains("Opération de transfert des Photos Terminée"));
+        QVERIFY(mvtest::waitForRemovals());
         QVERIFY(!QFileInfo::exists(workingFolder())); // the batch's files went with it
     }
 

@@ -143,6 +143,11 @@ private slots:
         QCOMPARE(receiver.order, QList<qsizetype>({0, 1, 2}));
         QCOMPARE(receiver.results, QStringList({"prepared p0", "prepared p1", "prepared p2"}));
         QCOMPARE(ahead.remaining(), 0);
+        // The stages go in the look-ahead's own thread.
+        if (ahead.busy()) {
+            QSignalSpy idle(&ahead, &PhotoLookAhead::idle);
+            QVERIFY(idle.wait(10000));
+        }
         QCOMPARE(leftIn(m_stage.path()), QStringList("kept-p1.jpg"));
     }
 

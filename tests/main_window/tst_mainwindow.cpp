@@ -1424,8 +1424,13 @@ private slots:
         QVERIFY(g_links.quits.isEmpty());
         QVERIFY(WImage::existing() == window);
 
+        // The emptying runs in the folder remover's thread; the program ends
+        // once it is done.
+        QSignalSpy removed(&App::instance()->folderRemover(), &platform::FolderRemover::idle);
         window->BtnQuit_Action(); // answered yes
-        QCOMPARE(g_links.quits, QList<int>{0});
+        QVERIFY(g_links.quits.isEmpty());
+        QVERIFY(removed.wait(30000));
+        QTRY_COMPARE(g_links.quits, QList<int>{0});
         QVERIFY(QDir(folder).exists());
         QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(QFile::exists(outside));

@@ -83,8 +83,21 @@ QString homeFolder()
     return g_home;
 }
 
+bool waitForRemovals(int timeoutMs)
+{
+    platform::FolderRemover &remover = App::instance()->folderRemover();
+    while (remover.busy()) {
+        QSignalSpy idle(&remover, &platform::FolderRemover::idle);
+        if (!idle.wait(timeoutMs))
+            return false;
+    }
+    return true;
+}
+
 void resetHome()
 {
+    if (App::instance())
+        waitForRemovals();
     platform::emptyFolder(g_home);
     for (const char *sub : {".local/share", ".config", ".cache", "Desktop"})
         QDir().mkpath(g_home + QLatin1Char('/') + QLatin1String(sub));

@@ -46,8 +46,13 @@ RecordingDialogs &dialogs();
 
 // The test's own home folder (HOME); XDG folders are inside it.
 QString homeFolder();
-// Removes everything from the home folder, so a test starts afresh.
+// Removes everything from the home folder, so a test starts afresh (once
+// the program's folder remover has removed what it was given).
 void resetHome();
+// Waits until the program's folder remover (App::folderRemover, where the
+// windows' working files go) has removed everything it was given; false
+// when that takes longer than `timeoutMs`.
+bool waitForRemovals(int timeoutMs = 30000);
 // The project's source folder, for fixtures kept beside the tests.
 QString sourceFolder();
 

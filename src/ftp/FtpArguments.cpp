@@ -1,18 +1,13 @@
 #include "ftp/FtpArguments.h"
 
-namespace ftpargs {
+#include "platform/Text.h"
 
-namespace {
-bool isControl(QChar c)
-{
-    return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
-}
-} // namespace
+namespace ftpargs {
 
 bool hasControlCharacter(const QString &text)
 {
     for (QChar c : text) {
-        if (isControl(c))
+        if (platform::isControlCharacter(c))
             return true;
     }
     return false;
@@ -47,16 +42,6 @@ bool isSafeLocalName(const QString &name)
 QString partialName(const QString &name)
 {
     return name + QStringLiteral(".mirvane-part");
-}
-
-QString printable(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (isControl(c))
-            c = QLatin1Char('?');
-    }
-    return out;
 }
 
 } // namespace ftpargs

@@ -29,7 +29,4 @@ bool isSafeLocalName(const QString &name);
 // to the final name once the server has taken every byte.
 QString partialName(const QString &name);
 
-// The text with control characters shown as "?", for messages.
-QString printable(const QString &text);
-
 } // namespace ftpargs

@@ -231,11 +231,7 @@ QList<FtpListEntry> MAfficheListe(const QString &text, QString *)
 QString shownName(const QString &name)
 {
     static const QChar blank(0x2423); // OPEN BOX
-    QString out = name;
-    for (QChar &c : out) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
+    QString out = platform::printable(name);
     for (qsizetype i = 0; i < out.size() && out.at(i) == QLatin1Char(' '); ++i)
         out[i] = blank;
     for (qsizetype i = out.size() - 1; i >= 0 && out.at(i) == QLatin1Char(' '); --i)

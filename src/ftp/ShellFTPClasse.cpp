@@ -84,7 +84,7 @@ QString ShellFTPClasse::MTraitRepertoire(const QString &folder)
 
 bool ShellFTPClasse::refuse(const QString &text)
 {
-    m_refused << ftpargs::printable(text);
+    m_refused << platform::printable(text);
     return false;
 }
 
@@ -244,7 +244,7 @@ ShellFTPClasse::Session ShellFTPClasse::buildSession()
     bool safe = true;
     for (const QString *v : {&PAdresseFTP, &PUserFTP, &PPasswordFTP, &PDossierActuelFTP}) {
         if (ftpargs::hasControlCharacter(*v)) {
-            m_refused << (v == &PPasswordFTP ? QStringLiteral("XXXXXXXX") : ftpargs::printable(*v));
+            m_refused << (v == &PPasswordFTP ? QStringLiteral("XXXXXXXX") : platform::printable(*v));
             safe = false;
         }
     }

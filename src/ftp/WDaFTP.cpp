@@ -341,7 +341,7 @@ void WDaFTP::Event_Close()
         // The window goes; the box says what did not arrive.
         QStringList names;
         for (const QString &n : lost)
-            names << ftpargs::printable(n);
+            names << platform::printable(n);
         const QString text =
             dico("KFTPReceptionInterrompue",
                  QStringLiteral("La copie sur le Bureau a été interrompue : rien n'a été enregistré "
@@ -381,7 +381,7 @@ void WDaFTP::fillList(const QList<FtpListEntry> &rows)
         auto *item = new QTreeWidgetItem({shown, e.permissions, e.date, e.size, e.sortKey});
         item->setData(0, Qt::UserRole, e.name);
         if (shown != e.name)
-            item->setToolTip(0, QStringLiteral("« ") + ftpargs::printable(e.name) + QStringLiteral(" »"));
+            item->setToolTip(0, QStringLiteral("« ") + platform::printable(e.name) + QStringLiteral(" »"));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         auto icon = icons.find(int(e.kind));
         if (icon == icons.end()) {
@@ -485,7 +485,7 @@ QString WDaFTP::leftOutReason(const FtpBatch::LeftOut &left)
 
 QString WDaFTP::describe(const FtpRefusal &refusal)
 {
-    const QString subject = ftpargs::printable(refusal.subject);
+    const QString subject = platform::printable(refusal.subject);
     switch (refusal.kind) {
     case FtpRefusal::Kind::FolderRefused:
         return dico("KFTPDossierRefuse", QStringLiteral("le dossier « %1 » ne peut pas être ouvert"))
@@ -495,7 +495,7 @@ QString WDaFTP::describe(const FtpRefusal &refusal)
         return dico("KFTPRenommageRefuse",
                     QStringLiteral("le serveur refuse de renommer « %1 » en « %2 » ; le fichier "
                                    "envoyé a été effacé"))
-                   .arg(ftpargs::printable(ftpargs::partialName(refusal.subject)), subject)
+                   .arg(platform::printable(ftpargs::partialName(refusal.subject)), subject)
                + QStringLiteral(" (") + refusal.reply + QLatin1Char(')');
     case FtpRefusal::Kind::Incomplete:
         return dico("KFTPReceptionIncomplete",
@@ -968,7 +968,7 @@ void WDaFTP::MTraiterToutLePaquet()
     const QString bad = FtpBatch::firstBadName(options);
     if (!bad.isEmpty()) {
         platform::msgBox(dico("KErrNomFichier", QStringLiteral("Nom de fichier impossible : "))
-                             + ftpargs::printable(bad),
+                             + platform::printable(bad),
                          this);
         return;
     }

@@ -60,4 +60,19 @@ QString boolText(bool value)
     return value ? QStringLiteral("Oui") : QStringLiteral("Non");
 }
 
+bool isControlCharacter(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+QString printable(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (isControlCharacter(c))
+            c = QLatin1Char('?');
+    }
+    return out;
+}
+
 } // namespace platform

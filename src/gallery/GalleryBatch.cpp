@@ -147,7 +147,7 @@ QString GalleryBatch::webNameFor(const QString &source) const
 
 QString GalleryBatch::text(const QString &key, const QString &frenchDefault) const
 {
-    return dico ? dico(key, frenchDefault) : frenchDefault;
+    return platform::translate(dico, key, frenchDefault);
 }
 
 void GalleryBatch::show(const QString &text) const

@@ -30,6 +30,7 @@
 #include "imaging/PhotoPreparation.h"
 #include "imaging/WorkingFolder.h"
 #include "platform/FolderRemover.h"
+#include "platform/Text.h"
 
 #include <QList>
 #include <QObject>
@@ -58,7 +59,7 @@ public:
     QString folder;
     QString thumbnailPrefix = QStringLiteral("TN-");
 
-    std::function<QString(const QString &key, const QString &frenchDefault)> dico;
+    platform::Dico dico;
     std::function<void(const QString &text)> message;
     std::function<void()> beep;
     // -1 (nothing shown yet) to 100.

@@ -21,8 +21,7 @@ GalleryClient::GalleryClient(GalleryCurl &curl) : m_curl(curl) {}
 
 QString GalleryClient::text(const char *key, const QString &frenchDefault) const
 {
-    const QString k = QString::fromLatin1(key);
-    return dico ? dico(k, frenchDefault) : frenchDefault;
+    return platform::translate(dico, QString::fromLatin1(key), frenchDefault);
 }
 
 void GalleryClient::show(const QString &text) const
@@ -67,10 +66,10 @@ bool GalleryClient::VerifSend()
     return reply && statOk(*reply);
 }
 
-QString transportErrorText(const TransportError &error, const Dico &dico)
+QString transportErrorText(const TransportError &error, const platform::Dico &dico)
 {
     const auto text = [&dico](const char *key, const QString &french) {
-        return dico ? dico(QString::fromLatin1(key), french) : french;
+        return platform::translate(dico, QString::fromLatin1(key), french);
     };
     const GalleryCurl::Words words = GalleryCurl::transportWords(error.code);
     return text(words.key, QString::fromUtf8(words.french))

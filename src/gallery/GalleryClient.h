@@ -16,6 +16,7 @@
 
 #include "gallery/GalleryCurl.h"
 #include "platform/Dictionary.h"
+#include "platform/Text.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,12 +56,9 @@ struct ImageSent {
     QString reason;
 };
 
-// Translated text of a key, with its French default (App::Dico).
-using Dico = std::function<QString(const QString &key, const QString &frenchDefault)>;
-
 // What happened to the connection, in words, with libcurl's code: "la
 // galerie a fermé la connexion sans répondre (erreur 52)".
-QString transportErrorText(const TransportError &error, const Dico &dico);
+QString transportErrorText(const TransportError &error, const platform::Dico &dico);
 
 // Size of one Base64 piece sent by pwg.images.addChunk.
 constexpr qsizetype kChunkSize = 200000;
@@ -72,7 +70,7 @@ public:
     GallerySite site;
 
     // Translated text of a key, with its French default (App::Dico).
-    Dico dico;
+    platform::Dico dico;
     // Shows one modal message (and returns once it is closed). Without it the
     // message goes to qWarning: the client itself never shows a window.
     std::function<void(const QString &text)> message;

@@ -4,11 +4,11 @@
 
 namespace BatchReport {
 
-QString notSent(const Dico &dico, const QString &failure, const QList<Missing> &missing,
+QString notSent(const platform::Dico &dico, const QString &failure, const QList<Missing> &missing,
                 qsizetype photos)
 {
     const auto text = [&dico](const char *key, const QString &french) {
-        return dico ? dico(QString::fromLatin1(key), french) : french;
+        return platform::translate(dico, QString::fromLatin1(key), french);
     };
     QString head = failure;
     if (head.isEmpty())

@@ -11,10 +11,10 @@
 // Photos of the same reason share a line, in the order they came. Without
 // any reason, the photos follow the heading on its line.
 
+#include "platform/Text.h"
+
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 namespace BatchReport {
 
@@ -25,12 +25,9 @@ struct Missing {
     QString reason;
 };
 
-// Translated text of a key, with its French default (App::Dico).
-using Dico = std::function<QString(const QString &key, const QString &frenchDefault)>;
-
 // The message. `failure`: what stopped the batch; empty when nothing did,
 // and the count of `missing` among `photos` is said instead.
-QString notSent(const Dico &dico, const QString &failure, const QList<Missing> &missing,
+QString notSent(const platform::Dico &dico, const QString &failure, const QList<Missing> &missing,
                 qsizetype photos);
 
 } // namespace BatchReport

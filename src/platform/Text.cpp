@@ -5,6 +5,11 @@
 
 namespace platform {
 
+QString translate(const Dico &dico, const QString &key, const QString &frenchDefault)
+{
+    return dico ? dico(key, frenchDefault) : frenchDefault;
+}
+
 bool textEquals(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;

@@ -4,7 +4,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace platform {
+
+// The translated text of a dictionary key, with its French default: what a
+// window gives the classes of the core library (App::Dico).
+using Dico = std::function<QString(const QString &key, const QString &frenchDefault)>;
+// dico's text for the key; the French default when there is no dico.
+QString translate(const Dico &dico, const QString &key, const QString &frenchDefault);
 
 // Text equality that ignores letter case: preference keys, dictionary keys,
 // menu handler names, file suffixes, duplicate paths.

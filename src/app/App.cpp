@@ -324,6 +324,13 @@ QString App::Dico(const QString &key, const QString &defaultText) const
     return DicoLang.value(key, defaultText);
 }
 
+platform::Dico App::dico() const
+{
+    return [this](const QString &key, const QString &defaultText) {
+        return Dico(key, defaultText);
+    };
+}
+
 QString App::buttonCaption(const QString &text)
 {
     QString caption = text;

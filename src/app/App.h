@@ -7,6 +7,7 @@
 #include "app/UpdateAnswer.h"
 #include "platform/Dictionary.h"
 #include "platform/FolderRemover.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QList>
@@ -96,6 +97,8 @@ public:
     // Qt has a translation for it; in English otherwise.
     void LoadQtTranslation(const QString &language);
     QString Dico(const QString &key, const QString &defaultText) const;
+    // Dico as the classes of the core library take it.
+    platform::Dico dico() const;
     void ChangeLangage(QWidget *window);
     void ChangeMenuItemLang(const QString &menuName);
 

@@ -609,7 +609,7 @@ void WDaFTP::sessionChecked(const FtpSessionReport &report)
             if (arrived.at(k))
                 continue;
             const QString reason = ownReasons && reasons.at(k) != m_batchFailure ? reasons.at(k) : QString();
-            m_batchMissing.insert(m_batchPhotos.at(k).row, PhotoNotSent{m_batchPhotos.at(k).name, reason});
+            m_batchMissing.insert(m_batchPhotos.at(k).row, {m_batchPhotos.at(k).name, reason});
         }
         return;
     }
@@ -658,9 +658,9 @@ void WDaFTP::batchFinished(bool sent)
     // Without a session, none of the photos queued arrived.
     if (!sent && m_batchMissing.isEmpty()) {
         for (const BatchPhoto &p : std::as_const(m_batchPhotos))
-            m_batchMissing.insert(p.row, PhotoNotSent{p.name, QString()});
+            m_batchMissing.insert(p.row, {p.name, QString()});
     }
-    QMap<qsizetype, PhotoNotSent> missing = m_batchDropped;
+    QMap<qsizetype, BatchReport::Missing> missing = m_batchDropped;
     missing.insert(m_batchMissing);
     // Success only when every photo chosen is on the server; otherwise what
     // failed and the photos that are not there, once for the whole batch.
@@ -676,14 +676,8 @@ void WDaFTP::batchFinished(bool sent)
                           .arg(m_batchDropped.size());
         if (failure.isEmpty())
             failure = dico("KFTPSansSession", QStringLiteral("aucune session n'a pu être ouverte."));
-        QString text = dico("KSendEchec", QStringLiteral("Le transfert des photos a échoué : "))
-                       + failure;
-        if (!missing.isEmpty())
-            text += QLatin1Char('\n')
-                    + dico("KSendManquantes", QStringLiteral("Photos non transférées : "))
-                    + PhotosNotSent::list(missing.values(),
-                                          dico("KSendManquantesAutres", QStringLiteral("et %1 autre(s)")));
-        showLater(text);
+        showLater(BatchReport::notSent(App::instance()->dico(), failure, missing.values(),
+                                       m_batchPhotos.size() + m_batchDropped.size()));
     }
     m_batchPhotos.clear();
     m_batchDropped.clear();
@@ -1006,7 +1000,7 @@ void WDaFTP::MTraiterToutLePaquet()
         for (const FtpBatchRun::Photo &p : photos)
             m_batchPhotos << BatchPhoto{p.name, p.photoFile, p.row};
         for (const FtpBatchRun::Dropped &d : dropped)
-            m_batchDropped.insert(d.row, PhotoNotSent{d.name, leftOutReason(d.why)});
+            m_batchDropped.insert(d.row, {d.name, leftOutReason(d.why)});
         ShellFTP->PCommandeAPasser << commands;
         run->deleteLater();
         QApplication::beep();

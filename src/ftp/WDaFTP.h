@@ -6,8 +6,8 @@
 #include "ftp/FtpBatch.h"
 #include "ftp/FtpListing.h"
 #include "ftp/ShellFTPClasse.h"
+#include "imaging/BatchReport.h"
 #include "imaging/PhotoBatch.h"
-#include "imaging/PhotosNotSent.h"
 #include "imaging/WorkingFolder.h"
 
 #include <QMainWindow>
@@ -170,8 +170,8 @@ private:
     QString m_batchProblem;    // a session problem of the batch session
     // The photos that did not arrive, by their row: those left out before
     // the session, those the session did not send.
-    QMap<qsizetype, PhotoNotSent> m_batchDropped;
-    QMap<qsizetype, PhotoNotSent> m_batchMissing;
+    QMap<qsizetype, BatchReport::Missing> m_batchDropped;
+    QMap<qsizetype, BatchReport::Missing> m_batchMissing;
     QString m_batchFailure;     // what failed first
     bool m_problemShown = false;
     QString m_sessionProblem; // said once the session's report has come

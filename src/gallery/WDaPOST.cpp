@@ -195,9 +195,7 @@ void WDaPOST::Event_Open()
     gallery::GalleryWorker *worker = m_worker.get();
     gallery::DisplayMailbox *display = m_display.get();
     m_client->site = {app->PPbase_BaseUrl, app->PPBase_User, app->PPBase_Password};
-    m_client->dico = [app](const QString &key, const QString &fallback) {
-        return app->Dico(key, fallback);
-    };
+    m_client->dico = app->dico();
     m_client->message = [this, worker](const QString &text) {
         worker->callHere([this, text] { platform::msgBox(text, this); });
     };

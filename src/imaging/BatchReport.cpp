@@ -1,5 +1,6 @@
 #include "imaging/BatchReport.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace BatchReport {
@@ -18,27 +19,36 @@ QString notSent(const platform::Dico &dico, const QString &failure, const QList<
     QString out = text("KSendEchec", QStringLiteral("Le transfert des photos a échoué : ")) + head;
     if (missing.isEmpty())
         return out;
-    // The reasons in the order they came, each with its photos.
+    // The first photos, each reason in the order it came with its photos.
+    const qsizetype shown = qMin(missing.size(), kShownNames);
     QStringList reasons;
     QList<QStringList> names;
-    for (const Missing &m : missing) {
-        qsizetype at = reasons.indexOf(m.reason);
-        if (at < 0) {
-            at = reasons.size();
-            reasons << m.reason;
+    QHash<QString, qsizetype> reasonAt;
+    for (qsizetype i = 0; i < shown; ++i) {
+        const QString reason = platform::printable(missing.at(i).reason);
+        auto at = reasonAt.constFind(reason);
+        if (at == reasonAt.cend()) {
+            at = reasonAt.insert(reason, reasons.size());
+            reasons << reason;
             names << QStringList();
         }
-        names[at] << m.name;
+        names[*at] << platform::printable(missing.at(i).name);
     }
     const QString heading = text("KSendManquantes", QStringLiteral("Photos non transférées : "));
-    if (reasons == QStringList(QString()))
-        return out + QLatin1Char('\n') + heading + names.first().join(QStringLiteral(", "));
-    out += QLatin1Char('\n') + heading.trimmed();
-    for (qsizetype i = 0; i < reasons.size(); ++i) {
-        out += QLatin1Char('\n') + names.at(i).join(QStringLiteral(", "));
-        if (!reasons.at(i).isEmpty())
-            out += QStringLiteral(" : ") + reasons.at(i);
+    if (reasons == QStringList(QString())) {
+        out += QLatin1Char('\n') + heading + names.first().join(QStringLiteral(", "));
+    } else {
+        out += QLatin1Char('\n') + heading.trimmed();
+        for (qsizetype i = 0; i < reasons.size(); ++i) {
+            out += QLatin1Char('\n') + names.at(i).join(QStringLiteral(", "));
+            if (!reasons.at(i).isEmpty())
+                out += QStringLiteral(" : ") + reasons.at(i);
+        }
     }
+    if (missing.size() > shown)
+        out += QLatin1Char('\n')
+               + text("KSendManquantesAutres", QStringLiteral("et %1 autre(s)"))
+                     .arg(missing.size() - shown);
     return out;
 }
 

@@ -666,8 +666,8 @@ void TestWDaFTP::batchUpload()
     const QStringList texts = mvtest::dialogs().messageTexts();
     QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
     QVERIFY2(texts.first().startsWith("Le transfert des photos a échoué : 1 photo(s) n'ont pas pu être "
-                                      "préparées pour l'envoi.\nPhotos non transférées : broken.jpg "
-                                      "(Impossible de lire l'image "),
+                                      "préparées pour l'envoi.\nPhotos non transférées :\nbroken.jpg : "
+                                      "Impossible de lire l'image "),
              qPrintable(texts.first()));
     QVERIFY(w->ChTrace->toPlainText().contains("550 "));
     QCOMPARE(w->PGExec->value(), 0);
@@ -717,8 +717,9 @@ void TestWDaFTP::batchSendsPhotosInOrderWithWorkers()
     mvtest::dialogs().reset();
     QVERIFY(session(w, [&] { w->BtnTransfertPict->click(); }));
     const QStringList texts = mvtest::dialogs().messageTexts();
-    QVERIFY2(texts.size() == 1 && texts.first().contains("\nPhotos non transférées : broken.jpg (")
-                 && !texts.first().contains(".jpg, "),
+    // Only the photo that is no picture is named.
+    QVERIFY2(texts.size() == 1 && texts.first().contains("\nPhotos non transférées :\nbroken.jpg : ")
+                 && texts.first().count('\n') == 2,
              qPrintable(texts.join("\n----\n")));
     QCOMPARE(FtpBatchRun::preparedInWorkers() - workersBefore, count);
 
@@ -863,10 +864,11 @@ void TestWDaFTP::batchNamesEveryPhotoLeftOut()
     QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n----\n")));
     const QString &text = texts.first();
     QVERIFY2(text.startsWith("Le transfert des photos a échoué : 3 photo(s) n'ont pas pu être préparées "
-                             "pour l'envoi.\nPhotos non transférées : broken.jpg (Impossible de lire l'image "),
+                             "pour l'envoi.\nPhotos non transférées :\nbroken.jpg : Impossible de lire "
+                             "l'image "),
              qPrintable(text));
-    const qsizetype cut = text.indexOf("), cut.jpg (Impossible de lire l'image ");
-    const qsizetype noisy = text.indexOf("), noisy.jpg (pas enregistrée dans le dossier de travail : ");
+    const qsizetype cut = text.indexOf("\ncut.jpg : Impossible de lire l'image ");
+    const qsizetype noisy = text.indexOf("\nnoisy.jpg : pas enregistrée dans le dossier de travail : ");
     QVERIFY2(cut > 0 && noisy > cut && !text.contains("good.jpg"), qPrintable(text));
     QVERIFY(QFile::exists(m_server->path("good.jpg")));
     QVERIFY(QFile::exists(m_server->path("thumbnail/TN-good.jpg")));

@@ -406,12 +406,14 @@ private slots:
         f.write("not a picture");
         f.close();
         runBatch({{broken, true},
-                               {sources.filePath("missing.jpg"), true},
-                               {photo("good.jpg", 300, 200), true}});
+                  {sources.filePath("missing.jpg"), true},
+                  {photo("good.jpg", 300, 200), true},
+                  {sources.filePath("line\nbreak.jpg"), true}});
         QCOMPARE(sent.size(), 1);
-        // One message at the end names them, and the batch is no success.
-        QCOMPARE(shown, QStringList(notSent("2 photo(s) sur 3 non transférée(s).",
-                                            {"broken.jpg, missing.jpg : photo illisible"})));
+        // One message at the end names them (a line break in a name shown
+        // as "?"), and the batch is no success.
+        QCOMPARE(shown, QStringList(notSent("3 photo(s) sur 4 non transférée(s).",
+                                            {"broken.jpg, missing.jpg, line?break.jpg : photo illisible"})));
 
         shown.clear();
         sent.clear();

@@ -51,6 +51,7 @@
 #include <cstdlib>
 
 using bench::control;
+using bench::freshFolder;
 using bench::result;
 using bench::say;
 
@@ -108,15 +109,6 @@ bool generate(const QString &dir)
             return false;
     }
     return true;
-}
-
-// A folder of its own, empty, inside DIR.
-QString freshFolder(const QString &dir, const QString &name)
-{
-    const QString path = QDir(dir).filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
 }
 
 bool startFtp(bench::FtpProcess &server, const QString &root)

@@ -192,4 +192,13 @@ inline void useOwnHome(const QString &folder)
     qunsetenv("XDG_DESKTOP_DIR");
 }
 
+// A folder of its own, empty, inside `dir`.
+inline QString freshFolder(const QString &dir, const QString &name)
+{
+    const QString path = QDir(dir).filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
 } // namespace bench

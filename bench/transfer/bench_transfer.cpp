@@ -80,6 +80,7 @@
 namespace {
 
 using bench::cpuSeconds;
+using bench::freshFolder;
 using bench::kHeight;
 using bench::kWidth;
 using bench::NoDialogs;
@@ -562,14 +563,6 @@ ImageOptions benchOptions(bool fullSize)
     o.highResol = fullSize;
     ModulePrepPhoto::PCouleurCadre = 0xFFFFFF;
     return o;
-}
-
-QString freshFolder(const QString &dir, const QString &name)
-{
-    const QString path = QDir(dir).filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
 }
 
 // Whether the gallery holds `count` photos, each with its web-size file and

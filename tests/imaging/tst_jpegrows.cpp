@@ -194,6 +194,39 @@ std::pair<QImage, QByteArray> streamed(const QString &path, int quality, const Q
     return {picture, encoded ? bytes : QByteArray()};
 }
 
+// The rows of `path` give the reader's picture `read` (pixels, format,
+// resolution, texts, colour space) and a copy whose bytes are the writer's
+// for it, at two qualities; and so with a mark drawn at each of `marks`.
+void sameAsReadAndWritten(const QString &path, const QImage &read, const QList<QPoint> &marks)
+{
+    for (int quality : {1024, 870}) {
+        const auto [picture, copy] = streamed(path, quality);
+        QCOMPARE(picture.format(), read.format());
+        QVERIFY(picture == read);
+        QCOMPARE(picture.dotsPerMeterX(), read.dotsPerMeterX());
+        QCOMPARE(picture.dotsPerMeterY(), read.dotsPerMeterY());
+        QCOMPARE(picture.textKeys(), read.textKeys());
+        for (const QString &key : read.textKeys())
+            QCOMPARE(picture.text(key), read.text(key));
+        QCOMPARE(picture.colorSpace().iccProfile(), read.colorSpace().iccProfile());
+        QCOMPARE(picture.colorSpace(), read.colorSpace());
+        QByteArray written;
+        QVERIFY(PhotoFiles::encodeJpeg(read, quality, written));
+        QCOMPARE(copy.size(), written.size());
+        QVERIFY(copy == written);
+    }
+    const QImage mark = markPicture();
+    for (const QPoint at : marks) {
+        QImage marked = read;
+        WatermarkRendering::drawWatermark(marked, mark, at.x(), at.y());
+        const auto [picture, copy] = streamed(path, 1024, mark, at);
+        QVERIFY(picture == marked);
+        QByteArray written;
+        QVERIFY(PhotoFiles::encodeJpeg(marked, 1024, written));
+        QVERIFY(copy == written);
+    }
+}
+
 // A device that takes `room` bytes, then refuses.
 class FullDevice final : public QIODevice {
 public:
@@ -275,29 +308,9 @@ private slots:
         const QImage read = PhotoFiles::readPhoto(path);
         QVERIFY(!read.isNull());
 
-        for (int quality : {1024, 870}) {
-            const auto [picture, copy] = streamed(path, quality);
-            QCOMPARE(picture.format(), read.format());
-            QVERIFY(picture == read);
-            QCOMPARE(picture.dotsPerMeterX(), read.dotsPerMeterX());
-            QCOMPARE(picture.dotsPerMeterY(), read.dotsPerMeterY());
-            QByteArray written;
-            QVERIFY(PhotoFiles::encodeJpeg(read, quality, written));
-            QCOMPARE(copy.size(), written.size());
-            QVERIFY(copy == written);
-        }
-
         // A mark across bands of rows and one cut by the picture's edges.
-        const QImage mark = markPicture();
-        for (const QPoint at : {QPoint(size.width() / 3, 13), QPoint(size.width() - 20, size.height() - 9)}) {
-            QImage marked = read;
-            WatermarkRendering::drawWatermark(marked, mark, at.x(), at.y());
-            const auto [picture, copy] = streamed(path, 1024, mark, at);
-            QVERIFY(picture == marked);
-            QByteArray written;
-            QVERIFY(PhotoFiles::encodeJpeg(marked, 1024, written));
-            QVERIFY(copy == written);
-        }
+        sameAsReadAndWritten(path, read, {QPoint(size.width() / 3, 13),
+                                          QPoint(size.width() - 20, size.height() - 9)});
     }
 
     // Photos from phones and cameras: comments and a colour profile become
@@ -350,30 +363,8 @@ private slots:
         QCOMPARE(read.colorSpace().iccProfile().isEmpty(), profile.isEmpty()); // the case is there
         QCOMPARE(read.textKeys().isEmpty(), comments.isEmpty());
 
-        for (int quality : {1024, 870}) {
-            const auto [picture, copy] = streamed(path, quality);
-            QVERIFY(!picture.isNull());
-            QVERIFY(picture == read);
-            QCOMPARE(picture.textKeys(), read.textKeys());
-            for (const QString &key : read.textKeys())
-                QCOMPARE(picture.text(key), read.text(key));
-            QCOMPARE(picture.colorSpace().iccProfile(), read.colorSpace().iccProfile());
-            QCOMPARE(picture.colorSpace(), read.colorSpace());
-            QByteArray written;
-            QVERIFY(PhotoFiles::encodeJpeg(read, quality, written));
-            QCOMPARE(copy.size(), written.size());
-            QVERIFY(copy == written);
-        }
-        // With a mark drawn on the way.
-        const QImage mark = markPicture();
-        const QPoint at(150, 200);
-        QImage marked = read;
-        WatermarkRendering::drawWatermark(marked, mark, at.x(), at.y());
-        const auto [picture, copy] = streamed(path, 1024, mark, at);
-        QVERIFY(picture == marked);
-        QByteArray written;
-        QVERIFY(PhotoFiles::encodeJpeg(marked, 1024, written));
-        QVERIFY(copy == written);
+        // With a mark drawn on the way too.
+        sameAsReadAndWritten(path, read, {QPoint(150, 200)});
     }
 
     // What the rows cannot give exactly as the reader does goes the

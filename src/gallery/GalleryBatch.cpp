@@ -79,6 +79,12 @@ void GalleryBatch::removeSent(const QString &madeAt, const PreparedPhoto &files)
         WDaFTPRoutines::removeFileInside(madeAt, file);
 }
 
+GalleryBatch::Message GalleryBatch::notWritten()
+{
+    return {QStringLiteral("KRaisonEcriture"),
+            QStringLiteral("fichiers préparés impossibles à écrire (disque plein ?)"), {}};
+}
+
 GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
                                                  PhotoPreparation::Settings settings,
                                                  const QString &stage,
@@ -88,12 +94,9 @@ GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
     Outcome out;
     if (cancelled.load())
         return out;
-    const Message notWritten{QStringLiteral("KRaisonEcriture"),
-                             QStringLiteral("fichiers préparés impossibles à écrire (disque plein ?)"),
-                             {}};
     if (stage.isEmpty()) {
         // No folder of its own could be made.
-        out.reason = notWritten;
+        out.reason = notWritten();
         return out;
     }
     const PreparedPhoto staged{stage + QStringLiteral("/high.jpg"), stage + QStringLiteral("/web.jpg"),
@@ -111,13 +114,13 @@ GalleryBatch::Outcome GalleryBatch::preparePhoto(const QString &source,
         return out;
     case Status::CopyFailed:
         // No copy, hence no web-size picture read back from it.
-        out.reason = notWritten;
+        out.reason = notWritten();
         return out;
     case Status::Prepared:
         break;
     }
     if (!prepared.photo.ok || !prepared.thumbnailFile.ok) {
-        out.reason = notWritten;
+        out.reason = notWritten();
         return out;
     }
     PreparedPhoto written = staged;
@@ -148,6 +151,11 @@ QString GalleryBatch::webNameFor(const QString &source) const
 QString GalleryBatch::text(const QString &key, const QString &frenchDefault) const
 {
     return platform::translate(dico, key, frenchDefault);
+}
+
+QString GalleryBatch::text(const Message &message) const
+{
+    return text(message.key, message.frenchDefault) + message.detail;
 }
 
 void GalleryBatch::show(const QString &text) const
@@ -307,7 +315,7 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome)
         // A preparation that gave no reason failed in its thread (out of memory).
         const Message reason = outcome.reason.value_or(
             Message{QStringLiteral("KRaisonPreparation"), QStringLiteral("photo impossible à préparer"), {}});
-        notSent(row, text(reason.key, reason.frenchDefault) + reason.detail);
+        notSent(row, text(reason));
         afterPhoto(row);
         return;
     }
@@ -316,8 +324,7 @@ void GalleryBatch::sendPrepared(qsizetype row, const Outcome &outcome)
     // with it once this returns.
     PreparedPhoto files = filesFor(m_batchFolder.path(), m_plan.at(row).webName);
     if (!moveInPlace(*outcome.photo, files)) {
-        notSent(row, text(QStringLiteral("KRaisonEcriture"),
-                          QStringLiteral("fichiers préparés impossibles à écrire (disque plein ?)")));
+        notSent(row, text(notWritten()));
         afterPhoto(row);
         return;
     }

@@ -129,6 +129,8 @@ private:
         std::optional<PreparedPhoto> photo;
         std::optional<Message> reason;
     };
+    // Why a photo is not sent when its files could not be written.
+    static Message notWritten();
     // Prepares one photo into files in `stage`, its own folder (none: no
     // folder could be made); runs in a worker thread and touches nothing but
     // its arguments and that folder.
@@ -162,6 +164,7 @@ private:
     void end(const QString &failure);
     QString lastWord(const QString &failure) const;
     QString text(const QString &key, const QString &frenchDefault) const;
+    QString text(const Message &message) const;
     void show(const QString &text) const;
 
     QList<PhotoRow> m_rows;

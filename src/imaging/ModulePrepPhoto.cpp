@@ -323,9 +323,9 @@ QImage MDessineTourne(const QImage &source, const Layout &layout, bool noFrame,
     if (unturned.isNull() || turned.isNull())
         return {};
     {
-        const QPolygonF shown = turnOnto(size, turnedSize, degrees)
-                                    .inverted()
-                                    .map(QPolygonF(QRectF(QPointF(0, 0), turnedSize)));
+        // The turned canvas's corners, taken back onto the unturned one.
+        const QPolygonF shown = QPolygonF(QRectF(QPointF(0, 0), turnedSize))
+                                * turnOnto(size, turnedSize, degrees).inverted();
         // Each pixel turned blends the 2 x 2 pixels around the point it
         // comes from.
         constexpr int kMargin = 4;

@@ -199,10 +199,10 @@ bool ShellFTPClasse::mTraduitCommande(QList<FtpLine> &script, const CommandeFTPC
         }
         script << transfer;
     } else if (is("OuvDossier") || is("cd")) {
+        // "cd" always names the folder inside the current one; "OuvDossier"
+        // leaves out what is empty.
         QString target;
-        if (is("cd"))
-            target = QLatin1Char('/') + d + QLatin1Char('/') + n;
-        else if (!d.isEmpty() && !n.isEmpty())
+        if (is("cd") || (!d.isEmpty() && !n.isEmpty()))
             target = QLatin1Char('/') + d + QLatin1Char('/') + n;
         else if (!d.isEmpty())
             target = QLatin1Char('/') + d;

@@ -67,16 +67,15 @@ public:
     // cancelled).
     bool preparing() const { return m_ahead.busy() || m_storing > 0; }
 
-signals:
-    void preparationsEnded();
-
-public:
     // The workers (their number, the memory budget), to be set before start().
     PhotoLookAhead &lookAhead() { return m_ahead; }
 
     // Pictures prepared away from the starting thread, over the whole run of
     // the program (for the tests).
     static int preparedInWorkers() { return s_inWorkers.load(); }
+
+signals:
+    void preparationsEnded();
 
 private:
     // What the storing thread did with one photo.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -24,11 +23,6 @@ namespace {
 constexpr std::chrono::milliseconds kBound{300};
 constexpr int kStatus = 7;
 
-qsizetype threadCount()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
 // A window whose work never ends: its destructor waits for ever.
 class HangingWindow : public QWidget {
 public:
@@ -43,13 +37,13 @@ int childRun(int argc, char **argv, const QByteArray &mode)
     windows << new QDialog(windows.first());
     if (mode == "hang")
         new HangingWindow;
-    const qsizetype before = threadCount();
+    const QSet<QString> before = mvtest::threadIds();
     EndOfRun::deleteWindows(kStatus, kBound);
     int left = 0;
     for (const auto &window : windows)
         left += !window.isNull();
     std::printf("returned, %d windows left, %lld threads more\n", left,
-                static_cast<long long>(threadCount() - before));
+                static_cast<long long>(mvtest::newThreads(before).size()));
     std::fflush(stdout);
     // Past the bound the program goes on as it likes.
     std::this_thread::sleep_for(2 * kBound);

@@ -276,6 +276,14 @@ ShellFTPClasse::Session ShellFTPClasse::buildSession()
     script << line(QStringLiteral("progress on"), Role::Plain)
            << line(QStringLiteral("verbose on"), Role::Plain)
            << line(QStringLiteral("epsv off"), Role::Plain)
+           // The client sets its data connections' socket buffers to the
+           // system's starting size (16 KiB to send), and a size set by hand
+           // is never grown again: each transfer then goes at the pace of the
+           // two ends taking turns over a few kilobytes (10 to 30 MiB/s on
+           // loopback, a full-size photo in most of a second). It asks for
+           // what the system grows them to at most; the system gives what its
+           // own limit allows.
+           << line(QStringLiteral("xferbuf 4m"), Role::Plain)
            // Local names are taken as written, never as patterns: a remote
            // name must not pick another local file.
            << line(QStringLiteral("glob off"), Role::Plain);

@@ -73,7 +73,8 @@ void TestFtpCommands::scriptWithEmptyQueue()
     shell.PPasswordFTP = QStringLiteral("pw");
     QCOMPARE(shell.mConstruireScript(),
              QStringList({"ftp -a -n -e", "open ftp.local", "user bob pw", "progress on",
-                          "verbose on", "epsv off", "glob off", "ls -l", "pwd", "bye"}));
+                          "verbose on", "epsv off", "xferbuf 4m", "glob off", "ls -l", "pwd",
+                          "bye"}));
     // An empty password is sent to the server as it stands (the client
     // would ask for it on its terminal); a password with blanks is one
     // quoted argument.
@@ -103,8 +104,8 @@ void TestFtpCommands::folderLine()
     shell.PPasswordFTP = QStringLiteral("pw");
     shell.PDossierActuelFTP = folder;
     const QStringList s = shell.mConstruireScript();
-    QCOMPARE(s.size(), 11);
-    QCOMPARE(s.at(7), line);
+    QCOMPARE(s.size(), 12);
+    QCOMPARE(s.at(8), line);
 }
 
 void TestFtpCommands::translation_data()
@@ -145,7 +146,7 @@ void TestFtpCommands::translation()
     shell.PPasswordFTP = QStringLiteral("pw");
     shell.PCommandeAPasser << rec(kind, name, newName);
     QStringList s = shell.mConstruireScript();
-    s = s.mid(folder.isEmpty() ? 7 : 8);
+    s = s.mid(s.indexOf(QStringLiteral("glob off")) + (folder.isEmpty() ? 1 : 2));
     s.resize(s.size() - 3);
     QCOMPARE(s, lines);
     QVERIFY(shell.PCommandeAPasser.isEmpty());

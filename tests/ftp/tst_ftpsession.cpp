@@ -166,6 +166,8 @@ void TestFtpSession::listsFolderAndMasksPassword()
     QVERIFY(!trace.contains('\r'));
     QCOMPARE(m_shownTrace, trace);
     QVERIFY(m_problems.isEmpty());
+    // The client took the transfer buffers' size (it says the size it set).
+    QVERIFY2(trace.contains("Socket buffer sizes: send 4194304, receive 4194304."), qPrintable(trace));
 
     m_shell->PDossierActuelFTP = QStringLiteral("/dir two/");
     QCOMPARE(names(run()), QStringList({"inner.txt"}));

@@ -7,7 +7,8 @@
 //       that its CPU time and peak memory are its own:
 //         - the gallery batch over the COUNT photos, full-size copy off;
 //         - the same with the full-size copy on, followed by a plain libcurl
-//           loop posting the full-size copies' pieces to the same gallery;
+//           loop posting the full-size copies' pieces, as the batch does, to
+//           a test gallery that holds none of them yet;
 //         - the FTP batch over FTP_COUNT (default 3) photos;
 //         - the same batches through the windows, the gallery's with the
 //           full-size copy on over HTTPS too (then the plain loop over TLS);
@@ -393,17 +394,15 @@ class GalleryProcess : public bench::ServeProcess {
 public:
     bool start(const QString &tlsFolder = {})
     {
-        if (tlsFolder.isEmpty())
-            return ServeProcess::start({QStringLiteral("serve")});
-        if (TestGalleryServer::makeTestCertificates(tlsFolder).isEmpty()) {
+        if (!tlsFolder.isEmpty() && TestGalleryServer::makeTestCertificates(tlsFolder).isEmpty()) {
             std::fprintf(stderr, "the openssl tool could not make the test certificates\n");
             return false;
         }
-        m_caFile = QDir(tlsFolder).filePath(QStringLiteral("ca.pem"));
-        return ServeProcess::start({QStringLiteral("serve"),
-                                    QDir(tlsFolder).filePath(QStringLiteral("good.pem")),
-                                    QDir(tlsFolder).filePath(QStringLiteral("good.key"))});
+        return startWith(tlsFolder);
     }
+    // Another gallery, holding nothing yet, that speaks as `other` does (over
+    // TLS with the same certificates when it does).
+    bool startLike(const GalleryProcess &other) { return startWith(other.m_tlsFolder); }
     // The CA that vouches for the gallery's certificate; empty for plain HTTP.
     QString caFile() const { return m_caFile; }
 
@@ -445,6 +444,18 @@ public:
     }
 
 private:
+    bool startWith(const QString &tlsFolder)
+    {
+        m_tlsFolder = tlsFolder;
+        if (tlsFolder.isEmpty())
+            return ServeProcess::start({QStringLiteral("serve")});
+        m_caFile = QDir(tlsFolder).filePath(QStringLiteral("ca.pem"));
+        return ServeProcess::start({QStringLiteral("serve"),
+                                    QDir(tlsFolder).filePath(QStringLiteral("good.pem")),
+                                    QDir(tlsFolder).filePath(QStringLiteral("good.key"))});
+    }
+
+    QString m_tlsFolder; // the test certificates; empty for plain HTTP
     QString m_caFile;
 };
 
@@ -591,7 +602,11 @@ std::optional<QStringList> receivedPhotos(GalleryProcess &server, const QString 
 
 // The full-size pieces as the gallery received them, from the batch and
 // then from three passes of the plain loop (the loop is short: the median
-// pass counts).
+// pass counts). Each pass goes to a gallery of its own that holds nothing
+// yet, as the batch's did: every piece is new to the gallery on both sides.
+// (A gallery that already holds a file's pieces only swaps them, which
+// costs the test gallery less than half of what storing new pieces does:
+// the same gallery for the loop would give the loop the lighter gallery.)
 bool compareWithPlainLoop(GalleryProcess &server, const QStringList &copies, int count)
 {
     const auto [batchSeconds, batchFiles] = server.receiving("high");
@@ -601,8 +616,13 @@ bool compareWithPlainLoop(GalleryProcess &server, const QStringList &copies, int
     };
     std::vector<Pass> passes(3);
     for (Pass &pass : passes) {
-        pass.client = plainLoop(server.host(), copies, server.caFile());
-        std::tie(pass.gallery, pass.files) = server.receiving("high");
+        GalleryProcess fresh;
+        if (!fresh.startLike(server)) {
+            std::fprintf(stderr, "the test gallery of the plain libcurl loop did not start\n");
+            return false;
+        }
+        pass.client = plainLoop(fresh.host(), copies, fresh.caFile());
+        std::tie(pass.gallery, pass.files) = fresh.receiving("high");
     }
     std::sort(passes.begin(), passes.end(),
               [](const Pass &a, const Pass &b) { return a.gallery < b.gallery; });

@@ -68,6 +68,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -459,15 +460,22 @@ private:
     QString m_caFile;
 };
 
-// When each file's pieces reach the gallery. The requests are taken from the
-// gallery every 2 ms (and dropped: they would only pile up); a file's sending
-// runs from the request before its first piece (the sender then reads and
-// encodes the file) to its last piece.
+// When each file's pieces reach the gallery, by the time the gallery's
+// thread had each request whole. The requests are taken from the gallery
+// every 2 ms (and dropped: they would only pile up); a file's sending runs
+// from the request before its first piece (the sender then reads and encodes
+// the file) to its last piece. (The time of the taking would not do: the
+// gallery holds its lock while it registers a photo, and a last piece
+// followed at once by the registration would be stamped once the
+// registration is over.)
 class PieceClock {
 public:
-    explicit PieceClock(TestGalleryServer &server) : m_server(server)
+    explicit PieceClock(TestGalleryServer &server)
+        : m_server(server),
+          m_previous(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count())
     {
-        m_clock.start();
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { take(); });
         m_timer.start(2);
@@ -488,26 +496,22 @@ public:
 private:
     void take()
     {
-        const QList<TestGalleryServer::Request> requests = m_server.requests();
-        m_server.clearRequests();
-        const qint64 now = m_clock.nsecsElapsed();
-        for (const TestGalleryServer::Request &request : requests) {
+        for (const TestGalleryServer::Request &request : m_server.takeRequests()) {
             if (request.method == QLatin1String("pwg.images.addChunk")) {
                 const QString key = request.field("original_sum") + '/' + request.field("type");
                 auto it = m_spans.find(key);
                 if (it == m_spans.end())
-                    m_spans.insert(key, {m_previous, now});
+                    m_spans.insert(key, {m_previous, request.arrivedNs});
                 else
-                    it->second = now;
+                    it->second = request.arrivedNs;
             }
-            m_previous = now;
+            m_previous = request.arrivedNs;
         }
     }
 
     TestGalleryServer &m_server;
-    QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_previous = 0; // when the last request came
+    qint64 m_previous; // when the last request came (steady clock, ns)
     QMap<QString, std::pair<qint64, qint64>> m_spans; // sum/type: start, last piece
 };
 

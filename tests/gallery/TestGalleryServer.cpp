@@ -16,6 +16,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
+#include <utility>
+
 namespace {
 
 QJsonObject ok(const QJsonValue &result = QJsonValue())
@@ -214,6 +217,9 @@ void TestGalleryServer::run()
                     buffer->remove(0, headEnd + 4 + length);
 
                     Request request;
+                    request.arrivedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
                     request.fields = formFields(contentType, body);
                     if (!request.fields.isEmpty() && request.fields.first().first == "method")
                         request.method = request.fields.takeFirst().second;
@@ -403,6 +409,12 @@ void TestGalleryServer::clearRequests()
 {
     QMutexLocker lock(&m_lock);
     m_requests.clear();
+}
+
+QList<TestGalleryServer::Request> TestGalleryServer::takeRequests()
+{
+    QMutexLocker lock(&m_lock);
+    return std::exchange(m_requests, {});
 }
 
 void TestGalleryServer::addCategory(int id, const QString &name, const QString &uppercats)

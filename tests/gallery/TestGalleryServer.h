@@ -24,6 +24,7 @@ public:
         QString method;
         QList<QPair<QString, QString>> fields; // after "method", in order
         QString cookie;                         // the Cookie header as sent
+        qint64 arrivedNs = 0; // when its whole body had come (steady clock, ns)
         bool hasField(const QString &name) const;
         QString field(const QString &name) const;
         QStringList fieldNames() const;
@@ -70,6 +71,8 @@ public:
     bool waitForMethod(const QString &method, int timeoutMs);
     QStringList methods() const;
     void clearRequests();
+    // The requests recorded so far, cleared in the same step.
+    QList<Request> takeRequests();
 
     void addCategory(int id, const QString &name, const QString &uppercats);
     QList<Category> categories() const;

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 namespace gallery {
@@ -228,23 +229,27 @@ Result<int> GalleryClient::SendChunkPart(const QByteArray &piece, const QString 
 Result<QString> GalleryClient::SendChunks(const QString &path, const QString &type,
                                           const QString &originalSum)
 {
-    QByteArray content;
-    if (!platform::readWholeFile(path, content))
+    static_assert(kChunkSize % 4 == 0); // each piece a whole number of 3-byte groups
+    QFile file;
+    if (!platform::openRegularFile(path, file))
         return readError(path);
-    // Each piece is the Base64 text of its own part of the file, encoded on
-    // the way: a whole number of 3-byte groups, so the pieces are those of
-    // the whole file's text cut every kChunkSize characters, and no copy of
-    // that text (a third larger than the file) is ever made. Kept as bytes.
-    // Encoding a piece takes a fraction of a millisecond, far less than its
-    // request: it is done here, on the request's thread.
-    static_assert(kChunkSize % 4 == 0);
-    static constexpr qsizetype bytesPerPiece = kChunkSize / 4 * 3;
-    int position = 1;
-    for (qsizetype start = 0; start < content.size(); start += bytesPerPiece, ++position) {
-        const QByteArray piece = QByteArray::fromRawData(content.constData() + start,
-                                                         qMin(bytesPerPiece, content.size() - start))
-                                     .toBase64();
-        const Result<int> sent = SendChunkPart(piece, originalSum, QString::number(position), type);
+    // The pieces are read and encoded a few ahead, in the reader's thread,
+    // while the gallery takes the one before: the requests do not wait for
+    // the file.
+    m_pieces.begin(file);
+    struct Ended {
+        PieceReader &pieces;
+        ~Ended() { pieces.end(); } // before the file goes, however this returns
+    } ended{m_pieces};
+    for (int position = 1;; ++position) {
+        const std::optional<QByteArray> piece = m_pieces.next();
+        // A file that does not read whole stops here: the photo is not
+        // registered with a part of it.
+        if (!piece)
+            return readError(path);
+        if (piece->isEmpty())
+            break;
+        const Result<int> sent = SendChunkPart(*piece, originalSum, QString::number(position), type);
         if (!sent)
             return sent.error();
         // A refused piece leaves the file incomplete on the gallery: the

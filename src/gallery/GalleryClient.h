@@ -7,7 +7,9 @@
 //
 // Every operation blocks until its replies are in, so the window calls them
 // on its worker thread (GalleryWorker) and the callbacks below are then called
-// on that thread; a test or a tool may call them from any one thread.
+// on that thread; a test or a tool may call them from any one thread. The
+// pieces of the file being sent are read and encoded in a thread of the
+// client's own (PieceReader), started with the client.
 //
 // A transport error (the transfer itself failed) of any request but the login
 // stops the current operation there and comes back as its Result; whoever
@@ -15,6 +17,7 @@
 // reportTransportError and leaves the window usable.
 
 #include "gallery/GalleryCurl.h"
+#include "gallery/PieceReader.h"
 #include "platform/Dictionary.h"
 #include "platform/Text.h"
 
@@ -128,9 +131,10 @@ public:
     // 0 when the gallery took the piece, -1 when it did not.
     Result<int> SendChunkPart(const QByteArray &piece, const QString &originalSum,
                               const QString &position, const QString &type);
-    // Sends a file in pieces. Empty when every piece was taken; else why the
-    // file did not go (it could not be read, or the gallery refused a piece:
-    // nothing more of it is sent).
+    // Sends a file in pieces (PieceReader: read and encoded ahead while the
+    // gallery takes each one). Empty when every piece was taken; else why the
+    // file did not go (it could not be read whole, or the gallery refused a
+    // piece: nothing more of it is sent).
     Result<QString> SendChunks(const QString &path, const QString &type,
                                const QString &originalSum);
     // Files one prepared photo in the categories: setInfo for a photo the
@@ -149,6 +153,7 @@ private:
     QString readError(const QString &path) const;
 
     GalleryCurl &m_curl;
+    PieceReader m_pieces{kChunkSize};
 };
 
 } // namespace gallery

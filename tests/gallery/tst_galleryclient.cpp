@@ -5,12 +5,15 @@
 #include "gallery/GalleryReply.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace gallery;
 
@@ -381,6 +384,55 @@ private slots:
         }
         QCOMPARE(all.toLatin1(), content.toBase64());
         QCOMPARE(progress, 2 * int(pieceSizes.size()) + 5);
+    }
+
+    // A file cut or rewritten by another program while its pieces are on
+    // their way (they are read as they go) does not go as if whole: the file
+    // is unreadable, and no piece of it goes after its reading failed.
+    void fileChangedWhileSent_data()
+    {
+        QTest::addColumn<QString>("change");
+        // A cut shows at the next read; a rewrite of the same size by the
+        // file's time, once its last piece has been read.
+        QTest::addColumn<bool>("stopsEarly");
+        QTest::newRow("cut to one piece") << "cut" << true;
+        QTest::newRow("rewritten, same size") << "rewrite" << false;
+    }
+    void fileChangedWhileSent()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, stopsEarly);
+        constexpr int pieces = 6;
+        const QString path = writeFile(dir.filePath("big.jpg"), bytes(pieces * 150000, 'c'));
+        {
+            // Written long ago: a rewrite changes its time whatever the clock's grain.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(client->SendLogin(), 0);
+        server->clearRequests();
+        server->setHold(true); // the first piece's reply waits for the change
+        std::optional<Result<QString>> sent;
+        std::thread sender([&] { sent = client->SendChunks(path, "high", "SUM"); });
+        const bool first = server->waitForMethod("pwg.images.addChunk", 30000);
+        {
+            QFile f(path);
+            if (f.open(QIODevice::ReadWrite)) {
+                if (change == "cut")
+                    f.resize(150000);
+                else
+                    f.write(bytes(pieces * 150000, 'd'));
+            }
+        }
+        server->setHold(false);
+        sender.join();
+        QVERIFY(first);
+        QVERIFY(sent && *sent);
+        QCOMPARE(**sent, QStringLiteral("Lecture du fichier impossible : big.jpg"));
+        if (stopsEarly)
+            QVERIFY(server->requests().size() < pieces);
     }
 
     void newPhotoIsUploaded_data()

@@ -1,25 +1,12 @@
 #include "app/ThumbnailOptions.h"
 
+#include "platform/Text.h"
+
 namespace thumbnails {
-
-namespace {
-
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        const auto category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 Problem prefixProblem(const QString &prefix)
 {
-    if (hasControlCharacter(prefix))
+    if (platform::hasControlCharacter(prefix))
         return Problem::ControlCharacter;
     if (prefix.contains(QLatin1Char('/')) || prefix.contains(QLatin1Char('\\'))
         || prefix.contains(QLatin1String("..")))
@@ -29,7 +16,7 @@ Problem prefixProblem(const QString &prefix)
 
 Problem folderProblem(const QString &folder)
 {
-    return hasControlCharacter(folder) ? Problem::ControlCharacter : Problem::None;
+    return platform::hasControlCharacter(folder) ? Problem::ControlCharacter : Problem::None;
 }
 
 } // namespace thumbnails

@@ -4,15 +4,6 @@
 
 namespace ftpargs {
 
-bool hasControlCharacter(const QString &text)
-{
-    for (QChar c : text) {
-        if (platform::isControlCharacter(c))
-            return true;
-    }
-    return false;
-}
-
 QString quoted(const QString &text)
 {
     QString inner = text;
@@ -36,7 +27,7 @@ bool isSafeLocalName(const QString &name)
         return false;
     if (name.startsWith(QLatin1Char('|')))
         return false;
-    return !name.contains(QLatin1Char('/')) && !hasControlCharacter(name);
+    return !name.contains(QLatin1Char('/')) && !platform::hasControlCharacter(name);
 }
 
 QString partialName(const QString &name)

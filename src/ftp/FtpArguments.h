@@ -3,14 +3,12 @@
 // typed by the user) are written into lines of the command-line ftp client.
 // The client splits a line into arguments at blanks; a double-quoted run is
 // taken literally, and outside quotes a backslash takes the next character
-// literally. Nothing may end a line early, so control characters are refused.
+// literally. Nothing may end a line early, so control characters are refused
+// (platform::hasControlCharacter).
 
 #include <QString>
 
 namespace ftpargs {
-
-// True when the text holds a line break or any other control character.
-bool hasControlCharacter(const QString &text);
 
 // The text as one double-quoted argument; an inner double quote is written
 // as a closed quote, an escaped quote and a reopened quote.

@@ -1,6 +1,6 @@
 #include "ftp/FtpBatch.h"
 
-#include "ftp/FtpArguments.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@ CommandeFTPClasse command(const QString &kind, const QString &file, const QStrin
 bool isPlainNamePart(const QString &text)
 {
     return !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\'))
-           && !text.contains(QLatin1String("..")) && !ftpargs::hasControlCharacter(text);
+           && !text.contains(QLatin1String("..")) && !platform::hasControlCharacter(text);
 }
 
 QString firstBadName(const Options &options)

@@ -1,6 +1,7 @@
 #include "ftp/FtpConversation.h"
 
 #include "ftp/FtpArguments.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,7 +267,7 @@ void FtpConversation::followUp(Result &r, const QString &answer)
         QList<FtpLine> deletes;
         for (const FtpListEntry &e : rows) {
             if (!e.isFolder() && e.name.endsWith(ftpargs::partialName(QString()))
-                && !ftpargs::hasControlCharacter(e.name))
+                && !platform::hasControlCharacter(e.name))
                 deletes << cleanDelete(e.name, line.record);
         }
         for (qsizetype k = 0; k < deletes.size(); ++k)

@@ -123,9 +123,9 @@ bool ShellFTPClasse::mTraduitCommande(QList<FtpLine> &script, const CommandeFTPC
     auto add = [&](const QString &text, Role role) { script << line(text, role, index); };
     using ftpargs::quoted;
 
-    if (ftpargs::hasControlCharacter(n))
+    if (platform::hasControlCharacter(n))
         return refuse(n);
-    if (ftpargs::hasControlCharacter(m))
+    if (platform::hasControlCharacter(m))
         return refuse(m);
 
     if (is("DELETE")) {
@@ -147,7 +147,7 @@ bool ShellFTPClasse::mTraduitCommande(QList<FtpLine> &script, const CommandeFTPC
         // of the local path may end the line.
         if (!ftpargs::isSafeLocalName(n) || record.PFichier.isEmpty())
             return refuse(n);
-        if (ftpargs::hasControlCharacter(record.PFichier))
+        if (platform::hasControlCharacter(record.PFichier))
             return refuse(record.PFichier);
         const QString folder = QFileInfo(record.PFichier).absolutePath();
         if (is("PUT") && !m_cleaned.contains(m_folderKey)) {
@@ -243,7 +243,7 @@ ShellFTPClasse::Session ShellFTPClasse::buildSession()
     // settings add commands of their own: no session then.
     bool safe = true;
     for (const QString *v : {&PAdresseFTP, &PUserFTP, &PPasswordFTP, &PDossierActuelFTP}) {
-        if (ftpargs::hasControlCharacter(*v)) {
+        if (platform::hasControlCharacter(*v)) {
             m_refused << (v == &PPasswordFTP ? QStringLiteral("XXXXXXXX") : platform::printable(*v));
             safe = false;
         }

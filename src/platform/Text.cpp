@@ -1,5 +1,6 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,9 +66,18 @@ QString boolText(bool value)
     return value ? QStringLiteral("Oui") : QStringLiteral("Non");
 }
 
+namespace {
+
 bool isControlCharacter(QChar c)
 {
     return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+} // namespace
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), isControlCharacter);
 }
 
 QString printable(const QString &text)

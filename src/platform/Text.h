@@ -30,9 +30,9 @@ qint32 numberInText(const QString &text);
 // Yes/no settings are stored as the texts "Oui" and "Non".
 QString boolText(bool value);
 
-// Whether a character ends or breaks a line of text: a control character, or
-// a line or paragraph separator.
-bool isControlCharacter(QChar c);
+// Whether the text holds a character that ends or breaks a line: a control
+// character, or a line or paragraph separator.
+bool hasControlCharacter(const QString &text);
 // The text with those characters shown as "?", for messages.
 QString printable(const QString &text);
 

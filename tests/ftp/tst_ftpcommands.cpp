@@ -8,6 +8,7 @@
 #include "ftp/FtpArguments.h"
 #include "ftp/FtpConversation.h"
 #include "ftp/ShellFTPClasse.h"
+#include "platform/Text.h"
 
 #include <QtTest>
 
@@ -220,7 +221,7 @@ void TestFtpCommands::unsafeTextsAreRefused()
     QSignalSpy refused(&shell, &ShellFTPClasse::recordsRefused);
     QCOMPARE(body(shell), QStringList({"delete \"ok\""}));
     QCOMPARE(shell.refusedTexts().size(), 1);
-    QVERIFY(!ftpargs::hasControlCharacter(shell.refusedTexts().first()));
+    QVERIFY(!platform::hasControlCharacter(shell.refusedTexts().first()));
 }
 
 void TestFtpCommands::unsafeConnectionValuesStopTheSession()
@@ -413,8 +414,8 @@ void TestFtpCommands::quotingAsTheClientReadsIt()
     QCOMPARE(ftpargs::quoted("a\\b"), QStringLiteral("\"a\\b\""));
     QCOMPARE(ftpargs::argument("plain"), QStringLiteral("plain"));
     QCOMPARE(ftpargs::argument("back\\slash"), QStringLiteral("\"back\\slash\""));
-    QVERIFY(ftpargs::hasControlCharacter(QString(QChar(0x2028))));
-    QVERIFY(!ftpargs::hasControlCharacter("é ü ß"));
+    QVERIFY(platform::hasControlCharacter(QString(QChar(0x2028))));
+    QVERIFY(!platform::hasControlCharacter("é ü ß"));
 }
 
 void TestFtpCommands::traitRepertoire_data()

@@ -18,7 +18,8 @@ PtyProcess::~PtyProcess()
     closeMaster();
 }
 
-bool PtyProcess::start(const QString &program, const QStringList &arguments)
+bool PtyProcess::start(const QString &program, const QStringList &arguments,
+                       const QProcessEnvironment &environment)
 {
     kill();
     closeMaster();
@@ -53,6 +54,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments)
     m_process = new QProcess(this);
     m_process->setProgram(program);
     m_process->setArguments(arguments);
+    m_process->setProcessEnvironment(environment);
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +18,10 @@ public:
     explicit PtyProcess(QObject *parent = nullptr);
     ~PtyProcess() override;
 
-    // Starts the program; false (with errorString()) when it cannot run.
-    bool start(const QString &program, const QStringList &arguments);
+    // Starts the program with `environment`; false (with errorString())
+    // when it cannot run.
+    bool start(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     bool isRunning() const;
     // Writes the text and a line end to the child's terminal (what the
     // terminal cannot take at once follows as the child reads).

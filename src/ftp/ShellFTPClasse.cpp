@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -369,6 +371,11 @@ bool ShellFTPClasse::launch(const Session &session)
     m_pendingCR = false;
     m_sessionPassword = PPasswordFTP;
     m_passwordMask = ftpargs::argument(PPasswordFTP);
+    // Drawn anew for each session: no server can know it, so no listed name
+    // or reply holds it.
+    m_sessionPrompt = QStringLiteral("ftp-%1> ")
+                          .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    m_ownPrompt = false;
     emit traceChanged(m_trace);
     publish(false);
 
@@ -379,7 +386,9 @@ bool ShellFTPClasse::launch(const Session &session)
 
     QStringList words = script.first().text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     words.removeFirst(); // the program: PProgramme
-    if (!m_process->start(PProgramme, words)) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FTPPROMPT"), m_sessionPrompt);
+    if (!m_process->start(PProgramme, words, environment)) {
         m_startError = m_process->errorString();
         appendOutput(QStringLiteral("Le client ftp (%1) n'a pas pu être lancé : %2")
                          .arg(PProgramme, m_startError)
@@ -398,12 +407,18 @@ bool ShellFTPClasse::launch(const Session &session)
 
 void ShellFTPClasse::answerIfPrompted(bool promptAnywhere)
 {
-    if (!m_process || !m_answer.endsWith(kPrompt)) {
+    // A client that takes the session's prompt shows it from its first
+    // prompt on, before any server has spoken; from then on only that
+    // prompt ends an answer, wherever it is.
+    if (!m_ownPrompt && m_process && m_answer.endsWith(m_sessionPrompt))
+        m_ownPrompt = true;
+    const QString &prompt = m_ownPrompt ? m_sessionPrompt : kPrompt;
+    if (!m_process || !m_answer.endsWith(prompt)) {
         m_promptGuess->stop();
         return;
     }
-    const qsizetype at = m_answer.size() - kPrompt.size();
-    if (!promptAnywhere && at > 0 && m_answer.at(at - 1) != QLatin1Char('\n')) {
+    const qsizetype at = m_answer.size() - prompt.size();
+    if (!m_ownPrompt && !promptAnywhere && at > 0 && m_answer.at(at - 1) != QLatin1Char('\n')) {
         // Probably the prompt after an answer that did not end its line; a
         // name that holds "ftp> " would be followed by more output soon.
         m_promptGuess->start();
@@ -456,21 +471,27 @@ QString ShellFTPClasse::masked(const QString &text) const
 
 void ShellFTPClasse::publish(bool all)
 {
+    // The session's prompt shows as the usual one. A tail that may be the
+    // start of the password (a blank, then its first characters) or of the
+    // session's prompt waits until the next output shows whether it is.
+    if (!m_sessionPrompt.isEmpty())
+        m_shown.replace(m_sessionPrompt, kPrompt);
     const QString &fresh = m_shown;
-    // A tail that may be the start of the password (a blank, then its first
-    // characters) waits until the next output shows whether it is.
     qsizetype hold = 0;
-    if (!all && !m_sessionPassword.isEmpty()) {
-        for (const QString &secret : {m_passwordMask, m_sessionPassword}) {
-            const QString whole = QLatin1Char(' ') + secret;
-            for (qsizetype k = qMin(whole.size() - 1, fresh.size()); k > hold; --k) {
-                if (fresh.endsWith(QStringView(whole).left(k))) {
-                    hold = k;
-                    break;
-                }
+    auto holdStartOf = [&](const QString &whole) {
+        for (qsizetype k = qMin(whole.size() - 1, fresh.size()); k > hold; --k) {
+            if (fresh.endsWith(QStringView(whole).left(k))) {
+                hold = k;
+                break;
             }
         }
+    };
+    if (!all && !m_sessionPassword.isEmpty()) {
+        holdStartOf(QLatin1Char(' ') + m_passwordMask);
+        holdStartOf(QLatin1Char(' ') + m_sessionPassword);
     }
+    if (!all && !m_sessionPrompt.isEmpty())
+        holdStartOf(m_sessionPrompt);
     const qsizetype ready = fresh.size() - hold;
     if (ready <= 0)
         return;

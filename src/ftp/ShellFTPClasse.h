@@ -5,7 +5,12 @@
 // uniform, the password masked). Each line is written once the client has
 // answered the one before (its prompt shows again), so that what follows
 // can depend on that answer (FtpConversation); each answer is read as it
-// ends, the closing listing and the path included.
+// ends, the closing listing and the path included. The client is given a
+// prompt of the session's own (FTPPROMPT), which no name or reply can
+// hold, so that an answer ends exactly where that prompt shows; the trace
+// shows the usual "ftp> " in its place. A client that keeps "ftp> " is
+// read as before: that prompt ends an answer when it starts its line, or
+// when no more output follows it for a moment.
 //
 // A session's end is worked out whole before anything is said about it: a
 // slot may open a box (and so run an event loop) or ask for the next
@@ -144,7 +149,8 @@ private:
     void onFinished();
     void appendOutput(const QString &text);
     // Hands each answer that has ended (the client's prompt shows) to the
-    // conversation and writes the next line.
+    // conversation and writes the next line. `promptAnywhere`: the usual
+    // prompt ends the answer even where it does not start its line.
     void answerIfPrompted(bool promptAnywhere);
     void writeNext();
     // Masks and shows what came since the last call; a tail that may be the
@@ -176,8 +182,11 @@ private:
     QTimer *m_silence = nullptr;
     QTimer *m_waitNote = nullptr;
     // A prompt that does not start its line is taken as one when no more
-    // output follows it for a moment.
+    // output follows it for a moment (a client that keeps "ftp> ").
     QTimer *m_promptGuess = nullptr;
+    // The prompt the session's client is given, and whether it has shown it.
+    QString m_sessionPrompt;
+    bool m_ownPrompt = false;
     QList<FtpLine> m_lastLines;
     QStringList m_buildNotes;
     QString PDernierLCD;

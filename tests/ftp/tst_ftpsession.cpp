@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "VsftpdTestServer.h"
 
+#include "ftp/FtpArguments.h"
 #include "ftp/ShellFTPClasse.h"
 
 #include <QSignalSpy>
@@ -63,6 +64,8 @@ private slots:
     void namesWithBlanksKeptExactly_data();
     void namesWithBlanksKeptExactly();
     void traceOfAnyClientOutput();
+    void answerEndsAtTheClientsPrompt_data();
+    void answerEndsAtTheClientsPrompt();
     void connectionRefused();
     void clientMissing();
     void silentClientEnded();
@@ -705,6 +708,118 @@ void TestFtpSession::traceOfAnyClientOutput()
     QVERIFY(trace.contains("split XXXXXXXX and XXXXXXXX\n"));
     QVERIFY(trace.contains("crlf\nlf\ncr\n50%\n100%\n"));
     QVERIFY(!trace.contains('\r'));
+}
+
+namespace {
+// Shell text that prints `text` as it stands.
+QByteArray shellQuoted(const QString &text)
+{
+    return "'" + text.toUtf8().replace("'", "'\\''") + "'";
+}
+
+const char *const kRow = "-rw-r--r--   1 u        g          12 Jan 04 16:11 ";
+} // namespace
+
+void TestFtpSession::answerEndsAtTheClientsPrompt_data()
+{
+    // The first line that starts with `line` is answered by `pieces`, each
+    // written on its own, with a pause between them longer than any wait
+    // for more output; with `splitPrompt` the prompt after them comes in
+    // two pieces too.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("splitPrompt");
+    QTest::addColumn<bool>("complete"); // the upload is renamed, not deleted
+    const QString row = QLatin1String(kRow);
+    const QString partial = row + "a.jpg.mirvane-part\n226 Transfer complete.\n";
+    const QString sent = "local: a.jpg remote: a.jpg.mirvane-part\n150 Ok.\n226 Transfer complete.\n";
+    QTest::newRow("a listed name that ends with the prompt's text, its line's end late")
+        << "ls -l" << QStringList{"150 Ok.\n" + row + "x ftp> ", "\n" + partial} << false << true;
+    QTest::newRow("a listed name that holds a line end and the prompt's text")
+        << "ls -l" << QStringList{"150 Ok.\n" + row + "x\nftp> ", "y\n" + partial} << false << true;
+    QTest::newRow("the prompt in two pieces")
+        << "ls -l" << QStringList{"150 Ok.\n" + partial} << true << true;
+    QTest::newRow("an answer that does not end its line")
+        << "put " << QStringList{sent + "5 bytes sent in 00:00 (1.00 KiB/s)"} << false << true;
+    QTest::newRow("a progress line ended by a carriage return")
+        << "put " << QStringList{sent + "\r100% |*****|     5       1.00 KiB/s    00:00 ETA\r"} << false
+        << true;
+    QTest::newRow("an upload cut short, its progress line not ended")
+        << "put " << QStringList{"local: a.jpg remote: a.jpg.mirvane-part\n150 Ok.\n 25% |**   |   256 KiB"}
+        << false << false;
+}
+
+void TestFtpSession::answerEndsAtTheClientsPrompt()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, splitPrompt);
+    QFETCH(bool, complete);
+    // A stand-in client that prompts as the real one does (with the prompt
+    // its environment gives it, if any), answers each line as a healthy
+    // server's session would, and notes the lines it reads.
+    QTemporaryDir dir;
+    const QByteArray d = dir.path().toUtf8();
+    QByteArray special;
+    for (qsizetype k = 0; k < pieces.size(); ++k)
+        special += (k > 0 ? "sleep 0.8; " : "") + QByteArray("printf '%s' ") + shellQuoted(pieces.at(k)) + "; ";
+    special += splitPrompt ? "printf '%s' \"${P%???}\"; sleep 0.8; printf '%s' \"${P#\"${P%???}\"}\""
+                           : "printf '%s' \"$P\"";
+    writeFile(dir.filePath("ftp"),
+              "#!/bin/sh\n"
+              "P=\"${FTPPROMPT:-ftp> }\"\n"
+              "printf '%s' \"$FTPPROMPT\" > '" + d + "/prompt'\n"
+              "printf '%s' \"$P\"\n"
+              "while IFS= read -r l; do\n"
+              "  printf '%s\\n' \"$l\" >> '" + d + "/lines'\n"
+              "  case \"$l\" in " + shellQuoted(line) + "*)\n"
+              "    if [ ! -e '" + d + "/used' ]; then : > '" + d + "/used'; " + special + "; continue; fi;;\n"
+              "  esac\n"
+              "  case \"$l\" in\n"
+              "    open*) printf 'Connected to 127.0.0.1.\\n220 ready.\\n';;\n"
+              "    user*) printf '331 Username ok, send password.\\n230 Login successful.\\n';;\n"
+              "    ls*) printf '150 Ok.\\n226 Transfer complete.\\n';;\n"
+              "    lcd*) printf 'Local directory now: /w\\n';;\n"
+              "    put*) printf 'local: a.jpg remote: a.jpg.mirvane-part\\n150 Ok.\\n226 Transfer "
+              "complete.\\n5 bytes sent in 00:00 (1.00 KiB/s)\\n';;\n"
+              "    rename*) printf '350 Ready for destination name.\\n250 Renaming ok.\\n';;\n"
+              "    delete*) printf '250 File removed.\\n';;\n"
+              "    pwd) printf 'Remote directory: /\\n';;\n"
+              "    bye) printf '221 Goodbye.\\n'; exit 0;;\n"
+              "    *) printf 'Ok.\\n';;\n"
+              "  esac\n"
+              "  printf '%s' \"$P\"\n"
+              "done\n",
+              true);
+    writeFile(dir.filePath("a.jpg"), "photo");
+    m_shell->PProgramme = dir.filePath("ftp");
+    m_shell->PAdresseFTP = QStringLiteral("127.0.0.1");
+    m_shell->PUserFTP = QStringLiteral("u");
+    m_shell->PPasswordFTP = QStringLiteral("pw");
+    QList<FtpSessionReport> reports;
+    connect(m_shell, &ShellFTPClasse::sessionChecked, this,
+            [&](const FtpSessionReport &r) { reports << r; });
+    m_shell->PCommandeAPasser << CommandeFTPClasse("PUT", dir.filePath("a.jpg"), "a.jpg", false, {});
+    run();
+
+    // Each line went once the whole answer to the one before had come.
+    const QString put = "put \"a.jpg\" \"a.jpg.mirvane-part\"";
+    QStringList expected = {"ls -l", "delete \"a.jpg.mirvane-part\"", "lcd " + ftpargs::quoted(dir.path()), put,
+                            complete ? "rename \"a.jpg.mirvane-part\" \"a.jpg\"" : "delete \"a.jpg.mirvane-part\"",
+                            "ls -l", "pwd", "bye"};
+    if (line != "ls -l")
+        expected.removeAt(1); // no partial file listed
+    QStringList lines = QString::fromUtf8(contents(dir.filePath("lines"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.mid(lines.indexOf("glob off") + 1), expected);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().recordOk, QList<bool>({complete}));
+    QVERIFY(m_problems.isEmpty());
+    // The trace shows the usual prompt before each line, whatever prompt
+    // the client was given.
+    const QString trace = m_shell->trace();
+    const QString prompt = QString::fromUtf8(contents(dir.filePath("prompt")));
+    QVERIFY2(prompt.isEmpty() || !trace.contains(prompt), qPrintable(trace));
+    QCOMPARE(trace.count("ftp> "), lines.size() + pieces.join(QString()).count("ftp> "));
 }
 
 void TestFtpSession::connectionRefused()

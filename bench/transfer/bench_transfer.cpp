@@ -98,6 +98,7 @@ using bench::kFtpUser;
 // Targets.
 constexpr double kOffTarget = 0.25;      // s per photo, full-size copy off
 constexpr double kOnTarget = 0.6;        // s per photo, full-size copy on
+constexpr double kFtpTarget = 0.15;      // s per photo, the FTP batch with its full-size files
 constexpr double kGapTarget = 50;        // ms between two ticks of the 10 ms timer
 constexpr double kMemoryTarget = 1024;   // MB, peak resident size of a batch
 constexpr double kLoopRatioTarget = 1.5; // full-size sending / plain libcurl loop
@@ -1055,6 +1056,7 @@ int runAll(const QString &dir, int count, int ftpCount, int longCount)
     result("off.gap", off["gap"]);
     result("on.gap", on["gap"]);
     result("on.sending_loop", ratio);
+    result("ftp.wall", ftp["wall"]);
     result("ftp.gap", ftp["gap"]);
     result("window.off.wall", wOff["wall"]);
     result("window.on.wall", wOn["wall"]);
@@ -1103,6 +1105,8 @@ int runAll(const QString &dir, int count, int ftpCount, int longCount)
         verdict(ratio <= kLoopRatioTarget), ratio, kLoopRatioTarget);
     say("%s  FTP batch alone, longest timer gap: %.0f ms (target %.0f or less)\n",
         verdict(ftp["gap"] <= kGapTarget), ftp["gap"], kGapTarget);
+    say("%s  FTP batch alone, full-size files too: %.3f s/photo (target %.2f or less)\n",
+        verdict(ftp["wall"] <= kFtpTarget), ftp["wall"], kFtpTarget);
     if (vips > 0)
         say("%s  window, full-size copy off / vipsthumbnail on all cores: %.2f (target %.1f or less)\n",
             verdict(wOff["wall"] / vips <= kVipsRatioTarget), wOff["wall"] / vips,
@@ -1131,6 +1135,8 @@ int runAll(const QString &dir, int count, int ftpCount, int longCount)
         verdict(wGap <= kGapTarget), wGap, kGapTarget);
     say("%s  FTP window, longest timer gap: %.0f ms (target %.0f or less)\n",
         verdict(wFtp["gap"] <= kGapTarget), wFtp["gap"], kGapTarget);
+    say("%s  FTP window, full-size files too: %.3f s/photo (target %.2f or less)\n",
+        verdict(wFtp["wall"] <= kFtpTarget), wFtp["wall"], kFtpTarget);
     if (longCount > 0 && !longWindowRun(dir, longCount, wOff["wall"]))
         return 1;
     return 0;

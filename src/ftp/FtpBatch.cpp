@@ -102,8 +102,12 @@ PhotoPreparation::File place(const PhotoPreparation::File &prepared, const QStri
     if (prepared.path.isEmpty())
         return PhotoPreparation::store(prepared, path, folder);
     PhotoPreparation::File file = prepared;
-    if (!prepared.ok)
+    if (!prepared.ok) {
+        // Said of the photo's file, not of the worker's staging one.
+        file.error.replace(QDir::toNativeSeparators(prepared.path), QDir::toNativeSeparators(path));
+        file.path = path;
         return file;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QFile::rename(prepared.path, path)) {
         file.ok = false;

@@ -870,6 +870,11 @@ void TestWDaFTP::batchNamesEveryPhotoLeftOut()
     const qsizetype cut = text.indexOf("\ncut.jpg : Impossible de lire l'image ");
     const qsizetype noisy = text.indexOf("\nnoisy.jpg : pas enregistrée dans le dossier de travail : ");
     QVERIFY2(cut > 0 && noisy > cut && !text.contains("good.jpg"), qPrintable(text));
+    // The file that could not be written is the photo's, not a worker's.
+    QVERIFY2(text.contains(QStringLiteral("noisy.jpg : pas enregistrée dans le dossier de travail : "
+                                          "Impossible d'écrire "))
+                 && text.contains(QStringLiteral("/noisy.jpg : ")) && !text.contains(".job-"),
+             qPrintable(text));
     QVERIFY(QFile::exists(m_server->path("good.jpg")));
     QVERIFY(QFile::exists(m_server->path("thumbnail/TN-good.jpg")));
     for (const char *name : {"broken.jpg", "cut.jpg", "noisy.jpg", "thumbnail/TN-noisy.jpg"})

@@ -12,9 +12,6 @@ namespace {
 
 using Role = FtpLine::Role;
 
-const QString kNoAnswer = QStringLiteral("pas de réponse (la session s'est terminée avant)");
-const QString kNoReply = QStringLiteral("pas de réponse du serveur");
-
 bool isPositiveLine(QStringView line)
 {
     return line.size() >= 3 && line.at(0) == QLatin1Char('2') && line.at(1).isDigit()
@@ -73,10 +70,16 @@ qint64 bytesReceived(const QString &answer)
 
 } // namespace
 
-FtpConversation::FtpConversation(QList<FtpLine> lines, QList<CommandeFTPClasse> records)
-    : m_pending(std::move(lines)), m_records(std::move(records)),
+FtpConversation::FtpConversation(QList<FtpLine> lines, QList<CommandeFTPClasse> records,
+                                 platform::Dico dico)
+    : m_dico(std::move(dico)), m_pending(std::move(lines)), m_records(std::move(records)),
       m_cdOk(m_records.size(), false)
 {
+}
+
+QString FtpConversation::say(const char *key, const QString &frenchDefault) const
+{
+    return platform::translate(m_dico, QLatin1String(key), frenchDefault);
 }
 
 bool FtpConversation::isFailureLine(QStringView line)
@@ -167,7 +170,8 @@ FtpConversation::Result FtpConversation::judge(const FtpLine &line, const QStrin
     }
     r.ok = ok || !isChecked(line.role);
     if (!r.ok)
-        r.why = failure.isEmpty() ? kNoReply : failure;
+        r.why = failure.isEmpty() ? say("KFTPPasDeReponseServeur", QStringLiteral("pas de réponse du serveur"))
+                                  : failure;
     if (line.role == Role::Folder || line.role == Role::Cd)
         r.kind = FtpRefusal::Kind::FolderRefused;
     else if (line.role == Role::Rename)
@@ -238,8 +242,11 @@ void FtpConversation::followUp(Result &r, const QString &answer)
             const qint64 has = QFileInfo(line.partial).size();
             if (said < 0 || said != has || !QFileInfo(line.partial).isFile()) {
                 r.ok = false;
-                r.why = said < 0 ? QStringLiteral("le client n'a pas dit combien d'octets sont arrivés")
-                                 : QStringLiteral("%1 octets reçus sur %2 annoncés").arg(has).arg(said);
+                r.why = said < 0 ? say("KFTPOctetsInconnus",
+                                       QStringLiteral("le client n'a pas dit combien d'octets sont arrivés"))
+                                 : say("KFTPOctetsRecus", QStringLiteral("%1 octets reçus sur %2 annoncés"))
+                                       .arg(has)
+                                       .arg(said);
             }
         }
         if (r.ok) {
@@ -254,7 +261,7 @@ void FtpConversation::followUp(Result &r, const QString &answer)
             }
             if (!renamed) {
                 r.ok = false;
-                r.why = QStringLiteral("le fichier reçu n'a pas pu prendre son nom");
+                r.why = say("KFTPNomImpossible", QStringLiteral("le fichier reçu n'a pas pu prendre son nom"));
             }
         }
         if (!r.ok)
@@ -307,7 +314,8 @@ void FtpConversation::end(const QString &rest)
         Result r;
         r.line = line;
         r.ok = false;
-        r.why = kNoAnswer;
+        r.why = say("KFTPPasDeReponse",
+                    QStringLiteral("pas de réponse (la session s'est terminée avant)"));
         m_results << r;
     }
 }

@@ -19,6 +19,7 @@
 
 #include "ftp/CommandeFTPClasse.h"
 #include "ftp/FtpListing.h"
+#include "platform/Text.h"
 
 #include <QList>
 #include <QString>
@@ -103,8 +104,10 @@ struct FtpSessionReport {
 class FtpConversation {
 public:
     FtpConversation() = default;
-    // `lines`: the script after its first line (the client's command line).
-    FtpConversation(QList<FtpLine> lines, QList<CommandeFTPClasse> records);
+    // `lines`: the script after its first line (the client's command line);
+    // `dico` translates what the conversation says of a line not carried out.
+    FtpConversation(QList<FtpLine> lines, QList<CommandeFTPClasse> records,
+                    platform::Dico dico = {});
 
     // Takes the next line to write; false when none is left. The line stays
     // current until answer() or end().
@@ -144,6 +147,9 @@ private:
     void skipFrom(int record);
     void skipAll();
     static void removeLocal(const QString &path);
+    QString say(const char *key, const QString &frenchDefault) const;
+
+    platform::Dico m_dico;
 
     QList<FtpLine> m_pending; // in order, the first one next
     qsizetype m_at = 0;       // the first of m_pending not taken

@@ -359,7 +359,7 @@ bool ShellFTPClasse::launch(const Session &session)
         return false;
     m_running = true;
     m_current = session;
-    m_conversation = FtpConversation(script.mid(1), session.records);
+    m_conversation = FtpConversation(script.mid(1), session.records, dico);
     m_answer.clear();
     m_anyOutput = false;
     m_lostSeen = false;

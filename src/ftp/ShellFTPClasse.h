@@ -62,6 +62,8 @@ public:
     // batchFinished. Taken (cleared) by that one request, so a session asked
     // for later, while the batch's still waits or runs, is no batch.
     bool PTransfertStart = false;
+    // Translates what a session says of a line the server did not carry out.
+    platform::Dico dico;
 
     // One session with the whole queue; returns once the script is written
     // (or kept until the running client has ended). The queue is empty

@@ -215,6 +215,7 @@ void WDaFTP::buildControls()
                               {359, 556, 152, 27});
 
     ShellFTP = new ShellFTPClasse(this);
+    ShellFTP->dico = App::instance()->dico();
     ShellFTP->setObjectName(QStringLiteral("ShellFTP"));
 
     connect(PopChemin, &QComboBox::currentIndexChanged, this, [this] { PopChemin_Change(); });

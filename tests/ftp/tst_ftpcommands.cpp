@@ -60,6 +60,8 @@ private slots:
     void quotingAsTheClientReadsIt();
     void repliesOfEachLine_data();
     void repliesOfEachLine();
+    void ownReasonsTranslated_data();
+    void ownReasonsTranslated();
     void traitRepertoire_data();
     void traitRepertoire();
     void parentFolder_data();
@@ -360,22 +362,22 @@ void TestFtpCommands::repliesOfEachLine_data()
         << kRenameA + " : pas de réponse (la session s'est terminée avant)" << refused;
 }
 
-void TestFtpCommands::repliesOfEachLine()
+namespace {
+
+const QList<CommandeFTPClasse> kRecords = {rec("PUT", "a.jpg", {}, "/w/a.jpg"), rec("mkdir", "t"),
+                                           rec("cd", "t"), rec("PUT", "b.jpg", {}, "/w/b.jpg")};
+
+// The session of kRecords, each line answered as a server would unless
+// `answers` says otherwise ("END:" ends the client there).
+FtpConversation converse(Answers answers, const platform::Dico &dico = {})
 {
-    QFETCH(Answers, answers);
-    QFETCH(QStringList, written);
-    QFETCH(QList<bool>, recordOk);
-    QFETCH(QString, firstRefusal);
-    QFETCH(int, refusalKind);
     ShellFTPClasse shell;
     shell.PAdresseFTP = QStringLiteral("127.0.0.1");
     shell.PUserFTP = QStringLiteral("bob");
     shell.PPasswordFTP = QStringLiteral("pw");
-    const QList<CommandeFTPClasse> records = {rec("PUT", "a.jpg", {}, "/w/a.jpg"), rec("mkdir", "t"),
-                                              rec("cd", "t"), rec("PUT", "b.jpg", {}, "/w/b.jpg")};
-    shell.PCommandeAPasser = records;
+    shell.PCommandeAPasser = kRecords;
     shell.mConstruireScript();
-    FtpConversation talk(shell.lastLines().mid(1), records);
+    FtpConversation talk(shell.lastLines().mid(1), kRecords, dico);
     FtpLine line;
     bool ended = false;
     while (!ended && talk.next(line)) {
@@ -395,6 +397,19 @@ void TestFtpCommands::repliesOfEachLine()
     }
     if (!ended)
         talk.end(QString());
+    return talk;
+}
+
+} // namespace
+
+void TestFtpCommands::repliesOfEachLine()
+{
+    QFETCH(Answers, answers);
+    QFETCH(QStringList, written);
+    QFETCH(QList<bool>, recordOk);
+    QFETCH(QString, firstRefusal);
+    QFETCH(int, refusalKind);
+    const FtpConversation talk = converse(answers);
     const QStringList all = talk.written();
     QCOMPARE(all.mid(all.indexOf("glob off") + 1), written);
     const FtpSessionReport r = talk.report();
@@ -405,6 +420,32 @@ void TestFtpCommands::repliesOfEachLine()
         QCOMPARE(int(r.refusals.first().kind), refusalKind);
     QVERIFY(r.connected);
     QVERIFY(r.loggedIn);
+}
+
+void TestFtpCommands::ownReasonsTranslated_data()
+{
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("the server's own reply stays")
+        << Answers{{"put \"a.jpg\"", "local: a.jpg remote: a.jpg.mirvane-part\n150 Ok.\n"
+                                      "426 Connection closed; transfer aborted.\n"}}
+        << "426 Connection closed; transfer aborted.";
+    QTest::newRow("no completion reply")
+        << Answers{{"put \"a.jpg\"", "local: a.jpg remote: a.jpg.mirvane-part\n150 Ok.\n"}}
+        << "[KFTPPasDeReponseServeur]";
+    QTest::newRow("client ended before the rename")
+        << Answers{{"put \"a.jpg\"", "END:local: a.jpg remote: a.jpg.mirvane-part\n226 Transfer complete.\n"}}
+        << "[KFTPPasDeReponse]";
+}
+
+void TestFtpCommands::ownReasonsTranslated()
+{
+    QFETCH(Answers, answers);
+    QFETCH(QString, reply);
+    const platform::Dico dico = [](const QString &key, const QString &) { return "[" + key + "]"; };
+    const FtpSessionReport r = converse(answers, dico).report();
+    QVERIFY(!r.refusals.isEmpty());
+    QCOMPARE(r.refusals.first().reply, reply);
 }
 
 void TestFtpCommands::quotingAsTheClientReadsIt()

@@ -115,6 +115,21 @@ class TestWDaPOST : public QObject {
         app->PPBase_Password = password;
     }
     static QStringList messages() { return mvtest::dialogs().messageTexts(); }
+    // `count` photos of a scene, each with a corner of its own colour (so
+    // that no two have the same sum), saved as "<prefix>N.jpg".
+    QStringList distinctPhotos(const char *prefix, int count, QSize size)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = sources.filePath(QLatin1String(prefix) + QString::number(i) + ".jpg");
+            QImage photo = mvtest::scene(size.width(), size.height());
+            QPainter(&photo).fillRect(0, 0, size.width() / 6, size.width() / 6,
+                                      QColor::fromHsv(i * 360 / count, 200, 200));
+            if (photo.save(path, "JPEG"))
+                paths << path;
+        }
+        return paths;
+    }
     static QString workingFolder() { return WDaFTPRoutines::expectedWorkingFolder(); }
     // Opens the window with the fake picture list as its source and waits
     // for its login (and category list) to end.
@@ -580,13 +595,10 @@ private slots:
     {
         QFETCH(bool, retour);
         const int count = 4;
-        for (int i = 0; i < count; ++i) {
-            const QString path = sources.filePath(QStringLiteral("o%1.jpg").arg(i));
-            QImage photo = mvtest::scene(1200, 800);
-            QPainter(&photo).fillRect(0, 0, 200, 200, QColor::fromHsv(i * 80, 200, 200));
-            QVERIFY(photo.save(path, "JPEG"));
+        const QStringList photos = distinctPhotos("o", count, {1200, 800});
+        QCOMPARE(photos.size(), count);
+        for (const QString &path : photos)
             main->addRow(path, true);
-        }
         WDaPOST *w = openWindow();
         QVERIFY(w->PLogin);
         App *app = App::instance();
@@ -956,13 +968,10 @@ private slots:
         };
         WImage *window = WImage::instance();
         const int count = 6;
-        for (int i = 0; i < count; ++i) {
-            const QString path = sources.filePath(QStringLiteral("q%1.jpg").arg(i));
-            QImage photo = mvtest::scene(2400, 1600);
-            QPainter(&photo).fillRect(0, 0, 300, 300, QColor::fromHsv(i * 50, 200, 200));
-            QVERIFY(photo.save(path, "JPEG"));
+        const QStringList photos = distinctPhotos("q", count, {2400, 1600});
+        QCOMPARE(photos.size(), count);
+        for (const QString &path : photos)
             window->MAjouteFichier(path, true);
-        }
         for (int row = 0; row < count; ++row)
             window->findChild<ARListBox *>("LBList")->SetSelected(row, true);
         App::instance()->PPBase_TypeSite = 0;

@@ -321,14 +321,8 @@ Result prepare(const Source &source, const Settings &s)
                                         WatermarkRendering::RetPosYWatermark(*s.mark, canvas))};
             }
         }
-        if (s.rotation) {
-            picture = ModulePrepPhoto::MDessineTourne(inner, layout, false, s.frame, overlay, s.angle);
-        } else {
-            picture = ModulePrepPhoto::MDessineCadre(inner, layout, false, s.frame);
-            if (!overlay.picture.isNull())
-                WatermarkRendering::drawWatermark(picture, overlay.picture, overlay.at.x(),
-                                                  overlay.at.y());
-        }
+        picture = ModulePrepPhoto::MDessineTourne(inner, layout, false, s.frame, overlay,
+                                                  s.rotation ? s.angle : 0);
         // The source's pixels are no longer needed (a full-size one goes now).
         inner = QImage();
     }

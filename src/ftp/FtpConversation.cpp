@@ -136,7 +136,6 @@ FtpConversation::Result FtpConversation::judge(const FtpLine &line, const QStrin
 {
     Result r;
     r.line = line;
-    r.answered = true;
     QString failure;
     bool positive = false, greeted = false, accepted = false, complete = false;
     for (QStringView l : QStringView(answer).split(QLatin1Char('\n'))) {

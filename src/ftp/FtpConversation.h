@@ -112,8 +112,6 @@ public:
     // Takes the next line to write; false when none is left. The line stays
     // current until answer() or end().
     bool next(FtpLine &line);
-    bool hasCurrent() const { return m_hasCurrent; }
-    const FtpLine &current() const { return m_current; }
     // The client's answer to the current line, its prompt left out.
     void answer(const QString &text);
     // The client has ended: `rest` is what it printed after the current
@@ -137,7 +135,6 @@ public:
 private:
     struct Result {
         FtpLine line;
-        bool answered = false;
         bool ok = true;
         QString why;
         FtpRefusal::Kind kind = FtpRefusal::Kind::Refused;

@@ -118,7 +118,6 @@ signals:
     void listCleared();
     void listingReady(const QList<FtpListEntry> &rows);
     void pathRowsReady(const QStringList &rows);
-    void parserError(const QString &error);
     void mAccesEffectue();
     // Texts refused while a session that is no batch was built; a batch
     // session's refusals come in its report (refusedTexts).

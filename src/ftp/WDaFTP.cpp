@@ -262,8 +262,6 @@ void WDaFTP::Event_Open()
     });
     connect(ShellFTP, &ShellFTPClasse::listingReady, this, &WDaFTP::fillList);
     connect(ShellFTP, &ShellFTPClasse::pathRowsReady, this, &WDaFTP::fillPath);
-    connect(ShellFTP, &ShellFTPClasse::parserError, this,
-            [this](const QString &error) { showLater(error); });
     connect(ShellFTP, &ShellFTPClasse::mAccesEffectue, this, &WDaFTP::ShellFTP_mAccesEffectue);
     connect(ShellFTP, &ShellFTPClasse::sessionProblem, this, &WDaFTP::showProblem);
     connect(ShellFTP, &ShellFTPClasse::recordsRefused, this, &WDaFTP::showRefused);

@@ -16,18 +16,12 @@ thread_local quint64 t_jobGeneration = 0;
 
 GalleryWorker::GalleryWorker(QObject *parent) : QObject(parent)
 {
-    m_thread.setObjectName(QStringLiteral("gallery requests"));
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
+    connect(&m_jobs, &platform::JobThread::busyChanged, this, &GalleryWorker::busyChanged);
 }
 
 GalleryWorker::~GalleryWorker()
 {
     cancel();
-    m_thread.quit();
-    m_thread.wait();
-    delete m_context; // its thread has ended: nothing runs in it any more
 }
 
 bool GalleryWorker::current(quint64 generation) const
@@ -43,11 +37,8 @@ void GalleryWorker::run(std::function<void()> job, std::function<void()> done)
         QMutexLocker lock(&m_lock);
         generation = m_generation;
     }
-    if (m_pending++ == 0)
-        emit busyChanged(true);
-    QMetaObject::invokeMethod(
-        m_context,
-        [this, generation, job = std::move(job), done = std::move(done)] {
+    m_jobs.run(
+        [this, generation, job = std::move(job)] {
             bool wanted;
             {
                 // Checked and cleared under the lock: a cancel cannot slip in
@@ -61,17 +52,11 @@ void GalleryWorker::run(std::function<void()> job, std::function<void()> done)
                 t_jobGeneration = generation;
                 job();
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, done] {
-                    if (done && current(generation))
-                        done();
-                    if (--m_pending == 0)
-                        emit busyChanged(false);
-                },
-                Qt::QueuedConnection);
         },
-        Qt::QueuedConnection);
+        [this, generation, done = std::move(done)] {
+            if (done && current(generation))
+                done();
+        });
 }
 
 void GalleryWorker::cancel()

@@ -14,9 +14,10 @@
 // given after the cancel run normally. The destructor cancels and waits for
 // the thread, so nothing of a job outlives the worker.
 
+#include "platform/JobThread.h"
+
 #include <QMutex>
 #include <QObject>
-#include <QThread>
 
 #include <functional>
 
@@ -37,7 +38,7 @@ public:
     // owner's thread, as are busy() and cancel().
     void run(std::function<void()> job, std::function<void()> done = {});
     // Whether some job (with its `done` part) has not ended yet.
-    bool busy() const { return m_pending > 0; }
+    bool busy() const { return m_jobs.busy(); }
     void cancel();
 
     // From a job: runs `call` on the owner's thread, without waiting / and
@@ -52,11 +53,10 @@ signals:
 private:
     bool current(quint64 generation) const;
 
-    QThread m_thread;
-    QObject *m_context = nullptr; // lives in m_thread
     mutable QMutex m_lock;
     quint64 m_generation = 0; // guarded by m_lock
-    int m_pending = 0;        // owner's thread only
+    // Last: its thread ends before the rest goes.
+    platform::JobThread m_jobs{QStringLiteral("gallery requests")};
 };
 
 } // namespace gallery

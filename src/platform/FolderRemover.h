@@ -4,13 +4,12 @@
 // and the thread that owns the remover (a window's) never waits for that.
 // The removals run one after another, in the order they were given, in a
 // thread of the remover's own; each one's outcome, and the remover's idle()
-// once none is left, come back on the owner's thread from the event loop.
-// The thread starts with the remover: a thread started while photos are
-// being prepared waits for the memory those threads hand back to the
-// system, and so would whoever starts it.
+// once none is left, come back on the owner's thread from the event loop
+// (JobThread).
+
+#include "platform/JobThread.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -39,17 +38,16 @@ public:
     // later, from the event loop).
     void waitForDone();
     // Whether a removal is given and its outcome not yet back.
-    bool busy() const { return m_pending > 0; }
+    bool busy() const { return m_jobs.busy(); }
 
 signals:
     // Every removal given has run and its outcome is back (busy() is false).
     void idle();
 
 private:
-    QThread m_thread;
-    QObject *m_context = nullptr; // lives in m_thread
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
-    int m_pending = 0;
+    // Last: its thread ends before the rest goes.
+    JobThread m_jobs{QStringLiteral("folder remover")};
 };
 
 } // namespace platform

@@ -12,17 +12,25 @@ namespace {
 
 using Role = FtpLine::Role;
 
+// The first three characters of a line that starts as a server's reply does
+// ("226 Transfer complete.", "550-...", a bare "221"): two digits after the
+// first character, then a blank, a dash or the line's end; empty otherwise.
+QStringView replyCode(QStringView line)
+{
+    if (line.size() < 3 || !line.at(1).isDigit() || !line.at(2).isDigit()
+        || (line.size() > 3 && line.at(3) != QLatin1Char(' ') && line.at(3) != QLatin1Char('-')))
+        return {};
+    return line.left(3);
+}
+
 bool isPositiveLine(QStringView line)
 {
-    return line.size() >= 3 && line.at(0) == QLatin1Char('2') && line.at(1).isDigit()
-           && line.at(2).isDigit() && (line.size() == 3 || line.at(3) == QLatin1Char(' ')
-                                       || line.at(3) == QLatin1Char('-'));
+    return replyCode(line).startsWith(QLatin1Char('2'));
 }
 
 bool startsWithCode(QStringView line, const char *code)
 {
-    return line.startsWith(QLatin1String(code))
-           && (line.size() == 3 || line.at(3) == QLatin1Char(' ') || line.at(3) == QLatin1Char('-'));
+    return replyCode(line) == QLatin1String(code);
 }
 
 // Lines whose failure counts against their record (or the session).
@@ -84,9 +92,8 @@ QString FtpConversation::say(const char *key, const QString &frenchDefault) cons
 
 bool FtpConversation::isFailureLine(QStringView line)
 {
-    if (line.size() >= 3 && (line.at(0) == QLatin1Char('4') || line.at(0) == QLatin1Char('5'))
-        && line.at(1).isDigit() && line.at(2).isDigit()
-        && (line.size() == 3 || line.at(3) == QLatin1Char(' ') || line.at(3) == QLatin1Char('-')))
+    const QStringView code = replyCode(line);
+    if (code.startsWith(QLatin1Char('4')) || code.startsWith(QLatin1Char('5')))
         return true;
     return line.startsWith(QLatin1String("ftp: ")) || line.startsWith(QLatin1String("Not connected."))
            || line.startsWith(QLatin1String("Login failed.")) || line.startsWith(QLatin1Char('?'));

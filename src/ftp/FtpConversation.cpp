@@ -288,8 +288,7 @@ void FtpConversation::followUp(Result &r, const QString &answer)
         break;
     }
     case Role::Listing:
-        m_rows = FtpListing::parseLines(answer);
-        FtpListing::sortRows(m_rows);
+        m_rows = FtpListing::MAfficheListe(answer);
         break;
     case Role::Pwd:
         m_pathKnown = FtpListing::currentPath(answer, m_path);

@@ -279,6 +279,8 @@ private slots:
         QVERIFY(!WDaPOST::existing());
         QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
         QCOMPARE(server->methods(), QStringList("pwg.session.logout"));
+        // The folder goes in the program's remover, after the window.
+        QVERIFY(mvtest::waitForRemovals());
         QVERIFY(!QFileInfo::exists(workingFolder()));
     }
 

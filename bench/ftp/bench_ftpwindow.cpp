@@ -111,15 +111,6 @@ bool generate(const QString &dir)
     return true;
 }
 
-bool startFtp(bench::FtpProcess &server, const QString &root)
-{
-    if (server.start(root))
-        return true;
-    std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
-                 qPrintable(root));
-    return false;
-}
-
 bench::WindowRun ftpRun(const bench::FtpProcess &server, const QStringList &photos, bool fullSize)
 {
     bench::WindowRun run;
@@ -192,7 +183,7 @@ int openOn(const QString &dir, int count)
         }
     }
     bench::FtpProcess server;
-    if (!startFtp(server, root))
+    if (!server.start(root))
         return 1;
     bench::setUpProgram();
     const bench::WindowRun run = ftpRun(server, photoPaths(dir, "small", 1), false);
@@ -229,7 +220,7 @@ int closeDuringBatch(const QString &dir, int megapixels)
 {
     const QString root = freshFolder(dir, QStringLiteral("ftp-root-close"));
     bench::FtpProcess server;
-    if (!startFtp(server, root))
+    if (!server.start(root))
         return 1;
     bench::setUpProgram();
     const QStringList photos = megapixels == 100 ? photoPaths(dir, "p100", kPhotos100)
@@ -266,10 +257,12 @@ int quitDuringBatch(const QString &dir, bool gallery)
     const QString root = freshFolder(dir, QStringLiteral("ftp-root-quit"));
     bench::FtpProcess ftp;
     GalleryProcess galleryServer;
-    if (gallery ? !galleryServer.start() : !startFtp(ftp, root)) {
-        std::fprintf(stderr, "the test server did not start\n");
+    if (gallery && !galleryServer.start()) {
+        std::fprintf(stderr, "the test gallery did not start\n");
         return 1;
     }
+    if (!gallery && !ftp.start(root))
+        return 1;
     bench::setUpProgram();
     bench::WindowRun run = ftpRun(ftp, photoPaths(dir, "p24", kPhotos24), false);
     if (gallery) {
@@ -302,7 +295,7 @@ int longBatch(const QString &dir, int count)
 {
     const QString root = freshFolder(dir, QStringLiteral("ftp-root-batch"));
     bench::FtpProcess server;
-    if (!startFtp(server, root))
+    if (!server.start(root))
         return 1;
     bench::setUpProgram();
     const bench::WindowRun run = ftpRun(server, photoPaths(dir, "small", count), true);

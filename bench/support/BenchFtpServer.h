@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace bench {
 
 inline const QString kFtpUser = QStringLiteral("photographe");
@@ -17,7 +19,8 @@ inline const QString kFtpPassword = QStringLiteral("bench pw");
 
 class FtpProcess {
 public:
-    // `options`: the test server's own (such as "--download-rate=N").
+    // `options`: the test server's own (such as "--download-rate=N"). Says
+    // so when the server does not start.
     bool start(const QString &root, const QStringList &options = {})
     {
         const QString script =
@@ -34,6 +37,10 @@ public:
         while (!out.contains('\n') && m_process.waitForReadyRead(10000))
             out += m_process.readAllStandardOutput();
         m_port = out.startsWith("PORT ") ? out.mid(5).trimmed().toInt() : 0;
+        if (m_port <= 0)
+            std::fprintf(stderr,
+                         "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
+                         qPrintable(root));
         return m_port > 0;
     }
     ~FtpProcess()

@@ -724,23 +724,13 @@ bool ftpServerHoldsAll(const QString &root, const QStringList &photos)
     return true;
 }
 
-// Starts the test FTP server on `root`; says so when it does not start.
-bool startFtpServer(FtpProcess &server, const QString &root)
-{
-    if (server.start(root))
-        return true;
-    std::fprintf(stderr, "the test FTP server did not start (Debian: python3-pyftpdlib); see %s.log\n",
-                 qPrintable(root));
-    return false;
-}
-
 int ftpBatch(const QString &dir, int count)
 {
     if (!generate(dir, count))
         return 1;
     const QString root = freshFolder(dir, QStringLiteral("ftp-root"));
     FtpProcess server;
-    if (!startFtpServer(server, root))
+    if (!server.start(root))
         return 1;
     const platform::Dictionary settings = bench::watermarkSettings();
     ShellFTPClasse shell;
@@ -847,7 +837,7 @@ int windowFtpBatch(const QString &dir, int count)
         return 1;
     const QString root = freshFolder(dir, QStringLiteral("ftp-root-window"));
     FtpProcess server;
-    if (!startFtpServer(server, root))
+    if (!server.start(root))
         return 1;
     setUpProgram();
     bench::WindowRun run;

@@ -43,7 +43,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -124,49 +123,20 @@ bench::WindowRun ftpRun(const bench::FtpProcess &server, const QStringList &phot
     return run;
 }
 
-// The gaps from `action` (run from the event loop once the timer ticks)
-// until `done` holds and one more tick has come.
-struct Gaps {
-    double longestMs = 0;
-    double untilDoneMs = 0;
-    int freezes = 0;
-    bool done = false;
-};
+using Gaps = bench::Shown;
 
+// The gaps from `action` until `done` holds and one more tick has come.
 Gaps measure(const std::function<void()> &action, const std::function<bool()> &done)
 {
-    Gaps g;
-    bench::TickGaps gaps;
-    QElapsedTimer clock;
-    bool seen = false, over = false;
-    gaps.onTick = [&] {
-        if (seen) {
-            over = true;
-            return;
-        }
-        if (done()) {
-            seen = true;
-            g.untilDoneMs = double(clock.nsecsElapsed()) / 1e6;
-        }
-    };
-    gaps.start();
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        action();
-    });
-    g.done = bench::waitFor([&] { return over; }, kTimeoutMs);
-    gaps.stop();
-    g.longestMs = gaps.longestMs();
-    g.freezes = gaps.freezes();
-    return g;
+    return bench::measureUntilShown(action, done, kTimeoutMs);
 }
 
 void print(const QString &name, const char *what, const Gaps &g, int target = 50)
 {
     say("%-62s longest gap %7.1f ms (target %d), gaps over 50 ms %d, done after %.0f ms\n", what,
-        g.longestMs, target, g.freezes, g.untilDoneMs);
-    result(qPrintable(name + QStringLiteral(".gap")), g.longestMs);
-    result(qPrintable(name + QStringLiteral(".done_ms")), g.untilDoneMs);
+        g.longestGapMs, target, g.freezes, g.shownMs);
+    result(qPrintable(name + QStringLiteral(".gap")), g.longestGapMs);
+    result(qPrintable(name + QStringLiteral(".done_ms")), g.shownMs);
 }
 
 // --- The measures ---------------------------------------------------------------
@@ -194,7 +164,7 @@ int openOn(const QString &dir, int count)
                                return w && !w->ShellFTP->isRunning() && w->rowCount() == count
                                       && !w->screenPending();
                            });
-    if (!g.done) {
+    if (!g.ok) {
         std::fprintf(stderr, "the FTP window did not list the %d files\n", count);
         return 1;
     }
@@ -233,7 +203,7 @@ int closeDuringBatch(const QString &dir, int megapixels)
     batchUnderWay(WDaFTP::existing()->BtnTransfertPict);
     const QPointer<WDaFTP> window(WDaFTP::existing());
     const Gaps g = measure([window] { window->close(); }, [window] { return window.isNull(); });
-    if (!g.done) {
+    if (!g.ok) {
         std::fprintf(stderr, "the FTP window did not go\n");
         return 1;
     }
@@ -280,7 +250,7 @@ int quitDuringBatch(const QString &dir, bool gallery)
     mainWindowLinks().quitApplication = [&ended](int) { ended = true; };
     const Gaps g = measure([] { control<QPushButton>(WImage::instance(), "BtnQuit")->click(); },
                            [&ended] { return ended; });
-    if (!g.done) {
+    if (!g.ok) {
         std::fprintf(stderr, "the program did not end\n");
         return 1;
     }
@@ -312,7 +282,7 @@ int longBatch(const QString &dir, int count)
                            });
     const QStringList messages = g_dialogs->messages.mid(before);
     const int sent = int(QDir(root).entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
-    if (!g.done || messages != QStringList(QStringLiteral("Transfert des Photos Terminé")) || sent != count) {
+    if (!g.ok || messages != QStringList(QStringLiteral("Transfert des Photos Terminé")) || sent != count) {
         std::fprintf(stderr, "the FTP batch did not send its %d photos (%d there): %s\n", count, sent,
                      qPrintable(messages.join(QStringLiteral(" | "))));
         return 1;
@@ -321,7 +291,7 @@ int longBatch(const QString &dir, int count)
           qPrintable(QStringLiteral("FTP batch of %1 photos through the window, its end included").arg(count)),
           g);
     result("ftpbatch.freezes", g.freezes);
-    result("ftpbatch.wall", g.untilDoneMs / 1000.0 / count);
+    result("ftpbatch.wall", g.shownMs / 1000.0 / count);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks measure with: the gaps of a 10 ms timer of the event
-// loop, the peak memory of the process, the figures handed to the process
+// loop (until an action's result is shown), the peak memory of the process, the figures handed to the process
 // that started this one, and a dialog presenter that never blocks.
 
 #include "platform/Dialogs.h"
@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QQueue>
 #include <QString>
@@ -143,6 +144,52 @@ private:
     int m_ticks = 0;
     int m_freezes = 0;
 };
+
+// What measureUntilShown gives.
+struct Shown {
+    bool ok = false; // shown before the time was up
+    double longestGapMs = 0;
+    int freezes = 0;      // gaps over 50 ms
+    double elapsedMs = 0; // from the start until the tick after it was shown
+    double shownMs = 0;   // from the action until it was seen shown
+};
+
+// Runs `action` from the event loop with the 10 ms timer ticking, waits
+// until `shown` holds (looked at on every tick once the action has
+// returned), lets one more tick come (the paint of what was shown) and
+// stops; gives up after `timeoutMs`.
+inline Shown measureUntilShown(const std::function<void()> &action, const std::function<bool()> &shown,
+                               int timeoutMs)
+{
+    TickGaps gaps;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    enum { Acting, Waiting, Painting } phase = Acting;
+    Shown figures;
+    gaps.onTick = [&] {
+        if (phase == Painting) {
+            figures.ok = true;
+            loop.quit();
+        } else if (phase == Waiting && shown()) {
+            phase = Painting;
+            figures.shownMs = double(clock.nsecsElapsed()) / 1e6;
+        } else if (gaps.elapsedMs() > timeoutMs) {
+            loop.quit();
+        }
+    };
+    gaps.start();
+    QTimer::singleShot(0, &loop, [&] {
+        clock.start();
+        action();
+        phase = Waiting;
+    });
+    loop.exec();
+    gaps.stop();
+    figures.longestGapMs = gaps.longestMs();
+    figures.freezes = gaps.freezes();
+    figures.elapsedMs = gaps.elapsedMs();
+    return figures;
+}
 
 // Messages are recorded and answered at once (there is no one to close a
 // box); file and folder dialogs answer from queues.

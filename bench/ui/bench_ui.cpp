@@ -49,7 +49,6 @@
 #include <QDragEnterEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -142,42 +141,12 @@ bool generate(const QString &dir)
 
 // --- Measures --------------------------------------------------------------------
 
-struct Figures {
-    bool ok = false;
-    double longestGapMs = 0;
-    int freezes = 0; // gaps over 50 ms
-    double elapsedMs = 0;
-};
+using Figures = bench::Shown;
 
-// Runs `action` from the event loop with the 10 ms timer ticking, waits
-// until `shown` holds (looked at on every tick), lets one more tick come (the
-// paint of what was shown) and stops.
+// The gaps from `action` until `shown` holds and one more tick has come.
 Figures measure(const std::function<void()> &action, const std::function<bool()> &shown)
 {
-    bench::TickGaps gaps;
-    QEventLoop loop;
-    enum { Acting, Waiting, Painting } phase = Acting;
-    Figures figures;
-    gaps.onTick = [&] {
-        if (phase == Painting) {
-            figures.ok = true;
-            loop.quit();
-        } else if (phase == Waiting && shown()) {
-            phase = Painting;
-        } else if (gaps.elapsedMs() > kTimeoutMs) {
-            loop.quit();
-        }
-    };
-    gaps.start();
-    QTimer::singleShot(0, &loop, [&] {
-        action();
-        phase = Waiting;
-    });
-    loop.exec();
-    gaps.stop();
-    figures.longestGapMs = gaps.longestMs();
-    figures.freezes = gaps.freezes();
-    figures.elapsedMs = gaps.elapsedMs();
+    const Figures figures = bench::measureUntilShown(action, shown, kTimeoutMs);
     if (!figures.ok)
         std::fprintf(stderr, "the result was not shown within %d s\n", kTimeoutMs / 1000);
     return figures;

@@ -25,6 +25,7 @@
 #include "BenchFtpServer.h"
 #include "BenchMeasure.h"
 #include "BenchPhotos.h"
+#include "BenchProgram.h"
 #include "BenchServe.h"
 #include "WindowDrivers.h"
 

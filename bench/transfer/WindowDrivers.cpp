@@ -4,8 +4,6 @@
 #include "BenchPhotos.h"
 
 #include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MenuImage.h"
 #include "ftp/WDaFTP.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/ModulePrepPhoto.h"
@@ -67,19 +65,6 @@ bool windowIdle(int siteType)
 }
 
 } // namespace
-
-void setUpProgram()
-{
-    _InitFileTypes();
-    App *app = App::instance();
-    app->setVersionCheck([](QString &reply) {
-        reply.clear();
-        return false;
-    });
-    MenuImage::instance();
-    app->setMainWindowAccessor([] { return WImage::instance(); });
-    app->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
-}
 
 bool waitFor(const std::function<bool()> &ready, int timeoutMs)
 {

@@ -27,9 +27,6 @@ struct WindowRun {
     std::function<QStringList()> messages;
 };
 
-// The program around the windows, as its entry sets it up (no update check).
-void setUpProgram();
-
 // Runs the event loop until `ready` holds (looked at every 5 ms) or the time
 // is up; whether it holds.
 bool waitFor(const std::function<bool()> &ready, int timeoutMs);

@@ -28,12 +28,11 @@
 #include "BenchControls.h"
 #include "BenchMeasure.h"
 #include "BenchPhotos.h"
+#include "BenchProgram.h"
 #include "BenchServe.h"
 #include "TestGalleryServer.h"
 
 #include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MenuImage.h"
 #include "gallery/WDaPOST.h"
 #include "imaging/PhotoFiles.h"
 #include "main_window/ARListBox.h"
@@ -217,17 +216,9 @@ struct Program {
 
     Program()
     {
-        _InitFileTypes();
-        App *app = App::instance();
-        app->setVersionCheck([](QString &reply) {
-            reply.clear();
-            return false;
-        });
         platform::setDialogPresenter(&dialogs);
-        MenuImage::instance();
-        app->setMainWindowAccessor([] { return WImage::instance(); });
-        app->setMainWindowPreferences([] { return WImage::instance()->savedPreferences(); });
-        app->PPBase_TypeSite = 0;
+        bench::setUpProgram();
+        App::instance()->PPBase_TypeSite = 0;
     }
     ~Program() { platform::setDialogPresenter(nullptr); }
 

@@ -16,6 +16,18 @@ bench_under_xvfb() {
   fi
 }
 
+# The settings of a run script named $1 (ui, transfer, ftp, parts), given
+# its arguments after it: $build ($MV_BUILD_DIR, or build/ of the checkout
+# $root), $runs (its first argument, default 5), $work ($MV_BENCH_DIR, or
+# mirvane-bench-$1 in the temporary folder) and the Qt platform (offscreen
+# unless $QT_QPA_PLATFORM says otherwise).
+bench_settings() {
+  build=${MV_BUILD_DIR:-$root/build}
+  runs=${2:-5}
+  work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-$1}
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+}
+
 # Sets $kind, the name of this script's runs: $1 offscreen, "$1-xvfb" under
 # the virtual X server, "$1-PLATFORM" on another platform. Removes the earlier
 # runs of that kind from runs/ of $work (other kinds stay) and prints the

@@ -19,11 +19,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/common.sh"
 bench_under_xvfb "$@"
-build=${MV_BUILD_DIR:-$root/build}
-runs=${1:-5}
+bench_settings ftp "$@"
 count=${2:-2000}
-work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-ftp}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 bench_build bench_ftpwindow
 bench_build bench_transfer

@@ -15,10 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/common.sh"
-build=${MV_BUILD_DIR:-$root/build}
-runs=${1:-5}
-work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-parts}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+bench_settings parts "$@"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 
 for target in bench_prepare bench_export bench_treelist bench_treelist_view bench_json; do

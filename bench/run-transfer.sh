@@ -20,13 +20,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/common.sh"
 bench_under_xvfb "$@"
-build=${MV_BUILD_DIR:-$root/build}
-runs=${1:-5}
+bench_settings transfer "$@"
 count=${2:-10}
 ftp_count=${3:-3}
 long_count=${4:-0}
-work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-transfer}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 if ! command -v vipsthumbnail >/dev/null; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then

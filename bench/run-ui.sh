@@ -14,10 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/common.sh"
 bench_under_xvfb "$@"
-build=${MV_BUILD_DIR:-$root/build}
-runs=${1:-5}
-work=${MV_BENCH_DIR:-${TMPDIR:-/tmp}/mirvane-bench-ui}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+bench_settings ui "$@"
 
 bench_build bench_ui
 bin=$build/bin/bench_ui

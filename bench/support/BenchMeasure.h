@@ -51,18 +51,6 @@ inline double peakMegabytes()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-// Resident size now, in MB (VmRSS).
-inline double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // Starts VmHWM again from the resident size of now (Linux 4.0 and later);
 // false when the kernel does not allow it.
 inline bool resetPeak()

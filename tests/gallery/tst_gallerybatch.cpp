@@ -169,10 +169,7 @@ class TestGalleryBatch : public QObject {
             QSignalSpy ended(&batch(), &GalleryBatch::preparationsEnded);
             QVERIFY(ended.wait(30000));
         }
-        while (remover.busy()) {
-            QSignalSpy removed(&remover, &platform::FolderRemover::idle);
-            QVERIFY(removed.wait(30000));
-        }
+        QVERIFY(mvtest::waitForRemovals(remover));
     }
 
     QList<PhotoRow> rowsOf(const QStringList &names, int w, int h)

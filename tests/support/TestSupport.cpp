@@ -85,7 +85,11 @@ QString homeFolder()
 
 bool waitForRemovals(int timeoutMs)
 {
-    platform::FolderRemover &remover = App::instance()->folderRemover();
+    return waitForRemovals(App::instance()->folderRemover(), timeoutMs);
+}
+
+bool waitForRemovals(platform::FolderRemover &remover, int timeoutMs)
+{
     while (remover.busy()) {
         QSignalSpy idle(&remover, &platform::FolderRemover::idle);
         if (!idle.wait(timeoutMs))

@@ -4,6 +4,7 @@
 // queue and record what they were asked instead of blocking.
 
 #include "platform/Dialogs.h"
+#include "platform/FolderRemover.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -53,6 +54,8 @@ void resetHome();
 // windows' working files go) has removed everything it was given; false
 // when that takes longer than `timeoutMs`.
 bool waitForRemovals(int timeoutMs = 30000);
+// The same for another remover (a batch's own, a test's).
+bool waitForRemovals(platform::FolderRemover &remover, int timeoutMs = 30000);
 // The project's source folder, for fixtures kept beside the tests.
 QString sourceFolder();
 
